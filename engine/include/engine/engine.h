@@ -1,0 +1,84 @@
+#pragma once
+// The engine: the services the game uses and the frame step a backend drives.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/input.h"
+
+namespace engine {
+
+class Backend;
+class Renderer;
+class SceneManager;
+class TextureCache;
+class ResourcePath;
+class KeyValueStore;
+class Audio;
+class Platform;
+class RandomSource;
+class InputDispatcher;
+class Log;
+class Trace;
+class TraceSink;
+
+struct EngineOptions {
+    std::vector<std::string> searchPaths;  // resource search path, in order
+    std::string storePath;                 // empty: in memory only
+    std::unique_ptr<RandomSource> random;  // null: the platform's own, unseeded
+    TraceSink* trace = nullptr;            // null: nothing recorded
+};
+
+/// Holds every engine service for one run. Exactly one engine is current at a time: the game's
+/// static factories reach the services through Engine::current(); tests make their own.
+class Engine {
+public:
+    Engine(Backend& backend, EngineOptions options);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    /// The current engine (a programmer mistake to call with none).
+    static Engine& current();
+    static bool hasCurrent();
+
+    SceneManager& sceneManager();
+    TextureCache& textures();
+    ResourcePath& resources();
+    KeyValueStore& store();
+    Audio& audio();
+    Platform& platform();
+    RandomSource& random();
+    InputDispatcher& input();
+    Log& log();
+    Trace& trace();
+    Backend& backend();
+
+    // ---- Frame loop (driven by a backend or a test) ---------------------------------------
+    /// Queues an input event for the next frame.
+    void pushInput(InputEvent event);
+    /// One frame: advance the clock by dt, dispatch queued input, run timers, run actions and
+    /// particles, switch scenes, release removed nodes. Does nothing while the loop is stopped
+    /// (the queued input waits).
+    void step(double dt);
+    /// Draws the running scene (and a transition) through `renderer`.
+    void draw(Renderer& renderer);
+    /// Virtual seconds of frames run so far.
+    double time() const;
+    std::uint64_t frameCount() const;
+    /// Live nodes (for leak checks).
+    static std::size_t liveNodeCount();
+
+    struct Detail;
+    Detail& detail();
+
+private:
+    std::unique_ptr<Detail> d_;
+};
+
+/// Shorthands for the game's code.
+inline Engine& engine() { return Engine::current(); }
+
+}  // namespace engine

@@ -1,0 +1,13 @@
+#pragma once
+// Placeholder: the screen is being built.
+
+#include <memory>
+
+#include "app/game_layer.h"
+
+class play_area : public GameLayer {
+public:
+    static std::unique_ptr<engine::Scene> scene();
+    static std::unique_ptr<play_area> create();
+    const char* className() const override { return "play_area"; }
+};
