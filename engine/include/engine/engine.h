@@ -23,6 +23,7 @@ class InputDispatcher;
 class Log;
 class Trace;
 class TraceSink;
+class Node;
 
 struct EngineOptions {
     std::vector<std::string> searchPaths;  // resource search path, in order
@@ -65,6 +66,9 @@ public:
     void step(double dt);
     /// Draws the running scene (and a transition) through `renderer`.
     void draw(Renderer& renderer);
+    /// Draws a tree that is not part of the running scene (an overlay of the host) on top,
+    /// between the renderer's beginFrame and endFrame of the caller.
+    void drawTree(Node& root, Renderer& renderer);
     /// Virtual seconds of frames run so far.
     double time() const;
     std::uint64_t frameCount() const;

@@ -1,0 +1,17 @@
+#pragma once
+// The application object and the library's start hook.
+
+#include "engine/application.h"
+
+/// Starts the game when the engine has launched; stops and restarts the frame loop when the
+/// application goes to the background and comes back.
+class GameApplication : public engine::Application {
+public:
+    bool applicationDidFinishLaunching() override;
+    void applicationDidEnterBackground() override;
+    void applicationWillEnterForeground() override;
+};
+
+/// The library's start hook: writes one debug line under the tag "main" and makes the single
+/// GameApplication, which it returns (owned by the caller for the life of the process).
+GameApplication* gameStartHook();
