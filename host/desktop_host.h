@@ -10,7 +10,6 @@
 namespace engine {
 class Engine;
 class Renderer;
-struct InputEvent;
 }  // namespace engine
 
 namespace host {
