@@ -5,7 +5,8 @@ Usage: /usr/bin/python3 tools/gen_assets/contact_sheet.py [ASSETS] [OUTPREFIX]
 
 Writes OUTPREFIX.png (screens, buttons, captions), OUTPREFIX_figures.png (card
 figure parts), OUTPREFIX_figures_composed.png (each figure as drawn on the
-card, two frames) and OUTPREFIX_puzzles.png (puzzle boards and pieces, spelling,
+card, two frames), OUTPREFIX_screens.png (every screen mocked up at the
+game's positions) and OUTPREFIX_puzzles.png (puzzle boards and pieces, spelling,
 balloons), by default under docs/. Transparent areas show as a light checker
 so the shapes of the pictures can be seen.
 """
@@ -112,6 +113,21 @@ def figure_sheet(folder, out):
     img.convert("RGB").save(out, optimize=True)
 
 
+def screen_sheet(folder, out):
+    """Every screen mocked up from the pack at the game's positions, at half size."""
+    import screens
+    w, h = 384, 512
+    img = Image.new("RGBA", (5 * w, 2 * (h + 28)), (255, 255, 255, 255))
+    d = ImageDraw.Draw(img)
+    font = ImageFont.truetype(FONT, 18)
+    for i, (title, build) in enumerate(screens.SCREENS):
+        shot = build(folder).resize((w - 8, h - 8), Image.LANCZOS)
+        x, y = (i % 5) * w, (i // 5) * (h + 28)
+        img.alpha_composite(shot, (x + 4, y + 4))
+        d.text((x + w // 2, y + h + 3), title, fill=(0, 0, 0), font=font, anchor="ma")
+    img.convert("RGB").save(out, optimize=True)
+
+
 def main(argv):
     here = os.path.dirname(os.path.abspath(__file__))
     folder = argv[0] if argv else os.path.join(here, "..", "..", "assets")
@@ -121,6 +137,7 @@ def main(argv):
         names = [n for n in pngs if wanted(n)]
         sheet(folder, names, prefix + suffix + ".png")
     figure_sheet(folder, prefix + "_figures_composed.png")
+    screen_sheet(folder, prefix + "_screens.png")
 
 
 if __name__ == "__main__":

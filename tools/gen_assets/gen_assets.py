@@ -97,15 +97,15 @@ def icon_arrow(direction):
 
 
 def icon_gear(c, cx, cy, r):
-    teeth = []
-    for i in range(16):
-        a = math.radians(i * 22.5)
-        rr = r if (i // 2) % 2 == 0 else r * 0.74
-        a0, a1 = a - math.radians(11.25), a + math.radians(11.25)
-        teeth += [(cx + rr * math.cos(a0), cy + rr * math.sin(a0)),
-                  (cx + rr * math.cos(a1), cy + rr * math.sin(a1))]
-    c.poly(teeth, fill=WHITE)
-    c.circle(cx, cy, r * 0.33, fill=(0, 0, 0, 0))
+    for i in range(8):
+        a = math.radians(i * 45)
+        ca, sa = math.cos(a), math.sin(a)
+        pts = []
+        for u, v in ((0.5, -0.2), (1.0, -0.17), (1.0, 0.17), (0.5, 0.2)):
+            pts.append((cx + r * (u * ca - v * sa), cy + r * (u * sa + v * ca)))
+        c.poly(pts, fill=WHITE)
+    c.circle(cx, cy, r * 0.74, fill=WHITE)
+    c.circle(cx, cy, r * 0.3, fill=(0, 0, 0, 0))
 
 
 def icon_home(c, cx, cy, r):
@@ -503,20 +503,20 @@ def part_layer(look, frame, count, k):
     kind = look[0]
     if kind == "sparkles" or kind == "stars":
         ch = "\u2728" if kind == "sparkles" else "\u2B50"
-        sets = [[(40, 262, 56), (262, 250, 44)], [(255, 290, 60), (30, 200, 42)],
-                [(150, 320, 50), (290, 190, 40)]]
+        sets = [[(35, 262, 74), (268, 245, 58)], [(258, 292, 78), (25, 196, 56)],
+                [(150, 326, 66), (296, 186, 54)]]
         for x, y, s in sets[frame % 3]:
             c.put(emoji(ch, s, rotate=15 * (frame - 0.5)), x, y)
     elif kind == "hearts":
         base = (285, 250) if look[1] == "right" else (150, 300)
         lift = 26 * frame
-        c.put(emoji("\u2764\uFE0F", 40 + 14 * frame, rotate=-12 + 24 * frame), base[0], base[1] + lift)
-        c.put(emoji("\u2764\uFE0F", 30 + 6 * (1 - frame)), base[0] - 45, base[1] + 45 - lift / 2)
+        c.put(emoji("\u2764\uFE0F", 52 + 18 * frame, rotate=-12 + 24 * frame), base[0], base[1] + lift)
+        c.put(emoji("\u2764\uFE0F", 38 + 8 * (1 - frame)), base[0] - 55, base[1] + 50 - lift / 2)
     elif kind == "notes":
         x = 292 if look[1] == "right" else 8
         y = 235 + 28 * frame
-        c.put(emoji("\U0001F3B5", 54, rotate=(-18 if frame else 18)), x, y)
-        c.put(emoji("\U0001F3B6", 40, rotate=(12 if frame else -12)), x + (-30 if x > 150 else 30),
+        c.put(emoji("\U0001F3B5", 68, rotate=(-18 if frame else 18)), x, y)
+        c.put(emoji("\U0001F3B6", 52, rotate=(12 if frame else -12)), x + (-34 if x > 150 else 34),
               y + 55 - 40 * frame)
     elif kind == "waves":
         right = look[1] == "right"
@@ -576,10 +576,11 @@ def part_layer(look, frame, count, k):
                 c.arc((px - 22, py - 22, px + 22, py + 22), (-60 if side > 0 else 120) - 20 * frame,
                       (60 if side > 0 else 240) - 20 * frame, (90, 90, 120, 230), 5)
     elif kind == "snow":
-        spots = [[(10, 250, 50), (300, 200, 42), (30, 60, 36)], [(25, 200, 42), (290, 260, 50),
-                                                                 (285, 70, 36)]]
+        spots = [[(10, 250, 66), (300, 200, 56), (30, 60, 48)], [(25, 200, 56), (290, 260, 66),
+                                                                 (285, 70, 48)]]
         for x, y, s in spots[frame % 2]:
-            c.put(emoji("\u2744\uFE0F", s, rotate=20 * frame), x, y)
+            flake = emoji("\u2744\uFE0F", s, rotate=20 * frame)
+            c.put(soft_shadow(flake, offset=(0, 0), blur=3, alpha=160), x, y)
     elif kind == "still":
         _k, ch, (x, y), s = look
         c.put(emoji(ch, s), x, y)
@@ -652,7 +653,7 @@ def puzzles():
         # Unsolved board: a faded picture with each piece's place outlined.
         faded = Image.new("RGBA", done.size, (0, 0, 0, 0))
         grey = done.convert("LA").convert("RGBA")
-        faded.alpha_composite(Image.blend(grey, Image.new("RGBA", done.size, (255, 255, 255, 255)), 0.6))
+        faded.alpha_composite(Image.blend(grey, Image.new("RGBA", done.size, (255, 255, 255, 255)), 0.68))
         faded.putalpha(done.getchannel("A"))
         c = Canvas(BOARD, BOARD)
         pieces = []
@@ -760,13 +761,14 @@ def balloons():
             save("balloon%d_%d.png" % (i, f), c.image())
     # The balloon game's balloon: 100 px wide, the animal's picture hangs under
     # it at (50, 50) (y up) at 0.4 scale, so the balloon itself is the top part.
-    w, h = 100, 230
+    w, h = 100, 262
     col = rgba((255, 110, 170))
     for f in range(1, 6):
         c = Canvas(w, h)
         top = 6
         if f == 1:
-            c.line([(50, top + 112), (40, top + 135), (50, h - 98)], (120, 120, 140, 255), 3)
+            c.line([(50, top + 112), (42, top + 128), (54, top + 144), (50, h - 96)],
+                   (120, 120, 140, 255), 3)
             c.poly([(42, top + 122), (58, top + 122), (50, top + 108)], fill=darker(col, 0.8))
             c.ellipse((4, top, 96, top + 114), fill=col)
             c.ellipse((20, top + 14, 46, top + 48), fill=(255, 255, 255, 120))
