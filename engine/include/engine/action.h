@@ -29,6 +29,10 @@ public:
     virtual void update(double t) = 0;
     /// Called once after update(1) (or when stopped early).
     virtual void stop() {}
+    /// Moves the action to `seconds` after its start. By default update(seconds / duration),
+    /// clamped to [0, 1] (a duration of 0 gives update(1)); composites override it so that
+    /// one long frame can finish several children in order.
+    virtual void advanceTo(double seconds);
     /// Repeat-forever never finishes.
     virtual bool isForever() const { return false; }
     /// A copy that has not started, for repeats.

@@ -30,6 +30,7 @@ struct EngineOptions {
     std::string storePath;                 // empty: in memory only
     std::unique_ptr<RandomSource> random;  // null: the platform's own, unseeded
     TraceSink* trace = nullptr;            // null: nothing recorded
+    std::vector<std::string>* errorCapture = nullptr;  // null: error lines go to stderr
 };
 
 /// Holds every engine service for one run. Exactly one engine is current at a time: the game's

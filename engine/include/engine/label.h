@@ -30,7 +30,11 @@ public:
     HAlign hAlign() const { return hAlign_; }
     VAlign vAlign() const { return vAlign_; }
 
+protected:
+    void draw(Renderer& renderer, const AffineTransform& world) const override;
+
 private:
+    Size measuredSize() const;
     void updateSize();
     std::string text_, fontName_;
     float fontSize_;

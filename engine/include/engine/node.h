@@ -14,6 +14,7 @@ namespace engine {
 
 class Action;
 class Engine;
+class Renderer;
 
 /// A node of the scene graph. The graph owns its nodes: a parent holds its children through
 /// std::unique_ptr; everything else keeps plain pointers, valid while the node is in the graph
@@ -139,7 +140,10 @@ public:
     const Detail& detail() const { return *detail_; }
 
 protected:
-    /// Called by the engine before drawing this node; subclasses with pictures draw here.
+    /// Called by the engine when this node's turn in the drawing order comes, with its world
+    /// transform; subclasses with pictures, text or particles draw here. A plain node draws
+    /// nothing.
+    virtual void draw(Renderer& renderer, const AffineTransform& world) const;
     friend class Engine;
 
 private:

@@ -69,7 +69,11 @@ public:
     /// Advances the simulation; called by the engine once per frame.
     void simulate(double dt);
 
+protected:
+    void draw(Renderer& renderer, const AffineTransform& world) const override;
+
 private:
+    void emit();
     EmitterConfig config_;
     std::vector<Particle> particles_;
     const Texture* texture_ = nullptr;

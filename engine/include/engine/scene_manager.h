@@ -2,6 +2,7 @@
 // Runs one scene at a time and replaces it; owns the frame-loop settings.
 
 #include <memory>
+#include <string>
 
 #include "engine/geometry.h"
 
@@ -9,6 +10,14 @@ namespace engine {
 
 class Scene;
 class Engine;
+class Renderer;
+class SceneManager;
+namespace detail {
+void sceneManagerAdvanceFade(SceneManager&, double);
+void sceneManagerEndOfFrame(SceneManager&);
+void sceneManagerDraw(SceneManager&, Engine&, Renderer&);
+void sceneManagerShutdown(SceneManager&);
+}  // namespace detail
 
 enum class ResolutionPolicy { ExactFit };
 
@@ -52,6 +61,10 @@ public:
     struct Detail;
 
 private:
+    friend void detail::sceneManagerAdvanceFade(SceneManager&, double);
+    friend void detail::sceneManagerEndOfFrame(SceneManager&);
+    friend void detail::sceneManagerDraw(SceneManager&, Engine&, Renderer&);
+    friend void detail::sceneManagerShutdown(SceneManager&);
     Engine& engine_;
     std::unique_ptr<Detail> d_;
 };

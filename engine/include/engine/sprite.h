@@ -27,6 +27,9 @@ public:
     const std::string& pictureName() const { return pictureName_; }
     const Texture* texture() const { return texture_; }
 
+protected:
+    void draw(Renderer& renderer, const AffineTransform& world) const override;
+
 private:
     std::string pictureName_;
     const Texture* texture_ = nullptr;

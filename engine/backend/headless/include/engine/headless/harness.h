@@ -43,6 +43,8 @@ public:
 
     const std::vector<SoundCall>& soundCalls() const;
     const std::vector<std::string>& openedLinks() const;
+    /// Debug lines as "tag: text", in order.
+    const std::vector<std::string>& logLines() const;
     const std::string& viewTitle() const { return title_; }
 
     struct Detail;

@@ -1,0 +1,112 @@
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+
+#include "engine/headless/harness.h"
+#include "engine/texture_cache.h"
+
+namespace engine::headless {
+
+namespace {
+
+// Reads a picture only for its size; keeps no pixels.
+class SizeOnlyImageLoader : public ImageLoader {
+public:
+    bool load(const std::string& path, Texture& out, std::string& error) override {
+        SDL_Surface* s = IMG_Load(path.c_str());
+        if (!s) {
+            error = IMG_GetError();
+            if (error.empty()) error = "cannot decode";
+            return false;
+        }
+        out.width = s->w;
+        out.height = s->h;
+        out.image.reset();
+        SDL_FreeSurface(s);
+        return true;
+    }
+};
+
+class RecordingSoundPlayer : public SoundPlayer {
+public:
+    unsigned playEffect(const std::string& path, bool, float, float, float) override {
+        calls.push_back({path, false});
+        return ++lastId;
+    }
+    void stopAllEffects() override { calls.push_back({"", true}); }
+    void setEffectsVolume(float v) override { effects = v; }
+    float effectsVolume() const override { return effects; }
+    void setMusicVolume(float v) override { music = v; }
+    float musicVolume() const override { return music; }
+    void pauseMusic() override {}
+    void resumeMusic() override {}
+    void preloadEffect(const std::string&) override {}
+
+    std::vector<SoundCall> calls;
+    unsigned lastId = 0;
+    float effects = 1, music = 1;
+};
+
+// 0.6 × size per character wide (the widest line), 1.2 × size per line high.
+class RuleFontMetrics : public FontMetrics {
+public:
+    Size measure(const std::string& text, const std::string&, float size) override {
+        std::size_t widest = 0, current = 0, lines = 1;
+        for (unsigned char c : text) {
+            if (c == '\n') {
+                widest = std::max(widest, current);
+                current = 0;
+                ++lines;
+            } else if ((c & 0xC0) != 0x80) {  // count UTF-8 code points, not bytes
+                ++current;
+            }
+        }
+        widest = std::max(widest, current);
+        return Size{0.6f * size * float(widest), 1.2f * size * float(lines)};
+    }
+};
+
+class RecordingPlatform : public Platform {
+public:
+    bool openLink(const std::string& text) override {
+        links.push_back(text);
+        return true;
+    }
+    void debugLog(const std::string& tag, const std::string& text) override {
+        logLines.push_back(tag + ": " + text);
+    }
+    std::vector<std::string> links, logLines;
+};
+
+}  // namespace
+
+struct HeadlessBackend::Detail {
+    SizeOnlyImageLoader images;
+    RecordingSoundPlayer sound;
+    RuleFontMetrics fonts;
+    RecordingPlatform platform;
+};
+
+HeadlessBackend::HeadlessBackend() : d_(std::make_unique<Detail>()) {}
+HeadlessBackend::~HeadlessBackend() = default;
+ImageLoader& HeadlessBackend::images() { return d_->images; }
+SoundPlayer& HeadlessBackend::sound() { return d_->sound; }
+FontMetrics& HeadlessBackend::fonts() { return d_->fonts; }
+Platform& HeadlessBackend::platform() { return d_->platform; }
+
+bool HeadlessBackend::createView(const std::string& title) {
+    view_ = true;
+    title_ = title;
+    return true;
+}
+
+const std::vector<SoundCall>& HeadlessBackend::soundCalls() const { return d_->sound.calls; }
+const std::vector<std::string>& HeadlessBackend::openedLinks() const {
+    return d_->platform.links;
+}
+const std::vector<std::string>& HeadlessBackend::logLines() const {
+    return d_->platform.logLines;
+}
+
+}  // namespace engine::headless

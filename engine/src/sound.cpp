@@ -1,0 +1,47 @@
+#include "engine/sound.h"
+
+#include "engine_detail.h"
+
+namespace engine {
+
+unsigned AudioImpl::playEffect(const std::string& name, bool loop, float pitch, float pan,
+                               float gain) {
+    trace_.emit("sound", {{"file", name}});
+    const auto path = path_.find(name);
+    if (!path) {
+        log_.errorOnce("missing sound: \"" + name + "\"");
+        return 0;
+    }
+    return player_.playEffect(*path, loop, pitch, pan, gain);
+}
+
+void AudioImpl::stopAllEffects() {
+    trace_.emit("stop_sounds");
+    player_.stopAllEffects();
+}
+
+void AudioImpl::setEffectsVolume(float volume) { player_.setEffectsVolume(volume); }
+void AudioImpl::setMusicVolume(float volume) { player_.setMusicVolume(volume); }
+void AudioImpl::pauseMusic() { player_.pauseMusic(); }
+void AudioImpl::resumeMusic() { player_.resumeMusic(); }
+
+void AudioImpl::preloadEffect(const std::string& name) {
+    const auto path = path_.find(name);
+    if (!path) {
+        log_.errorOnce("missing sound: \"" + name + "\"");
+        return;
+    }
+    player_.preloadEffect(*path);
+}
+
+bool TracedPlatform::openLink(const std::string& text) {
+    trace_.emit("link", {{"url", text}});
+    return inner_.openLink(text);
+}
+
+void TracedPlatform::debugLog(const std::string& tag, const std::string& text) {
+    trace_.emit("log", {{"tag", tag}, {"text", text}});
+    inner_.debugLog(tag, text);
+}
+
+}  // namespace engine
