@@ -1,0 +1,230 @@
+// The game binary: the application on the SDL2 backend, in a window or as a scripted,
+// headless run. Options are listed by usage() and in the README ("Scripted runs").
+
+#define SDL_MAIN_HANDLED
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/game_application.h"
+#include "app/host_bridge.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/platform.h"
+#include "engine/scene_manager.h"
+#include "engine/script.h"
+#include "engine/sdl/script_runner.h"
+#include "engine/sdl/sdl_backend.h"
+#include "engine/trace.h"
+#include "engine/trace_json.h"
+#include "host/desktop_host.h"
+
+namespace {
+
+constexpr int kUsageError = 2;
+
+void usage(std::FILE* out) {
+    std::fputs(
+        "usage: bramble-tots [options]\n"
+        "  --headless            no window, no sound device, virtual clock (needs --script)\n"
+        "  --script FILE         timed input, one command a line (see the README)\n"
+        "  --trace FILE|-        observable events as JSON Lines ('-': standard output)\n"
+        "  --shots DIR           folder for shot and dump files given as relative names\n"
+        "  --seed N              a seeded random source (scripted runs)\n"
+        "  --assets DIR          where pictures, sounds and data files are found\n"
+        "  --store FILE          the store's file (default: under the user's data folder)\n"
+        "  --size WxH            window size in pixels (default: fits the desktop)\n"
+        "  --ads simulate|grant|off  the desktop host's advertisements\n"
+        "                        (default: simulate in a window, off in scripted runs)\n"
+        "  --host none           run with no host: every host call is skipped\n",
+        out);
+}
+
+struct Options {
+    bool headless = false;
+    std::string script, trace, shots, assets, store;
+    std::optional<std::uint64_t> seed;
+    int width = 0, height = 0;
+    std::optional<host::AdMode> ads;
+    bool noHost = false;
+};
+
+bool parseInt(std::string_view s, long long& out) {
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && end == s.data() + s.size() && !s.empty();
+}
+
+// Parses argv; returns false with `error` set when an option is wrong.
+bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc) {
+                error = std::string(arg) + " needs a value";
+                return false;
+            }
+            out = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (arg == "--headless") {
+            o.headless = true;
+        } else if (arg == "--script") {
+            if (!value(o.script)) return false;
+        } else if (arg == "--trace") {
+            if (!value(o.trace)) return false;
+        } else if (arg == "--shots") {
+            if (!value(o.shots)) return false;
+        } else if (arg == "--assets") {
+            if (!value(o.assets)) return false;
+        } else if (arg == "--store") {
+            if (!value(o.store)) return false;
+        } else if (arg == "--seed") {
+            if (!value(v)) return false;
+            std::uint64_t seed = 0;
+            auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), seed);
+            if (ec != std::errc() || end != v.data() + v.size() || v.empty()) {
+                error = "--seed needs a whole number, not '" + v + "'";
+                return false;
+            }
+            o.seed = seed;
+        } else if (arg == "--size") {
+            if (!value(v)) return false;
+            const auto x = v.find('x');
+            long long w = 0, h = 0;
+            if (x == std::string::npos || !parseInt(std::string_view(v).substr(0, x), w) ||
+                !parseInt(std::string_view(v).substr(x + 1), h) || w < 64 || h < 64 || w > 8192 || h > 8192) {
+                error = "--size needs WIDTHxHEIGHT in pixels (64 to 8192), not '" + v + "'";
+                return false;
+            }
+            o.width = static_cast<int>(w);
+            o.height = static_cast<int>(h);
+        } else if (arg == "--ads") {
+            if (!value(v)) return false;
+            if (v == "simulate") o.ads = host::AdMode::Simulate;
+            else if (v == "grant") o.ads = host::AdMode::Grant;
+            else if (v == "off") o.ads = host::AdMode::Off;
+            else {
+                error = "--ads takes simulate, grant or off, not '" + v + "'";
+                return false;
+            }
+        } else if (arg == "--host") {
+            if (!value(v)) return false;
+            if (v != "none") {
+                error = "--host takes only 'none', not '" + v + "'";
+                return false;
+            }
+            o.noHost = true;
+        } else {
+            error = "unknown option '" + std::string(arg) + "'";
+            return false;
+        }
+    }
+    if (o.headless && o.script.empty()) {
+        error = "--headless needs --script FILE";
+        return false;
+    }
+    return true;
+}
+
+// The store under the user's data folder: $XDG_DATA_HOME/bramble-tots/store, or
+// ~/.local/share/bramble-tots/store. Empty (in memory) when there is no home.
+std::string defaultStorePath() {
+    std::filesystem::path base;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') base = xdg;
+    else if (const char* home = std::getenv("HOME"); home && *home) base = std::filesystem::path(home) / ".local/share";
+    else return {};
+    const auto dir = base / "bramble-tots";
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    return (dir / "store").string();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "--help" || std::string_view(argv[i]) == "-h") {
+            usage(stdout);
+            return 0;
+        }
+    }
+    Options o;
+    std::string error;
+    if (!parseOptions(argc, argv, o, error)) {
+        std::fprintf(stderr, "bramble-tots: %s\n", error.c_str());
+        usage(stderr);
+        return kUsageError;
+    }
+
+    // A bad script stops the run before anything of it happens.
+    std::optional<engine::script::Script> script;
+    if (!o.script.empty()) {
+        script = engine::script::load(o.script, error);
+        if (!script) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return kUsageError;
+        }
+    }
+
+    std::unique_ptr<engine::JsonLinesTrace> trace;
+    if (!o.trace.empty()) {
+        trace = engine::JsonLinesTrace::open(o.trace, error);
+        if (!trace) {
+            std::fprintf(stderr, "bramble-tots: %s\n", error.c_str());
+            return kUsageError;
+        }
+    }
+
+    engine::sdl::BackendOptions backendOptions;
+    backendOptions.headless = o.headless;
+    backendOptions.windowWidth = o.width;
+    backendOptions.windowHeight = o.height;
+    engine::sdl::SdlBackend backend(backendOptions);
+    if (!o.headless && !backend.openDisplay(error)) {
+        std::fprintf(stderr, "bramble-tots: no display available (%s); use --headless --script FILE\n",
+                     error.c_str());
+        return kUsageError;
+    }
+
+    engine::EngineOptions engineOptions;
+    engineOptions.searchPaths = {o.assets.empty() ? std::string(BT_ASSETS_DIR) : o.assets};
+    engineOptions.storePath = o.store.empty() ? defaultStorePath() : o.store;
+    if (o.seed) engineOptions.random = engine::makeSeededRandom(*o.seed);
+    engineOptions.trace = trace.get();
+    engine::Engine engine(backend, std::move(engineOptions));
+    backend.setErrorSink([&engine](const std::string& line) { engine.log().error(line); });
+
+    const bool scripted = script.has_value();
+    const host::AdMode ads = o.ads.value_or(scripted ? host::AdMode::Off : host::AdMode::Simulate);
+    host::DesktopHost desktopHost(engine, ads);
+    host_bridge::setHost(o.noHost ? nullptr : &desktopHost);
+
+    std::unique_ptr<GameApplication> app(gameStartHook());
+    int status = 0;
+    if (app->applicationDidFinishLaunching()) {
+        engine::sdl::RunHooks hooks;
+        hooks.inputBlocked = [&] { return desktopHost.isShowingAd(); };
+        hooks.update = [&](double dt) { desktopHost.update(dt); };
+        hooks.drawOverlay = [&](engine::Renderer& r) { desktopHost.draw(r); };
+        engine::sdl::RunOptions runOptions;
+        runOptions.shotsDir = o.shots;
+        engine::sdl::RunResult result;
+        if (o.headless) {
+            engine::sdl::ScriptPlayer player(engine, backend.fontLibrary(), *script, hooks, runOptions);
+            result = player.runHeadless();
+        } else {
+            result = engine::sdl::runWindow(engine, backend, scripted ? &*script : nullptr, hooks, runOptions);
+        }
+        if (result.failedOutputs > 0) status = 1;
+    } else {
+        engine.trace().emit("quit");
+    }
+    host_bridge::setHost(nullptr);
+    return status;
+}

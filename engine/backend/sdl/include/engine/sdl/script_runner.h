@@ -1,0 +1,108 @@
+#pragma once
+// Runs the engine under a script: headless on a virtual clock of fixed frames, or in a window
+// on the wall clock. Both take screenshots and scene dumps on an off-screen software renderer.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/script.h"
+
+namespace engine {
+class Engine;
+class Renderer;
+}  // namespace engine
+
+namespace engine::sdl {
+
+class SdlBackend;
+class FontLibrary;
+class Offscreen;
+
+/// What the caller adds to each frame (the desktop host, in the game binary). Every hook may be
+/// left empty.
+struct RunHooks {
+    /// True while input must not reach the game (an advertisement covers it).
+    std::function<bool()> inputBlocked;
+    /// Called after each engine step with the frame's seconds.
+    std::function<void(double dt)> update;
+    /// Draws on top of the game within the same frame.
+    std::function<void(Renderer&)> drawOverlay;
+    /// Background and foreground; empty: the application object's own calls.
+    std::function<void()> enterBackground;
+    std::function<void()> enterForeground;
+};
+
+struct RunOptions {
+    std::string shotsDir;      // folder for shot and dump files given as relative names
+    double frame = 1.0 / 60.0;  // seconds per frame of the virtual clock
+    double tail = 1.0;          // the run ends this long after the last command
+};
+
+/// How a run ended.
+struct RunResult {
+    enum class End { Quit, ApplicationEnded, ScriptDone, WindowClosed };
+    End end = End::ScriptDone;
+    double seconds = 0;          // seconds from launch when it ended
+    std::uint64_t frames = 0;
+    int failedOutputs = 0;       // shots or dumps that could not be written
+};
+
+/// Plays a script against an engine: touches, keys, store writes, background and foreground at
+/// their times, and screenshots and dumps of the frame drawn at their times.
+///
+/// Times are seconds from launch. A command runs at the first frame that starts at or after its
+/// time; its input goes into that frame's step, and a shot or dump shows that frame once
+/// stepped. While the run is in the background the engine's loop stands still but the script's
+/// clock goes on; the trace is stamped with the script's clock, so its times match the script.
+class ScriptPlayer {
+public:
+    ScriptPlayer(Engine& engine, FontLibrary& fonts, const script::Script& script, RunHooks hooks,
+                 RunOptions options);
+    ~ScriptPlayer();
+    ScriptPlayer(const ScriptPlayer&) = delete;
+    ScriptPlayer& operator=(const ScriptPlayer&) = delete;
+
+    /// Runs commands due at `now`, then one engine step of `dt` (ending at now + dt), then the
+    /// frame's shots and dumps. Returns false once the run is over.
+    bool frame(double now, double dt);
+    /// Headless: frames of the virtual clock, as fast as they go, until the run is over.
+    RunResult runHeadless();
+    /// The time the script ends at (its last command plus the tail).
+    double endTime() const { return end_; }
+    /// Takes a screenshot of the current state now (the frame as the engine draws it).
+    [[nodiscard]] bool shot(const std::string& file, std::string& error);
+    RunResult result() const { return result_; }
+    /// Pushes an input event unless the hooks block input.
+    void input(const InputEvent& event);
+    /// The clock the trace is stamped with.
+    double clock() const { return clock_; }
+
+private:
+    void execute(const script::Step& step, std::vector<const script::Line*>& outputs);
+    std::string outputPath(const std::string& name) const;
+    void drawFrame(Renderer& renderer);
+
+    Engine& engine_;
+    FontLibrary& fonts_;
+    RunHooks hooks_;
+    RunOptions options_;
+    std::vector<script::Step> steps_;
+    std::size_t next_ = 0;
+    double end_ = 0;
+    double clock_ = 0;
+    bool quit_ = false;
+    std::unique_ptr<Offscreen> offscreen_;
+    RunResult result_;
+};
+
+/// The window loop: SDL events to engine input, engine step, hooks, drawing, present, at the
+/// scene manager's frame interval. Minimising or hiding the window sends the application to the
+/// background (the loop waits); restoring brings it back. An optional script runs on the wall
+/// clock. Returns when the window is closed, the application ends, or the script ends.
+RunResult runWindow(Engine& engine, SdlBackend& backend, const script::Script* script,
+                    RunHooks hooks, RunOptions options);
+
+}  // namespace engine::sdl

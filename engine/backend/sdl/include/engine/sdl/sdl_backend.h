@@ -1,0 +1,93 @@
+#pragma once
+// The SDL2 backend: a real window, SDL_image pictures, SDL2_mixer sound and SDL2_ttf fonts;
+// or, headless, the same pictures and fonts with no window and no sound device.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <SDL.h>
+
+#include "engine/backend.h"
+#include "engine/platform.h"
+#include "engine/sdl/fonts.h"
+#include "engine/sdl/sound_player.h"
+
+namespace engine::sdl {
+
+/// Decodes pictures with SDL_image into 32-bit surfaces kept in Texture::image.
+class SdlImageLoader : public ImageLoader {
+public:
+    /// Pictures larger than this on a side are refused (a broken or hostile file).
+    static constexpr int kMaxSide = 8192;
+    bool load(const std::string& path, Texture& out, std::string& error) override;
+};
+
+/// Links and the debug log on a desktop. Headless runs open no link (the trace records it).
+class SdlPlatform : public Platform {
+public:
+    explicit SdlPlatform(bool headless) : headless_(headless) {}
+    bool openLink(const std::string& text) override;
+    /// Debug lines go to standard error when BT_DEBUG_LOG is set.
+    void debugLog(const std::string& tag, const std::string& text) override;
+
+private:
+    bool headless_;
+};
+
+struct BackendOptions {
+    bool headless = false;
+    int windowWidth = 0;   // 0: the design size scaled down to fit the desktop
+    int windowHeight = 0;
+    Size design{768, 1024};
+};
+
+class SdlBackend : public Backend {
+public:
+    explicit SdlBackend(BackendOptions options);
+    ~SdlBackend() override;
+    SdlBackend(const SdlBackend&) = delete;
+    SdlBackend& operator=(const SdlBackend&) = delete;
+
+    /// Window runs: starts SDL's video and opens the (still hidden) window with its renderer,
+    /// and the audio device (carrying on silently, with one line, when there is none). Returns
+    /// false with `error` set when there is no display.
+    [[nodiscard]] bool openDisplay(std::string& error);
+
+    ImageLoader& images() override { return images_; }
+    SoundPlayer& sound() override;
+    FontMetrics& fonts() override { return fonts_; }
+    Platform& platform() override { return platform_; }
+    bool hasView() const override { return view_; }
+    /// Names and shows the window (headless: only remembers the title).
+    bool createView(const std::string& title) override;
+
+    bool isHeadless() const { return options_.headless; }
+    const std::string& viewTitle() const { return title_; }
+    FontLibrary& fontLibrary() { return fonts_; }
+    /// Null in headless runs and before openDisplay.
+    SDL_Window* window() const { return window_; }
+    SDL_Renderer* renderer() const { return renderer_; }
+    /// The silent player, when sound goes nowhere (headless, or no audio device).
+    SilentSoundPlayer* silentSound();
+    /// Where error lines of fonts and sounds go (the engine's log, once it exists).
+    void setErrorSink(std::function<void(const std::string&)> sink);
+    /// The window size that fits the desktop: the design size, scaled down to the usable
+    /// height (and width) of the first display.
+    static void fittingWindowSize(Size design, int& width, int& height);
+
+private:
+    BackendOptions options_;
+    SdlImageLoader images_;
+    FontLibrary fonts_;
+    SdlPlatform platform_;
+    SilentSoundPlayer silent_;
+    std::unique_ptr<MixerSoundPlayer> mixer_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    bool view_ = false;
+    bool videoStarted_ = false;
+    std::string title_;
+};
+
+}  // namespace engine::sdl

@@ -1,0 +1,71 @@
+#pragma once
+// Sound players: SDL2_mixer for real runs, a silent recorder for headless ones.
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/sound.h"
+
+struct Mix_Chunk;
+
+namespace engine::sdl {
+
+/// Plays effects through SDL2_mixer (MP3 included); chunks are decoded once per file.
+class MixerSoundPlayer : public SoundPlayer {
+public:
+    explicit MixerSoundPlayer(std::function<void(const std::string&)> report = {});
+    ~MixerSoundPlayer() override;
+    MixerSoundPlayer(const MixerSoundPlayer&) = delete;
+    MixerSoundPlayer& operator=(const MixerSoundPlayer&) = delete;
+
+    /// Opens the audio device; false with `error` set when there is none.
+    [[nodiscard]] bool open(std::string& error);
+    bool isOpen() const { return open_; }
+    void setErrorSink(std::function<void(const std::string&)> sink) { report_ = std::move(sink); }
+
+    unsigned playEffect(const std::string& path, bool loop, float pitch, float pan,
+                        float gain) override;
+    void stopAllEffects() override;
+    void setEffectsVolume(float volume) override;
+    float effectsVolume() const override { return effectsVolume_; }
+    void setMusicVolume(float volume) override;
+    float musicVolume() const override { return musicVolume_; }
+    void pauseMusic() override;
+    void resumeMusic() override;
+    void preloadEffect(const std::string& path) override;
+
+private:
+    Mix_Chunk* chunk(const std::string& path);
+    std::map<std::string, Mix_Chunk*> chunks_;  // null: failed once, not retried
+    std::function<void(const std::string&)> report_;
+    float effectsVolume_ = 1, musicVolume_ = 1;
+    bool open_ = false;
+    bool inited_ = false;
+};
+
+/// No device: remembers the calls (headless runs, and real runs without an audio device).
+class SilentSoundPlayer : public SoundPlayer {
+public:
+    unsigned playEffect(const std::string& path, bool loop, float pitch, float pan,
+                        float gain) override;
+    void stopAllEffects() override { ++stops; }
+    void setEffectsVolume(float volume) override { effects_ = volume; }
+    float effectsVolume() const override { return effects_; }
+    void setMusicVolume(float volume) override { music_ = volume; }
+    float musicVolume() const override { return music_; }
+    void pauseMusic() override { musicPaused = true; }
+    void resumeMusic() override { musicPaused = false; }
+    void preloadEffect(const std::string&) override {}
+
+    std::vector<std::string> played;  // full paths, in order
+    int stops = 0;
+    bool musicPaused = false;
+
+private:
+    float effects_ = 1, music_ = 1;
+    unsigned next_ = 0;
+};
+
+}  // namespace engine::sdl

@@ -1,0 +1,249 @@
+#include "engine/sdl/script_runner.h"
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+
+#include <SDL.h>
+
+#include "engine/application.h"
+#include "engine/engine.h"
+#include "engine/key_value_store.h"
+#include "engine/layer.h"
+#include "engine/log.h"
+#include "engine/scene_dump.h"
+#include "engine/scene_manager.h"
+#include "engine/sdl/input_mapping.h"
+#include "engine/sdl/renderer.h"
+#include "engine/sdl/sdl_backend.h"
+#include "engine/trace.h"
+
+namespace engine::sdl {
+
+namespace {
+
+// The key code a script's "key" sends: Escape, the desktop's back key.
+constexpr int kScriptKeyCode = SDLK_ESCAPE;
+// Frames start at whole multiples of the frame time; this absorbs the rounding of those sums.
+constexpr double kTimeSlack = 1e-9;
+
+void enterBackground(const RunHooks& hooks) {
+    if (hooks.enterBackground) hooks.enterBackground();
+    else if (Application* app = Application::instance()) app->applicationDidEnterBackground();
+}
+
+void enterForeground(const RunHooks& hooks) {
+    if (hooks.enterForeground) hooks.enterForeground();
+    else if (Application* app = Application::instance()) app->applicationWillEnterForeground();
+}
+
+}  // namespace
+
+// [SECTION] Script player
+
+ScriptPlayer::ScriptPlayer(Engine& engine, FontLibrary& fonts, const script::Script& script, RunHooks hooks,
+                           RunOptions options)
+    : engine_(engine), fonts_(fonts), hooks_(std::move(hooks)), options_(options) {
+    steps_ = script::timeline(script, options_.frame);
+    end_ = (steps_.empty() ? 0.0 : steps_.back().time) + options_.tail;
+    engine_.trace().setClock(&clock_);
+}
+
+ScriptPlayer::~ScriptPlayer() { engine_.trace().setClock(nullptr); }
+
+void ScriptPlayer::input(const InputEvent& event) {
+    if (hooks_.inputBlocked && hooks_.inputBlocked()) return;
+    engine_.pushInput(event);
+}
+
+std::string ScriptPlayer::outputPath(const std::string& name) const {
+    if (options_.shotsDir.empty() || std::filesystem::path(name).is_absolute()) return name;
+    return (std::filesystem::path(options_.shotsDir) / name).string();
+}
+
+void ScriptPlayer::execute(const script::Step& step, std::vector<const script::Line*>& outputs) {
+    if (step.isTouch) {
+        input(step.touch);
+        return;
+    }
+    const script::Line& line = *step.line;
+    switch (line.command) {
+        case script::Command::Key: input(KeyReleasedEvent{kScriptKeyCode}); break;
+        case script::Command::Background: enterBackground(hooks_); break;
+        case script::Command::Foreground: enterForeground(hooks_); break;
+        case script::Command::Store:
+            // As the host side does: write the flag and flush the shared store.
+            engine_.store().setBool(line.name, line.value);
+            (void)engine_.store().flush();
+            break;
+        case script::Command::Shot:
+        case script::Command::Dump: outputs.push_back(&line); break;
+        case script::Command::Quit: quit_ = true; break;
+        default: break;
+    }
+}
+
+void ScriptPlayer::drawFrame(Renderer& renderer) {
+    renderer.beginFrame();
+    engine_.draw(renderer);
+    if (hooks_.drawOverlay) hooks_.drawOverlay(renderer);
+    renderer.endFrame();
+}
+
+bool ScriptPlayer::shot(const std::string& file, std::string& error) {
+    if (!offscreen_) {
+        const Size design = engine_.sceneManager().getWinSize();
+        const int w = design.width >= 1 ? static_cast<int>(std::lround(design.width)) : 768;
+        const int h = design.height >= 1 ? static_cast<int>(std::lround(design.height)) : 1024;
+        offscreen_ = std::make_unique<Offscreen>(w, h, &fonts_, Size(static_cast<float>(w), static_cast<float>(h)));
+    }
+    if (!offscreen_->ok()) {
+        error = "cannot make the off-screen renderer for " + file + ": " + SDL_GetError();
+        return false;
+    }
+    drawFrame(offscreen_->renderer());
+    return offscreen_->savePng(file, error);
+}
+
+bool ScriptPlayer::frame(double now, double dt) {
+    clock_ = now;
+    std::vector<const script::Line*> outputs;
+    while (next_ < steps_.size() && steps_[next_].time <= now + kTimeSlack) {
+        execute(steps_[next_++], outputs);
+        if (quit_) break;
+    }
+    if (quit_) {
+        result_.end = RunResult::End::Quit;
+        result_.seconds = now;
+        return false;
+    }
+    clock_ = now + dt;
+    engine_.step(dt);
+    if (hooks_.update) hooks_.update(dt);
+    ++result_.frames;
+    result_.seconds = now + dt;
+    for (const script::Line* line : outputs) {
+        const std::string path = outputPath(line->name);
+        std::string error;
+        bool ok = true;
+        if (line->command == script::Command::Shot) {
+            ok = shot(path, error);
+        } else if (Scene* scene = engine_.sceneManager().getRunningScene()) {
+            ok = writeSceneDump(*scene, path, error);
+        } else {
+            ok = false;
+            error = "no running scene to dump into " + path;
+        }
+        if (!ok) {
+            ++result_.failedOutputs;
+            engine_.log().error("script:" + std::to_string(line->number) + ": " + error);
+        }
+    }
+    if (engine_.sceneManager().hasEnded()) {
+        result_.end = RunResult::End::ApplicationEnded;
+        return false;
+    }
+    if (now + dt >= end_ - kTimeSlack) {
+        result_.end = RunResult::End::ScriptDone;
+        return false;
+    }
+    return true;
+}
+
+RunResult ScriptPlayer::runHeadless() {
+    // Frame k starts at k × frame exactly, so long runs do not drift.
+    for (std::uint64_t k = 0;; ++k) {
+        const double now = static_cast<double>(k) * options_.frame;
+        if (!frame(now, options_.frame)) break;
+    }
+    engine_.trace().emit("quit");
+    return result_;
+}
+
+// [SECTION] Window loop
+
+RunResult runWindow(Engine& engine, SdlBackend& backend, const script::Script* script, RunHooks hooks,
+                    RunOptions options) {
+    RunResult result;
+    SDL_Window* window = backend.window();
+    SDL_Renderer* renderer = backend.renderer();
+    if (!window || !renderer) {
+        result.end = RunResult::End::WindowClosed;
+        return result;
+    }
+    const script::Script empty;
+    if (!script) options.tail = std::numeric_limits<double>::infinity();
+    ScriptPlayer player(engine, backend.fontLibrary(), script ? *script : empty, hooks, options);
+    SdlRenderer drawer(renderer, &backend.fontLibrary(), engine.sceneManager().getWinSize());
+
+    InputTranslator translator;
+    ViewMapping mapping;
+    mapping.design = engine.sceneManager().getWinSize();
+    SDL_GetWindowSize(window, &mapping.windowWidth, &mapping.windowHeight);
+    translator.setMapping(mapping);
+
+    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+    Uint64 last = SDL_GetPerformanceCounter();
+    double now = 0;
+    bool background = false;
+    bool running = true;
+    std::vector<InputEvent> events;
+    while (running) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            if (e.type == SDL_QUIT) {
+                result = player.result();
+                result.end = RunResult::End::WindowClosed;
+                running = false;
+                break;
+            }
+            bool goBack = false, comeBack = false;
+            if (e.type == SDL_WINDOWEVENT) {
+                const auto w = e.window.event;
+                goBack = w == SDL_WINDOWEVENT_MINIMIZED || w == SDL_WINDOWEVENT_HIDDEN;
+                comeBack = w == SDL_WINDOWEVENT_RESTORED || w == SDL_WINDOWEVENT_SHOWN ||
+                           w == SDL_WINDOWEVENT_MAXIMIZED;
+            }
+            goBack = goBack || e.type == SDL_APP_DIDENTERBACKGROUND;
+            comeBack = comeBack || e.type == SDL_APP_WILLENTERFOREGROUND;
+            events.clear();
+            translator.translate(e, events);
+            for (const InputEvent& ev : events) player.input(ev);
+            if (goBack && !background) {
+                background = true;
+                enterBackground(hooks);
+            } else if (comeBack && background) {
+                background = false;
+                enterForeground(hooks);
+                last = SDL_GetPerformanceCounter();
+            }
+        }
+        if (!running) break;
+        if (background) {
+            SDL_WaitEventTimeout(nullptr, 100);
+            continue;
+        }
+        const Uint64 start = SDL_GetPerformanceCounter();
+        // A stall (a dragged window, a slow disk) counts as a quarter of a second at most.
+        const double dt = std::min(0.25, static_cast<double>(start - last) / frequency);
+        last = start;
+        if (!player.frame(now, dt)) {
+            result = player.result();
+            running = false;
+        }
+        now += dt;
+        drawer.beginFrame();
+        engine.draw(drawer);
+        if (hooks.drawOverlay) hooks.drawOverlay(drawer);
+        drawer.endFrame();
+        SDL_RenderPresent(renderer);
+
+        const double interval = engine.sceneManager().getAnimationInterval();
+        const double spent = static_cast<double>(SDL_GetPerformanceCounter() - start) / frequency;
+        if (interval > 0 && spent < interval) SDL_Delay(static_cast<Uint32>((interval - spent) * 1000));
+    }
+    engine.trace().emit("quit");
+    return result;
+}
+
+}  // namespace engine::sdl

@@ -1,0 +1,118 @@
+#include "engine/sdl/sound_player.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+namespace engine::sdl {
+
+namespace {
+int mixVolume(float v) {
+    if (!std::isfinite(v)) return 0;
+    return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME));
+}
+}  // namespace
+
+MixerSoundPlayer::MixerSoundPlayer(std::function<void(const std::string&)> report)
+    : report_(std::move(report)) {}
+
+MixerSoundPlayer::~MixerSoundPlayer() {
+    if (open_) {
+        Mix_HaltChannel(-1);
+        for (auto& [path, chunk] : chunks_)
+            if (chunk) Mix_FreeChunk(chunk);
+        Mix_CloseAudio();
+    }
+    if (inited_) Mix_Quit();
+    if (open_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+bool MixerSoundPlayer::open(std::string& error) {
+    if (open_) return true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        error = SDL_GetError();
+        return false;
+    }
+    if ((Mix_Init(MIX_INIT_MP3) & MIX_INIT_MP3) == 0) {
+        // Mixers built with MP3 decoding inside need no extra library: carry on and let the
+        // first MP3 tell.
+        SDL_ClearError();
+    }
+    inited_ = true;
+    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+        error = Mix_GetError();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    Mix_AllocateChannels(32);
+    open_ = true;
+    setMusicVolume(musicVolume_);
+    return true;
+}
+
+Mix_Chunk* MixerSoundPlayer::chunk(const std::string& path) {
+    if (auto it = chunks_.find(path); it != chunks_.end()) return it->second;
+    Mix_Chunk* c = Mix_LoadWAV(path.c_str());
+    if (!c) {
+        const std::string line = "cannot play the sound " + path + ": " + Mix_GetError();
+        if (report_) report_(line);
+        else std::fprintf(stderr, "bramble-tots: %s\n", line.c_str());
+    }
+    chunks_[path] = c;
+    return c;
+}
+
+unsigned MixerSoundPlayer::playEffect(const std::string& path, bool loop, float /*pitch*/,
+                                      float pan, float gain) {
+    if (!open_) return 0;
+    Mix_Chunk* c = chunk(path);
+    if (!c) return 0;
+    const int channel = Mix_PlayChannel(-1, c, loop ? -1 : 0);
+    if (channel < 0) return 0;  // every channel busy
+    Mix_Volume(channel, mixVolume(effectsVolume_ * (std::isfinite(gain) ? gain : 0.0f)));
+    if (std::isfinite(pan) && pan != 0) {
+        const float p = std::clamp(pan, -1.0f, 1.0f);
+        const auto left = static_cast<Uint8>(std::lround(255 * std::min(1.0f, 1.0f - p)));
+        const auto right = static_cast<Uint8>(std::lround(255 * std::min(1.0f, 1.0f + p)));
+        Mix_SetPanning(channel, left, right);
+    } else {
+        Mix_SetPanning(channel, 255, 255);
+    }
+    return static_cast<unsigned>(channel) + 1;
+}
+
+void MixerSoundPlayer::stopAllEffects() {
+    if (open_) Mix_HaltChannel(-1);
+}
+
+void MixerSoundPlayer::setEffectsVolume(float volume) {
+    effectsVolume_ = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 0.0f;
+    if (open_) Mix_Volume(-1, mixVolume(effectsVolume_));
+}
+
+void MixerSoundPlayer::setMusicVolume(float volume) {
+    musicVolume_ = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 0.0f;
+    if (open_) Mix_VolumeMusic(mixVolume(musicVolume_));
+}
+
+void MixerSoundPlayer::pauseMusic() {
+    if (open_) Mix_PauseMusic();
+}
+
+void MixerSoundPlayer::resumeMusic() {
+    if (open_) Mix_ResumeMusic();
+}
+
+void MixerSoundPlayer::preloadEffect(const std::string& path) {
+    if (open_) chunk(path);
+}
+
+unsigned SilentSoundPlayer::playEffect(const std::string& path, bool, float, float, float) {
+    played.push_back(path);
+    return ++next_ == 0 ? ++next_ : next_;
+}
+
+}  // namespace engine::sdl

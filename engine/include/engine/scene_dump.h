@@ -1,0 +1,20 @@
+#pragma once
+// A scene's tree as JSON, for scripted runs and tests: every node depth first in drawing order.
+
+#include <string>
+
+namespace engine {
+
+class Node;
+
+/// The tree under `root` as one JSON object. Each node has "kind" (scene, layer, picture,
+/// container, label, particles), "class" (screen and overlay layers of the game), "picture"
+/// (picture nodes: the file name as the game named it), "text" (labels), "x", "y", "scaleX",
+/// "scaleY", "rotation", "opacity", "visible", "z", "tag", "box" ([x, y, w, h]: the world-space
+/// box in design units) and "children" (in drawing order).
+std::string dumpSceneJson(const Node& root);
+
+/// Writes the dump to `path`; false with `error` set to one clear line when it cannot.
+[[nodiscard]] bool writeSceneDump(const Node& root, const std::string& path, std::string& error);
+
+}  // namespace engine
