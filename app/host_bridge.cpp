@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 
 #include "engine/engine.h"
@@ -44,11 +45,9 @@ bool isWebAddress(std::string_view text) {
     return true;
 }
 
-std::string& developerPage() {
-    static std::string url = [] {
-        const char* fromEnv = std::getenv("BRAMBLE_TOTS_MORE_APPS_URL");
-        return std::string(fromEnv && *fromEnv ? fromEnv : kDefaultDeveloperPage);
-    }();
+// The link given by setDeveloperPageUrl, when one was given.
+std::optional<std::string>& chosenDeveloperPage() {
+    static std::optional<std::string> url;
     return url;
 }
 
@@ -77,10 +76,20 @@ void openLink(const std::string& text) {
 }
 
 const std::string& developerPageUrl() {
-    return developerPage();
+    if (chosenDeveloperPage()) return *chosenDeveloperPage();
+    // Read at each press, so the environment variable needs no restart of the engine.
+    static std::string current;
+    const char* fromEnv = std::getenv("BRAMBLE_TOTS_MORE_APPS_URL");
+    current = fromEnv && *fromEnv ? fromEnv : kDefaultDeveloperPage;
+    return current;
 }
+
 void setDeveloperPageUrl(std::string url) {
-    developerPage() = std::move(url);
+    if (url.empty()) {
+        chosenDeveloperPage().reset();
+    } else {
+        chosenDeveloperPage() = std::move(url);
+    }
 }
 
 void storeFlag(const char* key, bool value) {
