@@ -71,7 +71,7 @@ void openLink(const std::string& text) {
         engine::engine().platform().openLink(text);
         return;
     }
-    engine::engine().trace().emit("link", {{"text", text}});
+    engine::engine().trace().emit("link", {{"url", text}});
     if (g_host) g_host->handleLinkText(text);
 }
 

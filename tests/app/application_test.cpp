@@ -36,7 +36,7 @@ TEST_F(ApplicationTest, LaunchKeepsAViewThatAlreadyExists) {
 }
 
 TEST_F(ApplicationTest, StartHookWritesOneDebugLineUnderMain) {
-    const auto lines = h.events("debug");
+    const auto lines = h.events("log");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].get("tag"), "main");
 }

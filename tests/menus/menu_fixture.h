@@ -108,7 +108,7 @@ class GameTest : public ::testing::Test {
     /// The texts passed to the open-link operation, in order.
     std::vector<std::string> links() {
         std::vector<std::string> out;
-        for (const auto& e : h.events("link")) out.push_back(e.get("text"));
+        for (const auto& e : h.events("link")) out.push_back(e.get("url"));
         return out;
     }
 
