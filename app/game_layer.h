@@ -18,15 +18,16 @@ class Scene;
 
 /// Base of the game's layers.
 class GameLayer : public engine::Layer {
-public:
+  public:
     /// Base creation and the design factors.
     bool init() override;
 
-protected:
+  protected:
     /// Sets winSize and the three factors from the scene manager's window size.
     void computeScaleFactors();
 
-    /// The first touch of an event in this layer's own coordinates.
+    /// The first touch of an event in this layer's own coordinates. With no touch at all it is
+    /// a point that no bounding box contains.
     engine::Vec2 firstTouchLocation(const std::vector<engine::Touch>& touches) const;
 
     /// Makes a picture, places it and adds it to `parent` (this layer when null).
@@ -43,8 +44,15 @@ protected:
     /// popup at z 1000 unless one is open.
     void openExitPopup();
 
+    /// Opens an exit popup inside `parent` at z 1000 unless one is open (the settings panel uses
+    /// this with itself as the parent).
+    static void openExitPopupIn(engine::Node* parent);
+
     /// Store "rectads" := false and flush.
     static void clearRectAds();
+
+    /// Plays a sound effect once (pitch 1.0, pan 0.0, gain 1.0).
+    static void playSound(const std::string& name);
 
     engine::Size winSize;
     float scaleX = 1;

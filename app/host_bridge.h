@@ -17,7 +17,7 @@ inline constexpr const char* kAllowApplovin = "AllowApplovin";
 
 /// The platform side: looks a static method up by class, name and signature, and calls it.
 class Host {
-public:
+  public:
     virtual ~Host() = default;
     /// Calls the method if the class has it; returns whether it was found.
     virtual bool callStatic(const std::string& className, const std::string& method,
@@ -38,8 +38,10 @@ void callHost(const std::string& method);
 /// opened by the platform (no shell involved); any other text goes to the host.
 void openLink(const std::string& text);
 
-/// The maker's developer page in the app store (the more-apps buttons). A setting with this
-/// default; BRAMBLE_TOTS_MORE_APPS_URL overrides it.
+/// The maker's developer page in the app store (the more-apps buttons), by default
+/// "https://play.google.com/store/apps/dev?id=pelorix". A setting with that
+/// default; BRAMBLE_TOTS_MORE_APPS_URL overrides it, and setDeveloperPageUrl overrides both (an
+/// empty text goes back to the default and the environment).
 const std::string& developerPageUrl();
 void setDeveloperPageUrl(std::string url);
 

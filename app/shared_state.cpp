@@ -1,6 +1,7 @@
 #include "app/shared_state.h"
 
 #include <algorithm>
+#include <iterator>
 
 int card_int = 1;
 int puzzle_int = 1;

@@ -1,0 +1,41 @@
+#include "app/game_application.h"
+
+#include "engine/engine.h"
+#include "engine/platform.h"
+#include "engine/scene_manager.h"
+#include "engine/sound.h"
+#include "menus/main_Screen.h"
+
+namespace {
+constexpr const char* kDisplayName = "Bramble Tots";
+}
+
+bool GameApplication::applicationDidFinishLaunching() {
+    auto& scenes = engine::engine().sceneManager();
+    if (!scenes.hasView()) scenes.createView(kDisplayName);
+    scenes.setDisplayStats(false);
+    scenes.setAnimationInterval(1.0 / 60.0);
+    auto& audio = engine::engine().audio();
+    audio.setMusicVolume(0.2f);
+    audio.setEffectsVolume(1.0f);
+    scenes.setDesignResolution({768, 1024}, engine::ResolutionPolicy::ExactFit);
+    scenes.runWithScene(main_Screen::scene());
+    return true;
+}
+
+void GameApplication::applicationDidEnterBackground() {
+    engine::engine().sceneManager().stopAnimation();
+    engine::engine().audio().pauseMusic();
+}
+
+void GameApplication::applicationWillEnterForeground() {
+    engine::engine().sceneManager().startAnimation();
+    engine::engine().audio().resumeMusic();
+}
+
+GameApplication* gameStartHook() {
+    if (engine::Engine::hasCurrent()) {
+        engine::engine().platform().debugLog("main", "Bramble Tots library loaded");
+    }
+    return new GameApplication();
+}
