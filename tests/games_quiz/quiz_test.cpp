@@ -21,6 +21,7 @@
 #include "engine/sprite.h"
 #include "engine/trace.h"
 #include "games/Quiz_area.h"
+#include "menus/setting_penal.h"
 
 namespace {
 
@@ -295,7 +296,9 @@ TEST_F(QuizTest, IntroSoundsAndAnswersGrowingInOptionOrder) {
         at(1.0 + 0.2 * i + 0.1);
         EXPECT_GT(q->optionSprites[i]->getScaleX(), 0.1f);
         EXPECT_LT(q->optionSprites[i]->getScaleX(), 0.6f);
-        if (i < 4) EXPECT_FLOAT_EQ(q->optionSprites[i + 1]->getScaleX(), 0.0f);
+        if (i < 4) {
+            EXPECT_FLOAT_EQ(q->optionSprites[i + 1]->getScaleX(), 0.0f);
+        }
     }
     at(2.05);
     for (int i = 1; i <= 4; ++i) {
