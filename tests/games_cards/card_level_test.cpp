@@ -336,3 +336,29 @@ TEST_F(CardTest, ReenteringShowsTheSameAnimalWithTheIntroAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// A back key during the 0.3 s before the next card opens a popup that the step then takes
+// away with the old screen; the new card must still take touches and open a popup.
+TEST_F(CardTest, PopupOpenedJustBeforeASteppedScreenDoesNotLockTheNextCard) {
+    card_level* c = open(10);
+    at(2.6);
+    press(c->nextButton);
+    h.keyRelease();
+    ASSERT_TRUE(isEndPopShow);
+    h.advance(0.4);
+    card_level* fresh = card();
+    ASSERT_NE(fresh, nullptr);
+    ASSERT_NE(fresh, c);
+    EXPECT_FALSE(isEndPopShow);
+    restartClock();
+    at(2.6);
+    h.clearTrace();
+    tap(fresh->captionSprite);
+    EXPECT_EQ(sounds(), std::vector<std::string>{"sound_1_11.mp3"});
+    h.keyRelease();
+    EXPECT_EQ(countChildren(fresh, "ExitPopoupView"), 1);
+}
+
+}  // namespace

@@ -554,3 +554,27 @@ TEST_F(QuizTest, KeyOpensOneExitPopupAndTheQuizIgnoresTouches) {
 }
 
 }  // namespace
+
+namespace {
+
+// A back key during the 0.7 s after a right answer opens a popup that the move to the next
+// question takes away; the next question must still take touches.
+TEST_F(QuizTest, PopupOpenedJustBeforeTheNextQuestionDoesNotLockIt) {
+    Quiz_area* q = open(12);
+    at(2.1);
+    press(q->optionSprites[1]);
+    h->keyRelease();
+    ASSERT_TRUE(isEndPopShow);
+    h->advance(0.8);
+    Quiz_area* fresh = quiz();
+    ASSERT_NE(fresh, nullptr);
+    ASSERT_NE(fresh, q);
+    EXPECT_FALSE(isEndPopShow);
+    start_ = h->now();
+    at(2.1);
+    h->clearTrace();
+    press(fresh->optionSprites[1]);
+    EXPECT_EQ(sounds(), std::vector<std::string>{"rightShape.mp3"});
+}
+
+}  // namespace
