@@ -1,6 +1,257 @@
 #include "games/Quiz_area.h"
 
-#include "engine/layer.h"
+#include <cassert>
+#include <string>
 
-std::unique_ptr<engine::Scene> Quiz_area::scene() { return createScene<Quiz_area>(); }
-std::unique_ptr<Quiz_area> Quiz_area::create() { return createLayer<Quiz_area>(); }
+#include "app/host_bridge.h"
+#include "app/names.h"
+#include "app/shared_state.h"
+#include "engine/action.h"
+#include "engine/engine.h"
+#include "engine/layer.h"
+#include "engine/platform.h"
+#include "engine/sound.h"
+#include "engine/sprite.h"
+#include "menus/setting_penal.h"
+
+namespace {
+
+/// The four answer places in design units: upper left, upper right, lower left, lower right.
+constexpr engine::Vec2 kOptionPlaces[5] = {{0, 0}, {204, 684}, {604, 671}, {163, 230}, {601, 220}};
+constexpr engine::Vec2 kCaptionPos{388, 458};
+constexpr engine::Vec2 kNextPos{552, 865};
+constexpr engine::Vec2 kBackPos{239, 865};
+constexpr engine::Vec2 kMarkPos{490, 560};
+constexpr int kBackgroundZ = 1;
+constexpr int kCaptionZ = 2;
+constexpr int kControlZ = 10;
+constexpr int kOptionZ = 2;
+constexpr int kMarkZ = 5;
+
+constexpr int kOptionCount = 4;
+constexpr int kAnimalCount = 18;
+constexpr int kRightTag = 10;
+constexpr int kWrongTag = 100;
+constexpr std::uint8_t kActive = 255;
+constexpr std::uint8_t kDimmed = 150;
+/// The answers grow to this share of the design scale.
+constexpr float kOptionScale = 0.7f;
+
+void play(const std::string& sound) {
+    engine::engine().audio().playEffect(sound);
+}
+
+}  // namespace
+
+std::unique_ptr<engine::Scene> Quiz_area::scene() {
+    return createScene<Quiz_area>();
+}
+std::unique_ptr<Quiz_area> Quiz_area::create() {
+    return createLayer<Quiz_area>();
+}
+
+Quiz_area::~Quiz_area() = default;
+
+// [SECTION] Creation
+
+bool Quiz_area::init() {
+    if (!GameLayer::init()) return false;
+    clearRectAds();
+    if (auto panel = setting_penal::create())
+        settingsPanel = add(std::move(panel), zorder::kSettingsPanel);
+    setTouchEnabled(true);
+    computeScaleFactors();
+    touchLocked = true;
+    setKeypadEnabled(true);
+    host_bridge::callHost("cacheInterstitial");
+
+    // The asked animal is option 1, fixed before the draws; everything else is drawn.
+    optionAnimal[1] = quiz_int;
+    optionAnimalSet[1] = true;
+    for (int i = 2; i <= kOptionCount; ++i) {
+        optionAnimal[i] = 0;
+        optionAnimalSet[i] = false;
+    }
+    for (int i = 1; i <= kOptionCount; ++i) {
+        optionPlace[i] = 0;
+        optionPlaceSet[i] = false;
+    }
+    Rendome_number1(kOptionCount, 1);
+    Rendome_number(kOptionCount, 1);
+
+    auto at = [this](engine::Vec2 design) {
+        return engine::Vec2{design.x * scaleX, design.y * scaleY};
+    };
+    bgSprite = addSprite("quiz_bg_ipad.png", {winSize.width / 2, winSize.height / 2}, scaleX,
+                         scaleY, kBackgroundZ);
+    for (int place = 1; place <= kOptionCount; ++place) optionPos[place] = at(kOptionPlaces[place]);
+    captionSprite = addSprite(numberedName("card_text_%d.png", quiz_int), at(kCaptionPos), scaleX,
+                              scaleY, kCaptionZ);
+    nextButton = addSprite("next button.png", at(kNextPos), scaleAvg, scaleAvg, kControlZ);
+    backButton = addSprite("back button.png", at(kBackPos), scaleAvg, scaleAvg, kControlZ);
+    if (quiz_int >= kAnimalCount) nextButton->setOpacity(kDimmed);
+    if (quiz_int <= 1) backButton->setOpacity(kDimmed);
+    for (int i = 1; i <= kOptionCount; ++i) {
+        engine::Sprite* option = addSprite(numberedName("play_item_%d.png", optionAnimal[i]),
+                                           optionPos[optionPlace[i]], 0, 0, kOptionZ);
+        option->setTag(i == 1 ? kRightTag : kWrongTag);
+        optionSprites[i] = option;
+    }
+    answerMark = addSprite("Right_2.png", at(kMarkPos), scaleX, scaleY, kMarkZ);
+    answerMark->setVisible(false);
+
+    scheduleOnce([this] { first_effect(); }, 1.0, "first_effect");
+    play(numberedName("sound_1_%d.mp3", quiz_int));
+    scheduleOnce([this] { sound_effect(); }, 1.0, "sound_effect");
+    return true;
+}
+
+// [SECTION] Random draws
+
+void Quiz_area::Rendome_number(int count, int flag) {
+    (void)flag;
+    drawDistinct(count, count, optionPlace, optionPlaceSet);
+}
+
+void Quiz_area::Rendome_number1(int count, int flag) {
+    (void)flag;
+    drawDistinct(count, kAnimalCount, optionAnimal, optionAnimalSet);
+}
+
+void Quiz_area::drawDistinct(int count, int range, int (&entries)[10], bool (&fixed)[10]) {
+    assert(count >= 0 && count < 10 && count <= range && "draw cannot be made distinct");
+    // Each round draws one value per entry, fixed or not, so the sequence of draws is the same
+    // as redrawing round after round until no entry repeats an earlier one.
+    do {
+        duplicateCount = 0;
+        for (int i = 1; i <= count; ++i) {
+            const int r = static_cast<int>(engine::engine().random().next() %
+                                           static_cast<std::uint32_t>(range)) +
+                          1;
+            lastDraw = r;
+            if (!fixed[i]) {
+                fixed[i] = true;
+                entries[i] = r;
+            }
+        }
+        for (int i = 1; i <= count; ++i) {
+            for (int j = 1; j < i; ++j) {
+                if (entries[i] == entries[j]) {
+                    entries[i] = 0;
+                    fixed[i] = false;
+                    ++duplicateCount;
+                }
+            }
+        }
+    } while (duplicateCount != 0);
+}
+
+// [SECTION] Touches and keys
+
+void Quiz_area::onTouchesBegan(const std::vector<engine::Touch>& touches) {
+    if (isEndPopShow || touches.empty()) return;
+    const engine::Vec2 point = firstTouchLocation(touches);
+
+    // Controls first; a control or caption press locks the screen, so it gives no answer.
+    if (!touchLocked) {
+        if (hits(nextButton, point) && nextButton->getOpacity() == kActive) {
+            touchLocked = true;
+            quiz_int += 1;
+            play("button-17.mp3");
+            scheduleOnce([this] { touch_true(); }, 0.8, "touch_true");
+            nextButton->runAction(
+                engine::seq(engine::scaleTo(0.2, scaleAvg * 0.9f), engine::scaleTo(0.2, scaleAvg)));
+            backButton->setOpacity(kActive);
+            if (quiz_int >= kAnimalCount) nextButton->setOpacity(kDimmed);
+            scheduleOnce([this] { next_prv_Effect(); }, 0.4, "next_prv_Effect");
+        } else if (hits(backButton, point) && backButton->getOpacity() == kActive) {
+            touchLocked = true;
+            quiz_int -= 1;
+            play("button-17.mp3");
+            scheduleOnce([this] { touch_true(); }, 0.8, "touch_true");
+            backButton->runAction(
+                engine::seq(engine::scaleTo(0.2, scaleAvg * 0.9f), engine::scaleTo(0.2, scaleAvg)));
+            nextButton->setOpacity(kActive);
+            if (quiz_int <= 1) backButton->setOpacity(kDimmed);
+            scheduleOnce([this] { next_prv_Effect(); }, 0.4, "next_prv_Effect");
+        } else if (hits(captionSprite, point)) {
+            touchLocked = true;
+            play(numberedName("sound_1_%d.mp3", quiz_int));
+            captionSprite->runAction(engine::seq(engine::scaleTo(0.1, scaleAvg * 0.95f),
+                                                 engine::scaleTo(0.1, scaleAvg)));
+            scheduleOnce(
+                [this] {
+                    touch_true();
+                    sound_effect();
+                },
+                1.0, "caption_replay");
+        }
+    }
+
+    // Answers, unless the settings panel is open.
+    if (setting_bool) return;
+    for (int i = 1; i <= kOptionCount; ++i) {
+        if (hits(optionSprites[i], point) && !touchLocked) answer(i);
+    }
+}
+
+void Quiz_area::answer(int option) {
+    engine::Sprite* picked = optionSprites[option];
+    touchLocked = true;
+    scheduleOnce([this] { touch_true(); }, 0.8, "touch_true");
+    answerMark->setPosition(picked->getPosition());
+    if (picked->getTag() == kRightTag) {
+        play("rightShape.mp3");
+        answerMark->setTexture("Right_1.png");
+        answerMark->runAction(engine::seq(engine::show(), engine::delay(0.5), engine::hide()));
+        if (quiz_int < kAnimalCount) {
+            quiz_int += 1;
+            scheduleOnce([this] { next_prv_Effect(); }, 0.7, "next_prv_Effect");
+        }
+    } else {
+        play("ohono.mp3");
+        answerMark->setTexture("Right_2.png");
+        answerMark->runAction(engine::seq(engine::show(), engine::delay(0.3), engine::hide()));
+    }
+}
+
+void Quiz_area::onTouchesMoved(const std::vector<engine::Touch>& touches) {
+    (void)touches;
+}
+
+void Quiz_area::onTouchesEnded(const std::vector<engine::Touch>& touches) {
+    (void)touches;
+}
+
+void Quiz_area::onKeyReleased(int keyCode) {
+    (void)keyCode;
+    openExitPopup();
+}
+
+void Quiz_area::onExit() {
+    isEndPopShow = false;
+    GameLayer::onExit();
+}
+
+// [SECTION] Timed steps
+
+void Quiz_area::first_effect() {
+    scheduleOnce([this] { touch_true(); }, 0.8, "touch_true");
+    for (int i = 1; i <= kOptionCount; ++i) {
+        optionSprites[i]->runAction(
+            engine::seq(engine::delay(i * 0.2),
+                        engine::scaleTo(0.2, kOptionScale * scaleX, kOptionScale * scaleY)));
+    }
+}
+
+void Quiz_area::sound_effect() {
+    play(numberedName("sound_2_%d.mp3", quiz_int));
+}
+
+void Quiz_area::next_prv_Effect() {
+    goToScene<Quiz_area>();
+}
+
+void Quiz_area::touch_true() {
+    touchLocked = false;
+}

@@ -1,6 +1,183 @@
 #include "games/card_level.h"
 
+#include "app/host_bridge.h"
+#include "app/names.h"
+#include "app/shared_state.h"
+#include "engine/action.h"
+#include "engine/engine.h"
 #include "engine/layer.h"
+#include "engine/sound.h"
+#include "engine/sprite.h"
+#include "menus/setting_penal.h"
 
-std::unique_ptr<engine::Scene> card_level::scene() { return createScene<card_level>(); }
-std::unique_ptr<card_level> card_level::create() { return createLayer<card_level>(); }
+namespace {
+
+/// How a card picture is scaled: stretched by scaleX / scaleY, or uniformly by scaleAvg.
+enum class Fit { Stretch, Uniform };
+
+/// A picture of the card, placed by its centre at `design` × the factors.
+struct CardPlacement {
+    const char* picture;
+    engine::Vec2 design;
+    Fit fit;
+    int z;
+};
+
+// Added in this order (equal z draw in the order of adding). The background sits at the
+// window's centre and the caption's picture is numbered; both are placed separately.
+constexpr int kBackgroundZ = 1;
+constexpr CardPlacement kPanel{"card_panel_objects.png", {396, 556}, Fit::Stretch, 2};
+constexpr CardPlacement kSunBack{"card_sury1.png", {236, 799}, Fit::Uniform, 2};
+constexpr CardPlacement kSun{"card_sury.png", {236, 799}, Fit::Uniform, 2};
+constexpr CardPlacement kPlay{"card_paly button.png", {213, 291}, Fit::Uniform, 100};
+constexpr CardPlacement kNext{"next button.png", {690, 85}, Fit::Uniform, 100};
+constexpr CardPlacement kCaption{"card_text_%d.png", {367, 89}, Fit::Stretch, 2};
+constexpr CardPlacement kBack{"back button.png", {72, 85}, Fit::Uniform, 100};
+/// The sun's eyes, in the sun picture's own pixels, scale 1, z 2 inside the sun.
+constexpr const char* kSunEyesPicture = "card_sun_eye.png";
+constexpr engine::Vec2 kSunEyesPos{41, 47};
+constexpr int kSunEyesZ = 2;
+/// Where the figure's body stands, in design units.
+constexpr engine::Vec2 kBodyDesignPos{426, 510};
+
+constexpr std::uint8_t kActive = 255;
+constexpr std::uint8_t kSwitchedOff = 150;
+constexpr float kPulseFactor = 0.95f;
+constexpr int kFirstAnimal = 1;
+constexpr int kLastAnimal = 18;
+
+void play(const std::string& sound) {
+    engine::engine().audio().playEffect(sound);
+}
+
+}  // namespace
+
+std::unique_ptr<engine::Scene> card_level::scene() {
+    return createScene<card_level>();
+}
+std::unique_ptr<card_level> card_level::create() {
+    return createLayer<card_level>();
+}
+
+card_level::~card_level() = default;
+
+// [SECTION] Creation
+
+bool card_level::init() {
+    if (!GameLayer::init()) return false;
+    setTouchEnabled(true);
+    touchLocked = true;
+    clearRectAds();
+    computeScaleFactors();
+    if (auto panel = setting_penal::create())
+        settingsPanel = add(std::move(panel), zorder::kCardSettingsPanel);
+    setKeypadEnabled(true);
+    host_bridge::callHost("cacheInterstitial");
+
+    auto place = [this](const CardPlacement& p, const std::string& picture) {
+        const engine::Vec2 pos{p.design.x * scaleX, p.design.y * scaleY};
+        const bool stretch = p.fit == Fit::Stretch;
+        return addSprite(picture, pos, stretch ? scaleX : scaleAvg, stretch ? scaleY : scaleAvg,
+                         p.z);
+    };
+    bgSprite = addSprite("card_bg_ipad.png", {winSize.width / 2, winSize.height / 2}, scaleX,
+                         scaleY, kBackgroundZ);
+    panelSprite = place(kPanel, kPanel.picture);
+    sunBackSprite = place(kSunBack, kSunBack.picture);
+    sunSprite = place(kSun, kSun.picture);
+    sunEyesSprite = addSprite(kSunEyesPicture, kSunEyesPos, 1, 1, kSunEyesZ, sunSprite);
+    sunEyesSprite->setVisible(false);
+    playButton = place(kPlay, kPlay.picture);
+    nextButton = place(kNext, kNext.picture);
+    captionSprite = place(kCaption, numberedName(kCaption.picture, card_int));
+    backButton = place(kBack, kBack.picture);
+
+    if (card_int <= kFirstAnimal) backButton->setOpacity(kSwitchedOff);
+    if (card_int >= kLastAnimal) nextButton->setOpacity(kSwitchedOff);
+
+    figure_ = buildAnimalFigure(card_int, this,
+                                {kBodyDesignPos.x * scaleX, kBodyDesignPos.y * scaleY}, scaleAvg);
+    animalBody = figure_.body;
+    animalParts = figure_.parts;
+
+    scheduleOnce([this] { first_effect(); }, 1.0, "first_effect");
+    return true;
+}
+
+// [SECTION] Touches and keys
+
+void card_level::onTouchesBegan(const std::vector<engine::Touch>& touches) {
+    if (isEndPopShow || touches.empty()) return;
+    const engine::Vec2 point = firstTouchLocation(touches);
+    if (touchLocked) return;
+
+    if (hits(playButton, point)) {
+        touchLocked = true;
+        play("button_more.mp3");
+        pressPulse(playButton, kPulseFactor);
+        scheduleOnce([this] { sound_effect(); }, 0.3, "sound_effect");
+        scheduleOnce([this] { touch_true(); }, 2.0, "touch_true");
+    } else if (hits(captionSprite, point)) {
+        touchLocked = true;
+        play(numberedName("sound_1_%d.mp3", card_int));
+        pressPulse(captionSprite, kPulseFactor);
+        scheduleOnce([this] { touch_true(); }, 1.0, "touch_true");
+    } else if (hits(nextButton, point) && nextButton->getOpacity() == kActive) {
+        engine::engine().audio().stopAllEffects();
+        touchLocked = true;
+        card_int += 1;
+        backButton->setOpacity(kActive);
+        play("button-17.mp3");
+        pressPulse(nextButton, kPulseFactor);
+        scheduleOnce([this] { next_effect(); }, 0.3, "next_effect");
+    } else if (hits(backButton, point) && backButton->getOpacity() == kActive) {
+        engine::engine().audio().stopAllEffects();
+        touchLocked = true;
+        card_int -= 1;
+        nextButton->setOpacity(kActive);
+        play("button-17.mp3");
+        pressPulse(backButton, kPulseFactor);
+        scheduleOnce([this] { next_effect(); }, 0.3, "next_effect");
+    }
+}
+
+void card_level::onTouchesMoved(const std::vector<engine::Touch>& touches) {
+    (void)touches;
+}
+
+void card_level::onTouchesEnded(const std::vector<engine::Touch>& touches) {
+    (void)touches;
+}
+
+void card_level::onKeyReleased(int keyCode) {
+    (void)keyCode;
+    openExitPopup();
+}
+
+void card_level::onExit() {
+    isEndPopShow = false;
+    GameLayer::onExit();
+}
+
+// [SECTION] Timed steps
+
+void card_level::first_effect() {
+    sunBackSprite->runAction(engine::repeatForever(engine::rotateTo(8.0, 720)));
+    sunEyesSprite->runAction(engine::repeatForever(blinkCycle()));
+    play(numberedName("sound_1_%d.mp3", card_int));
+    scheduleOnce([this] { touch_true(); }, 1.0, "touch_true");
+    scheduleOnce([this] { sound_effect(); }, 1.5, "sound_effect");
+    animateAnimalFigure(card_int, figure_);
+}
+
+void card_level::sound_effect() {
+    play(numberedName("sound_2_%d.mp3", card_int));
+}
+
+void card_level::next_effect() {
+    goToScene<card_level>();
+}
+
+void card_level::touch_true() {
+    touchLocked = false;
+}
