@@ -238,8 +238,8 @@ TEST_F(CelebrationTest, TwoTouchesOnABurstingBalloonRemoveItAtTheEndOfTheFirstBu
     auto* b = balloonsNow().at(0);
     const int tag = b->getTag();
     ASSERT_EQ(layer->celebration.balloonTouch(engine::headless::worldCentre(b)), b);
-    EXPECT_EQ(b->pictureName().rfind("balloon4_", 0), 0u) << b->pictureName();
     h.advance(0.1);
+    EXPECT_EQ(b->pictureName().rfind("balloon4_", 0), 0u) << b->pictureName();
     const float y = b->getPosition().y;
     ASSERT_EQ(layer->celebration.balloonTouch(engine::headless::worldCentre(b)), b);
     h.advance(0.1);
@@ -260,9 +260,10 @@ TEST_F(CelebrationTest, TheBurstFramesFollowTheCelebrationsColour) {
     b->setPosition(200, 200);
     layer->celebration.balloonTouch({200, 200});
     std::vector<std::string> seen;
-    for (int i = 0; i < 14 && layer->getChildByTag(balloons::tagOf(1)); ++i) {
-        if (seen.empty() || seen.back() != b->pictureName()) seen.push_back(b->pictureName());
+    for (int i = 0; i < 20; ++i) {
         h.frames(1);
+        if (!layer->getChildByTag(balloons::tagOf(1))) break;
+        if (seen.empty() || seen.back() != b->pictureName()) seen.push_back(b->pictureName());
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"balloon1_1.png", "balloon1_2.png", "balloon1_3.png",
                                               "balloon1_4.png", "balloon1_5.png"}));
