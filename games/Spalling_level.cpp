@@ -1,6 +1,399 @@
 #include "games/Spalling_level.h"
 
+#include "app/host_bridge.h"
+#include "app/names.h"
+#include "app/shared_state.h"
+#include "engine/action.h"
+#include "engine/engine.h"
 #include "engine/layer.h"
+#include "engine/particle_system.h"
+#include "engine/platform.h"
+#include "engine/scene_manager.h"
+#include "engine/sound.h"
+#include "engine/sprite.h"
+#include "games/level_data.h"
+#include "menus/setting_penal.h"
+
+using engine::Vec2;
+
+namespace {
+
+// [SECTION] Layout, in design units (every position is x × scaleX, y × scaleY)
+
+constexpr Vec2 kUpperPicture{171, 670};
+constexpr Vec2 kLowerPicture{174, 270};
+constexpr Vec2 kNextButton{552, 865};
+constexpr Vec2 kBackButton{239, 865};
+constexpr Vec2 kUpperSoundButton{700, 565};
+constexpr Vec2 kUpperSoundButton1{625, 565};
+constexpr Vec2 kLowerSoundButton{700, 150};
+constexpr Vec2 kLowerSoundButton1{625, 150};
+// Where a tile for an absent letter waits: far off the screen.
+constexpr Vec2 kPlaceholderSpot{150000, 250000};
+
+// Index 0 is unused: the tables follow the word positions 1..7.
+constexpr Vec2 kUpperSlotPos[8] = {{},         {60, 475},  {170, 475}, {280, 475},
+                                   {390, 475}, {500, 475}, {610, 475}, {720, 475}};
+constexpr Vec2 kLowerSlotPos[8] = {{},        {60, 65},  {170, 65}, {280, 65},
+                                   {390, 65}, {500, 65}, {610, 65}, {720, 65}};
+// Four spots above and three below, to the right of each picture.
+constexpr Vec2 kUpperHomePos[8] = {{},         {380, 740}, {490, 740}, {600, 740},
+                                   {710, 740}, {365, 635}, {475, 635}, {585, 635}};
+constexpr Vec2 kLowerHomePos[8] = {{},         {365, 365}, {475, 365}, {585, 365},
+                                   {695, 365}, {435, 240}, {545, 240}, {655, 240}};
+
+constexpr int kFirstItem = 1;
+constexpr int kLastItem = 9;
+
+// [SECTION] Opacity as state
+constexpr std::uint8_t kHidden = 0;      // slot outside the word, placeholder tile
+constexpr std::uint8_t kDimmed = 150;    // next or back at a bound
+constexpr std::uint8_t kDone = 254;      // placed tile, filled slot
+constexpr std::uint8_t kActive = 255;    // open slot, free tile, active control
+
+// [SECTION] Timing, in seconds
+constexpr double kPressStep = 0.2;
+constexpr double kControlDelay = 0.4;
+constexpr double kSoundButtonLock = 2.0;
+constexpr double kStepLock = 0.8;
+constexpr double kDropLock = 0.7;
+constexpr double kSnap = 0.2;
+constexpr double kGoHome = 0.5;
+constexpr double kWaveStep = 0.2;
+constexpr double kCelebrationDelay = 0.5;
+
+constexpr int kCelebrating = 100;
+
+// A tile and its slot carry the letter code × 10, so equal tags mean the same letter.
+constexpr int letterTag(int code) { return code * 10; }
+
+}  // namespace
 
 std::unique_ptr<engine::Scene> Spalling_level::scene() { return createScene<Spalling_level>(); }
 std::unique_ptr<Spalling_level> Spalling_level::create() { return createLayer<Spalling_level>(); }
+
+Spalling_level::~Spalling_level() = default;
+
+// [SECTION] Creation
+
+bool Spalling_level::init() {
+    if (!GameLayer::init()) return false;
+    clearRectAds();
+
+    settingsPanel = add(setting_penal::create(), zorder::kSettingsPanel);
+
+    setTouchEnabled(true);
+    computeScaleFactors();
+    celebration.setScale(scaleX, scaleY);
+    setKeypadEnabled(true);
+
+    host_bridge::callHost("cacheInterstitial");
+
+    bgSprite = addSprite("selling_bg_ipad.png", Vec2{winSize.width / 2, winSize.height / 2},
+                         scaleX, scaleY, 1);
+
+    for (int i = 1; i <= kSlots; ++i) {
+        tileOrder[i] = 0;
+        tileOrderSet[i] = false;
+    }
+    Rendome_number(kSlots, 1);
+
+    // A missing file, "Image", item or word has been reported by the reader; what is missing
+    // reads as a word without letters.
+    const level_data::SpellingItem codes =
+        level_data::readSpellingItem(splling_int).value_or(level_data::SpellingItem{});
+
+    if (splling_int >= kFirstItem && splling_int <= kLastItem) {
+        upperAnimal = 2 * splling_int - 1;
+        lowerAnimal = 2 * splling_int;
+    }
+
+    const Vec2 scale{scaleX, scaleY};
+    auto scaled = [&](Vec2 p) { return Vec2{p.x * scale.x, p.y * scale.y}; };
+    for (int j = 1; j <= kSlots; ++j) {
+        upperSlotPos[j] = scaled(kUpperSlotPos[j]);
+        lowerSlotPos[j] = scaled(kLowerSlotPos[j]);
+        upperHomePos[j] = scaled(kUpperHomePos[j]);
+        lowerHomePos[j] = scaled(kLowerHomePos[j]);
+    }
+
+    upperPicture = addSprite(numberedName("animal_%d_1.png", splling_int), scaled(kUpperPicture),
+                             scaleX, scaleY, 1);
+    lowerPicture = addSprite(numberedName("animal_%d_2.png", splling_int), scaled(kLowerPicture),
+                             scaleX, scaleY, 1);
+    nextButton = addSprite("next button.png", scaled(kNextButton), scaleAvg, scaleAvg, 1);
+    backButton = addSprite("back button.png", scaled(kBackButton), scaleAvg, scaleAvg, 1);
+    upperSoundButton =
+        addSprite("spalling_sound_btn.png", scaled(kUpperSoundButton), scaleAvg, scaleAvg, 1);
+    upperSoundButton1 =
+        addSprite("spalling_sound_btn1.png", scaled(kUpperSoundButton1), scaleAvg, scaleAvg, 1);
+    lowerSoundButton =
+        addSprite("spalling_sound_btn.png", scaled(kLowerSoundButton), scaleAvg, scaleAvg, 1);
+    lowerSoundButton1 =
+        addSprite("spalling_sound_btn1.png", scaled(kLowerSoundButton1), scaleAvg, scaleAvg, 1);
+    if (splling_int == kLastItem) nextButton->setOpacity(kDimmed);
+    if (splling_int == kFirstItem) backButton->setOpacity(kDimmed);
+
+    for (int j = 1; j <= kSlots; ++j) {
+        upperSlots[j] = addSprite("spalling_box.png", upperSlotPos[j], scaleAvg, scaleAvg, 1);
+        upperSlots[j]->setOpacity(kHidden);
+        lowerSlots[j] = addSprite("spalling_box.png", lowerSlotPos[j], scaleAvg, scaleAvg, 1);
+        lowerSlots[j]->setOpacity(kHidden);
+        buildTile(upperWord(), j, codes.upper[j - 1]);
+        buildTile(lowerWord(), j, codes.lower[j - 1]);
+    }
+    return true;
+}
+
+void Spalling_level::buildTile(Word word, int j, int code) {
+    engine::Sprite* tile = nullptr;
+    if (code < 1) {
+        tile = addSprite(numberedName("splling_%d.png", 1),
+                         Vec2{kPlaceholderSpot.x * scaleX, kPlaceholderSpot.y * scaleY}, 1, 1,
+                         100);
+        tile->setOpacity(kHidden);
+    } else {
+        ++*word.count;
+        tile = addSprite(numberedName("splling_%d.png", code), word.homePos[tileOrder[j]], 1, 1,
+                         100);
+        word.slots[j]->setOpacity(kActive);
+        tile->setTag(letterTag(code));
+        word.slots[j]->setTag(letterTag(code));
+    }
+    tile->setScale(scaleAvg);
+    word.tiles[j] = tile;
+}
+
+Spalling_level::Word Spalling_level::upperWord() {
+    return {upperSlots, upperTiles, upperSlotPos, upperHomePos, &upperPlaced, &upperCount,
+            &liftedUpper};
+}
+
+Spalling_level::Word Spalling_level::lowerWord() {
+    return {lowerSlots, lowerTiles, lowerSlotPos, lowerHomePos, &lowerPlaced, &lowerCount,
+            &liftedLower};
+}
+
+void Spalling_level::Rendome_number(int count, int flag) {
+    (void)flag;
+    // Rounds until nothing repeats; each round draws once per entry, and a draw for an entry
+    // that is already fixed is discarded.
+    do {
+        duplicateCount = 0;
+        for (int i = 1; i <= count; ++i) {
+            lastDraw = static_cast<int>(engine::engine().random().next() %
+                                        static_cast<std::uint32_t>(count)) +
+                       1;
+            if (!tileOrderSet[i]) {
+                tileOrderSet[i] = true;
+                tileOrder[i] = lastDraw;
+            }
+        }
+        for (int i = 1; i <= count; ++i) {
+            for (int j = 1; j < i; ++j) {
+                if (tileOrder[i] == tileOrder[j]) {
+                    tileOrder[i] = 0;
+                    tileOrderSet[i] = false;
+                    ++duplicateCount;
+                }
+            }
+        }
+    } while (duplicateCount != 0);
+}
+
+// [SECTION] Touches
+
+void Spalling_level::onTouchesBegan(const std::vector<engine::Touch>& touches) {
+    if (touches.empty()) return;
+    const Vec2 point = firstTouchLocation(touches);
+    if (isEndPopShow) return;
+
+    if (celebrationState == kCelebrating && balloonCounter > 0) celebration.balloonTouch(point);
+    if (pressControls(point)) return;
+    liftTile(point);
+}
+
+bool Spalling_level::pressControls(Vec2 point) {
+    if (touchLocked) return false;
+    struct SoundControl {
+        engine::Sprite* button;
+        int* kind;
+        int value;
+        void (Spalling_level::*play)();
+    };
+    const SoundControl soundControls[] = {
+        {upperSoundButton, &upperSoundKind, 1, &Spalling_level::sound_effect1},
+        {upperSoundButton1, &upperSoundKind, 0, &Spalling_level::sound_effect1},
+        {lowerSoundButton, &lowerSoundKind, 1, &Spalling_level::sound_effect},
+        {lowerSoundButton1, &lowerSoundKind, 0, &Spalling_level::sound_effect},
+    };
+    for (const SoundControl& c : soundControls) {
+        if (!hits(c.button, point)) continue;
+        touchLocked = true;
+        *c.kind = c.value;
+        pressControl(c.button);
+        engine::engine().audio().playEffect("button_more.mp3");
+        auto play = c.play;
+        scheduleOnce([this, play] { (this->*play)(); }, kControlDelay, "sound_effect");
+        scheduleOnce([this] { touch_true(); }, kSoundButtonLock, "touch_true");
+        return true;
+    }
+
+    const bool next = nextButton->getOpacity() == kActive && hits(nextButton, point);
+    const bool back = !next && backButton->getOpacity() == kActive && hits(backButton, point);
+    if (!next && !back) return false;
+    touchLocked = true;
+    engine::Sprite* pressed = next ? nextButton : backButton;
+    engine::Sprite* other = next ? backButton : nextButton;
+    splling_int += next ? 1 : -1;
+    pressControl(pressed);
+    engine::engine().audio().playEffect("button-17.mp3");
+    other->setOpacity(kActive);
+    if (splling_int == (next ? kLastItem : kFirstItem)) pressed->setOpacity(kDimmed);
+    scheduleOnce([this] { next_prv_Effect(); }, kControlDelay, "next_prv_Effect");
+    scheduleOnce([this] { touch_true(); }, kStepLock, "touch_true");
+    return true;
+}
+
+void Spalling_level::pressControl(engine::Sprite* control) {
+    // Slower than the menus' press pulse, and the control's running actions go on.
+    control->runAction(engine::seq(engine::scaleTo(kPressStep, scaleAvg * 0.9f),
+                                   engine::scaleTo(kPressStep, scaleAvg)));
+}
+
+bool Spalling_level::liftTile(Vec2 point) {
+    for (int j = 1; j <= kSlots; ++j) {
+        for (Word word : {upperWord(), lowerWord()}) {
+            engine::Sprite* tile = word.tiles[j];
+            if (touchLocked || tile->getOpacity() != kActive || !hits(tile, point)) continue;
+            engine::engine().audio().playEffect("arrow.mp3");
+            dropPending = false;
+            touchLocked = true;
+            *word.lifted = j;
+            return true;
+        }
+    }
+    return false;
+}
+
+void Spalling_level::onTouchesMoved(const std::vector<engine::Touch>& touches) {
+    if (touches.empty()) return;
+    const Vec2 point = firstTouchLocation(touches);
+    if (liftedUpper >= 1) {
+        upperTiles[liftedUpper]->setPosition(point);
+    } else if (liftedLower > 0) {
+        lowerTiles[liftedLower]->setPosition(point);
+    }
+}
+
+void Spalling_level::onTouchesEnded(const std::vector<engine::Touch>& touches) {
+    if (touches.empty()) return;
+    if (liftedUpper >= 1) {
+        dropTile(upperWord());
+    } else if (liftedLower > 0) {
+        dropTile(lowerWord());
+    }
+
+    // Nothing of the tile's own word was under it (or nothing was lifted): send it home.
+    if (!dropPending) {
+        dropPending = true;
+        if (liftedLower > 0) {
+            sendHome(lowerWord(), liftedLower);
+        } else if (liftedUpper > 0) {
+            sendHome(upperWord(), liftedUpper);
+        }
+    }
+}
+
+void Spalling_level::onTouchesCancelled(const std::vector<engine::Touch>& touches) {
+    onTouchesEnded(touches);
+}
+
+void Spalling_level::dropTile(Word word) {
+    const int j = *word.lifted;
+    engine::Sprite* tile = word.tiles[j];
+    const engine::Rect tileBox = tile->getBoundingBox();
+    for (int i = 1; i <= kSlots; ++i) {
+        engine::Sprite* slot = word.slots[i];
+        if (!slot->getBoundingBox().intersectsRect(tileBox)) continue;
+
+        // Only the first slot under the tile decides.
+        if (tile->getTag() != slot->getTag() || slot->getOpacity() != kActive) {
+            tile->runAction(engine::moveTo(kGoHome, word.homePos[tileOrder[j]]));
+            engine::engine().audio().playEffect("wrongShape.mp3");
+            scheduleOnce([this] { touch_true(); }, kDropLock, "touch_true");
+            *word.lifted = 0;
+            return;
+        }
+
+        tile->runAction(engine::together(engine::moveTo(kSnap, word.slotPos[i]),
+                                         engine::scaleTo(kSnap, scaleAvg * 0.8f)));
+        ++*word.placed;
+        tile->setOpacity(kDone);
+        slot->setOpacity(kDone);
+        dropParticles = celebration.correctDropBurst(word.slotPos[i]);
+        *word.lifted = 0;
+        scheduleOnce([this] { touch_true(); }, kDropLock, "touch_true");
+        if (*word.placed == *word.count) runWordWave(word);
+        if (upperPlaced == upperCount && lowerPlaced == lowerCount && celebrationState == 0) {
+            celebrationState = kCelebrating;
+            scheduleOnce([this] { showRightShapeParticles(); }, kCelebrationDelay,
+                         "showRightShapeParticles");
+        }
+        dropPending = true;
+        return;
+    }
+}
+
+void Spalling_level::sendHome(Word word, int j) {
+    word.tiles[j]->runAction(engine::moveTo(kGoHome, word.homePos[tileOrder[j]]));
+    scheduleOnce([this] { touch_true(); }, kDropLock, "touch_true");
+    *word.lifted = 0;
+}
+
+void Spalling_level::runWordWave(Word word) {
+    // The word shrinks away and pops back, left to right.
+    for (int k = 1; k <= kSlots; ++k) {
+        for (engine::Sprite* piece : {word.slots[k], word.tiles[k]}) {
+            piece->runAction(engine::seq(engine::delay(k * kWaveStep),
+                                         engine::scaleTo(kWaveStep, 0.0f),
+                                         engine::scaleTo(kWaveStep, scaleAvg)));
+        }
+    }
+}
+
+void Spalling_level::onKeyReleased(int keyCode) {
+    (void)keyCode;
+    openExitPopup();
+}
+
+// [SECTION] Timed steps
+
+void Spalling_level::next_prv_Effect() {
+    engine::engine().sceneManager().replaceScene(Spalling_level::scene());
+}
+
+void Spalling_level::touch_true() { touchLocked = false; }
+
+void Spalling_level::sound_effect1() {
+    engine::engine().audio().playEffect(
+        numberedName(upperSoundKind == 1 ? "sound_1_%d.mp3" : "sound_2_%d.mp3", upperAnimal));
+}
+
+void Spalling_level::sound_effect() {
+    engine::engine().audio().playEffect(
+        numberedName(lowerSoundKind == 1 ? "sound_1_%d.mp3" : "sound_2_%d.mp3", lowerAnimal));
+}
+
+// The spelling round's celebration has no burst of its own: only the balloon stream.
+void Spalling_level::showRightShapeParticles() { celebration.showRightShapeParticles(); }
+void Spalling_level::showLevelCompleteParticles() { celebration.showLevelCompleteParticles(); }
+void Spalling_level::setupSchedule() { celebration.setupSchedule(); }
+void Spalling_level::createNewBalloon() { celebration.createNewBalloon(); }
+void Spalling_level::stopBalloons() { celebration.stopBalloons(); }
+void Spalling_level::balloonMoveFinished(engine::Node* balloon) {
+    celebration.balloonMoveFinished(balloon);
+}
+void Spalling_level::balloonTouched(engine::Sprite* balloon) {
+    celebration.balloonTouched(balloon);
+}
