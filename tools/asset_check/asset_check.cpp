@@ -1,0 +1,405 @@
+#include "asset_check.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_mixer.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <ostream>
+#include <set>
+
+#include "asset_names.h"
+#include "plist_reader.h"
+
+namespace asset_check {
+namespace {
+
+// [SECTION] Layout figures the pack must fit (design units, y up)
+
+constexpr double kWindowWidth = 768;
+constexpr double kBoardX = 405, kBoardY = 443;   // centre of the puzzle board
+constexpr double kTrayY = 67, kTrayScale = 0.4;  // tray pieces' centre line and scale
+constexpr int kPuzzleLevels = kAnimals;
+constexpr int kMinPieces = 4, kMaxPieces = 6;
+constexpr int kSlots = 7;
+constexpr double kMaxEffectSeconds = 0.5, kMaxRecordingSeconds = 2.5;
+
+constexpr std::array<const char*, 17> kParticleKeys = {
+    "maxParticles",      "duration",
+    "particleLifespan",  "angle",
+    "angleVariance",     "speed",
+    "gravityx",          "gravityy",
+    "startParticleSize", "finishParticleSize",
+    "startColorRed",     "startColorGreen",
+    "startColorBlue",    "startColorAlpha",
+    "finishColorAlpha",  "emitterType",
+    "textureFileName",
+};
+
+struct Size {
+    int w = 0, h = 0;
+};
+
+template <typename... Args>
+std::string format(const char* pattern, Args... args) {
+    char buffer[256];
+    std::snprintf(buffer, sizeof buffer, pattern, args...);
+    return buffer;
+}
+
+// [SECTION] Decoders
+
+// SDL_image for pictures; SDL_mixer on the dummy audio driver for sounds when it can open.
+class Decoders {
+  public:
+    Decoders() {
+        if (!std::getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
+        if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "dummy", 1);
+        sdl_ = SDL_Init(SDL_INIT_AUDIO) == 0;
+        IMG_Init(IMG_INIT_PNG);
+        if (sdl_ && (Mix_Init(MIX_INIT_MP3) & MIX_INIT_MP3) &&
+            Mix_OpenAudio(22050, AUDIO_S16SYS, 1, 1024) == 0)
+            audio_ = true;
+    }
+    ~Decoders() {
+        if (audio_) Mix_CloseAudio();
+        Mix_Quit();
+        IMG_Quit();
+        if (sdl_) SDL_Quit();
+    }
+    Decoders(const Decoders&) = delete;
+    Decoders& operator=(const Decoders&) = delete;
+
+    bool audio() const { return audio_; }
+
+  private:
+    bool sdl_ = false, audio_ = false;
+};
+
+std::vector<unsigned char> readBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class Checker {
+  public:
+    explicit Checker(std::filesystem::path dir) : dir_(std::move(dir)) {}
+
+    std::vector<std::string> run() {
+        if (!std::filesystem::is_directory(dir_)) {
+            problem(dir_.string() + ": not a folder");
+            return problems_;
+        }
+        for (const std::string& name : expectedPictures()) picture(name);
+        for (const std::string& name : expectedSounds()) sound(name);
+        levelData();
+        particles();
+        balloonWidths();
+        return problems_;
+    }
+
+  private:
+    void problem(std::string line) { problems_.push_back(std::move(line)); }
+
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+    // Decodes a picture once; its size, or nothing when it is missing or broken (reported once).
+    const Size* picture(const std::string& name) {
+        if (auto it = sizes_.find(name); it != sizes_.end()) return &it->second;
+        if (auto it = bad_.find(name); it != bad_.end()) return nullptr;
+        if (!std::filesystem::is_regular_file(dir_ / name)) {
+            problem(name + ": missing");
+            bad_.insert(name);
+            return nullptr;
+        }
+        bad_.insert(name);
+        SDL_Surface* surface = IMG_Load(path(name).c_str());
+        if (!surface) {
+            problem(name + ": not a readable picture (" + IMG_GetError() + ")");
+            return nullptr;
+        }
+        Size size{surface->w, surface->h};
+        SDL_FreeSurface(surface);
+        bad_.erase(name);
+        return &sizes_.emplace(name, size).first->second;
+    }
+
+    void sound(const std::string& name) {
+        if (!std::filesystem::is_regular_file(dir_ / name)) {
+            problem(name + ": missing");
+            return;
+        }
+        const Mp3Info info = walkMp3Frames(readBytes(dir_ / name));
+        if (!info.ok) {
+            problem(name + ": not a readable MP3 (" + info.problem + ")");
+            return;
+        }
+        if (decoders_.audio()) {
+            Mix_Chunk* chunk = Mix_LoadWAV(path(name).c_str());
+            if (!chunk) {
+                problem(name + ": cannot be decoded (" + Mix_GetError() + ")");
+                return;
+            }
+            Mix_FreeChunk(chunk);
+        }
+        const bool recording = name.rfind("sound_", 0) == 0;
+        const double limit = recording ? kMaxRecordingSeconds : kMaxEffectSeconds;
+        if (info.seconds >= limit)
+            problem(format("%s: lasts %.2f s, the limit for %s is %.1f s", name.c_str(),
+                           info.seconds, recording ? "a recording" : "an effect", limit));
+    }
+
+    // [SECTION] Level data
+
+    void levelData() {
+        const std::string file = "GetData.plist";
+        std::string error;
+        if (!std::filesystem::is_regular_file(dir_ / file)) {
+            problem(file + ": missing");
+            return;
+        }
+        const std::optional<PlistNode> root = readPlist(path(file), error);
+        if (!root) {
+            problem(file + ": " + error);
+            return;
+        }
+        const PlistNode* image = root->find("Image");
+        if (!image || image->kind != PlistNode::Kind::Dict) {
+            problem(file + ": no \"Image\" dictionary at the root");
+            return;
+        }
+        for (int level = 1; level <= kPuzzleLevels; ++level) puzzleLevel(*image, level);
+        for (int item = 1; item <= kSpellingItems; ++item) spellingItem(*image, item);
+    }
+
+    void puzzleLevel(const PlistNode& image, int level) {
+        const std::string where = format("GetData.plist: level_%d_main", level);
+        const PlistNode* dict = image.find(format("level_%d_main", level));
+        if (!dict || dict->kind != PlistNode::Kind::Dict) {
+            problem(where + ": missing");
+            return;
+        }
+        const int n = static_cast<int>(dict->entries.size());
+        if (n < kMinPieces || n > kMaxPieces) {
+            problem(format("%s: has %d pieces, a level needs %d to %d", where.c_str(), n,
+                           kMinPieces, kMaxPieces));
+            return;
+        }
+        const std::string boardName = format("Main_in_penal_%d.png", level);
+        const Size* board = picture(boardName);
+        if (const Size* done = picture(format("Main_in_penal-org_%d.png", level));
+            board && done && (board->w != done->w || board->h != done->h))
+            problem(format("Main_in_penal-org_%d.png: %dx%d, but the unsolved board is %dx%d",
+                           level, done->w, done->h, board->w, board->h));
+        int tallestPiece = 0;
+        for (int p = 1; p <= n; ++p) {
+            const PlistNode* piece = dict->find(std::to_string(p));
+            if (!piece || piece->kind != PlistNode::Kind::Dict) {
+                problem(format("%s: piece %d missing (the pieces must be numbered 1 to %d)",
+                               where.c_str(), p, n));
+                continue;
+            }
+            const PlistNode* x = piece->find("X");
+            const PlistNode* y = piece->find("Y");
+            if (!x || !y || x->kind != PlistNode::Kind::Leaf || y->kind != PlistNode::Kind::Leaf) {
+                problem(format("%s: piece %d has no X or Y", where.c_str(), p));
+                continue;
+            }
+            const double px = static_cast<double>(leadingInt(x->text));
+            const double py = static_cast<double>(leadingInt(y->text));
+            if (board && (px < kBoardX - board->w / 2.0 || px > kBoardX + board->w / 2.0 ||
+                          py < kBoardY - board->h / 2.0 || py > kBoardY + board->h / 2.0))
+                problem(format("%s: piece %d at (%g, %g) lies off %s", where.c_str(), p, px, py,
+                               boardName.c_str()));
+            if (const Size* s = picture(piecePicture(level, p)))
+                tallestPiece = std::max(tallestPiece, s->h);
+        }
+        // A board that reaches down over the tray takes the touches meant for the pieces.
+        if (board && kBoardY - board->h / 2.0 <= kTrayY + kTrayScale * tallestPiece / 2.0)
+            problem(format("%s: reaches down to the tray of pieces (bottom at y %g)",
+                           boardName.c_str(), kBoardY - board->h / 2.0));
+    }
+
+    void spellingItem(const PlistNode& image, int item) {
+        const std::string where = format("GetData.plist: item_%d", item);
+        const PlistNode* dict = image.find(format("item_%d", item));
+        if (!dict || dict->kind != PlistNode::Kind::Dict) {
+            problem(where + ": missing");
+            return;
+        }
+        for (int wordNumber = 1; wordNumber <= 2; ++wordNumber) {
+            const std::string at = format("%s word %d", where.c_str(), wordNumber);
+            const PlistNode* word = dict->find(std::to_string(wordNumber));
+            if (!word || word->kind != PlistNode::Kind::Dict) {
+                problem(at + ": missing");
+                continue;
+            }
+            int letters = 0;
+            bool ended = false;
+            for (int slot = 1; slot <= kSlots; ++slot) {
+                const PlistNode* value = word->find(std::to_string(slot));
+                const long long code = value ? leadingInt(value->text) : 0;
+                if (code < 1) {
+                    ended = true;
+                    continue;
+                }
+                if (ended)
+                    problem(
+                        format("%s: slot %d holds a letter after an empty slot", at.c_str(), slot));
+                ++letters;
+                if (code > kLetters)
+                    problem(format("%s: slot %d holds letter code %lld, codes run from 1 to %d",
+                                   at.c_str(), slot, code, kLetters));
+                else
+                    picture(format("splling_%lld.png", code));
+            }
+            for (const auto& [key, value] : word->entries) {
+                const long long slot = leadingInt(key);
+                if ((slot < 1 || slot > kSlots) && leadingInt(value.text) >= 1)
+                    problem(format("%s: key \"%s\" holds a letter outside the %d slots", at.c_str(),
+                                   key.c_str(), kSlots));
+            }
+            if (letters == 0) problem(at + ": has no letters");
+        }
+    }
+
+    // [SECTION] Particles and balloons
+
+    void particles() {
+        const std::string file = "fruit.plist";
+        if (!std::filesystem::is_regular_file(dir_ / file)) {
+            problem(file + ": missing");
+            return;
+        }
+        std::string error;
+        const std::optional<PlistNode> root = readPlist(path(file), error);
+        if (!root || root->kind != PlistNode::Kind::Dict) {
+            problem(file + ": " + (root ? "the root is not a dictionary" : error));
+            return;
+        }
+        for (const char* key : kParticleKeys)
+            if (!root->find(key)) problem(file + ": no \"" + key + "\"");
+        if (const PlistNode* max = root->find("maxParticles"); max && leadingInt(max->text) < 1)
+            problem(file + ": maxParticles must be at least 1");
+        if (const PlistNode* texture = root->find("textureFileName")) {
+            if (texture->text.empty())
+                problem(file + ": textureFileName is empty");
+            else if (!std::filesystem::is_regular_file(dir_ / texture->text))
+                problem(file + ": textureFileName names \"" + texture->text +
+                        "\", which is missing");
+            else
+                picture(texture->text);
+        }
+    }
+
+    // Balloons start at a random x modulo (window width - balloon width): they must be narrower.
+    void balloonWidths() {
+        for (const char* name :
+             {"balloon1.png", "balloon2.png", "balloon3.png", "balloon4.png", "bollon_1.png"})
+            if (const Size* s = picture(name); s && s->w >= kWindowWidth)
+                problem(format("%s: %d px wide, a balloon must be narrower than the window (%g)",
+                               name, s->w, kWindowWidth));
+    }
+
+    std::filesystem::path dir_;
+    Decoders decoders_;
+    std::vector<std::string> problems_;
+    std::map<std::string, Size> sizes_;
+    std::set<std::string> bad_;
+};
+
+// [SECTION] MPEG audio frames
+
+// Bit rates in kbit/s of layer III by index, for MPEG-1 and for MPEG-2/2.5.
+constexpr std::array<int, 16> kRateV1 = {0,   32,  40,  48,  56,  64,  80,  96,
+                                         112, 128, 160, 192, 224, 256, 320, 0};
+constexpr std::array<int, 16> kRateV2 = {0,  8,  16, 24,  32,  40,  48,  56,
+                                         64, 80, 96, 112, 128, 144, 160, 0};
+
+struct FrameHeader {
+    std::size_t length = 0;
+    int samples = 0, sampleRate = 0;
+};
+
+// The layer III frame starting at `p`, if its header is valid.
+std::optional<FrameHeader> frameAt(const std::vector<unsigned char>& b, std::size_t p) {
+    if (p + 4 > b.size() || b[p] != 0xFF || (b[p + 1] & 0xE0) != 0xE0) return std::nullopt;
+    const int version = (b[p + 1] >> 3) & 3;  // 0: 2.5, 2: 2, 3: 1
+    const int layer = (b[p + 1] >> 1) & 3;    // 1: layer III
+    const int rateIndex = b[p + 2] >> 4;
+    const int srIndex = (b[p + 2] >> 2) & 3;
+    const int padding = (b[p + 2] >> 1) & 1;
+    if (version == 1 || layer != 1 || rateIndex == 0 || rateIndex == 15 || srIndex == 3)
+        return std::nullopt;
+    constexpr int kRates[4][3] = {
+        {11025, 12000, 8000}, {0, 0, 0}, {22050, 24000, 16000}, {44100, 48000, 32000}};
+    FrameHeader h;
+    h.sampleRate = kRates[version][srIndex];
+    const int kbps = version == 3 ? kRateV1[rateIndex] : kRateV2[rateIndex];
+    h.samples = version == 3 ? 1152 : 576;
+    h.length =
+        static_cast<std::size_t>((version == 3 ? 144 : 72) * kbps * 1000 / h.sampleRate + padding);
+    return h;
+}
+
+}  // namespace
+
+Mp3Info walkMp3Frames(const std::vector<unsigned char>& b) {
+    Mp3Info info;
+    std::size_t p = 0;
+    if (b.size() >= 10 && b[0] == 'I' && b[1] == 'D' && b[2] == '3')
+        p = 10 + ((std::size_t(b[6] & 0x7F) << 21) | (std::size_t(b[7] & 0x7F) << 14) |
+                  (std::size_t(b[8] & 0x7F) << 7) | std::size_t(b[9] & 0x7F));
+    std::size_t end = b.size();
+    if (end >= 128 && b[end - 128] == 'T' && b[end - 127] == 'A' && b[end - 126] == 'G') end -= 128;
+    while (p < end && !frameAt(b, p)) ++p;  // skip leading junk up to the first frame
+    if (p >= end) {
+        info.problem = "no MPEG audio frame";
+        return info;
+    }
+    while (p < end) {
+        const std::optional<FrameHeader> h = frameAt(b, p);
+        if (!h) {
+            info.problem = format("broken frame at byte %zu", p);
+            return info;
+        }
+        if (p + h->length > end) {
+            info.problem =
+                format("truncated: the last frame needs %zu more bytes", p + h->length - end);
+            return info;
+        }
+        ++info.frames;
+        info.seconds += static_cast<double>(h->samples) / h->sampleRate;
+        p += h->length;
+    }
+    constexpr std::size_t kMinFrames = 3;
+    if (info.frames < kMinFrames) {
+        info.problem = format("only %zu frames", info.frames);
+        return info;
+    }
+    info.ok = true;
+    return info;
+}
+
+std::vector<std::string> checkAssets(const std::filesystem::path& dir) {
+    return Checker(dir).run();
+}
+
+int runAssetCheck(const std::filesystem::path& dir, std::ostream& out) {
+    const std::vector<std::string> problems = checkAssets(dir);
+    for (const std::string& line : problems) out << line << '\n';
+    if (problems.empty()) {
+        out << dir.string() << ": the asset pack is complete and consistent\n";
+        return 0;
+    }
+    out << problems.size() << (problems.size() == 1 ? " problem" : " problems") << " in "
+        << dir.string() << '\n';
+    return 1;
+}
+
+}  // namespace asset_check

@@ -1,0 +1,908 @@
+#!/usr/bin/python3
+"""Writes the game's bundled asset pack (pictures, sounds, data files).
+
+Usage: /usr/bin/python3 tools/gen_assets/gen_assets.py [OUTDIR] [--no-sounds]
+
+OUTDIR defaults to the repository's assets/. The output is deterministic:
+running the script twice gives byte-identical files. Needs the Debian packages
+python3-pil, fonts-noto-color-emoji, fonts-dejavu-core, espeak-ng, sox, lame.
+
+Coordinates in comments are the game's: design space 768 x 1024, origin at the
+bottom-left, y up. Pictures are placed by their centre.
+"""
+
+import io
+import math
+import os
+import sys
+
+from PIL import Image, ImageDraw, ImageFilter
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from animals import ANIMALS, FIGURES, PART_LOOKS, family, part_pictures  # noqa: E402
+from draw import (WHITE, INK, Canvas, darker, emoji, fit_into, fit_text_size,  # noqa: E402
+                  lighter, rgba, soft_shadow, star_points, vgradient)
+import sounds  # noqa: E402
+
+OUT = None
+WRITTEN = []
+
+# Bright colours shared by buttons and tiles.
+RED, ORANGE, YELLOW = (235, 70, 60), (245, 140, 30), (250, 200, 30)
+GREEN, BLUE, PURPLE = (60, 180, 75), (40, 140, 230), (150, 80, 210)
+PINK, TEAL = (235, 90, 160), (20, 170, 170)
+RAINBOW = [RED, ORANGE, YELLOW, GREEN, BLUE, PURPLE, PINK, TEAL]
+
+
+# [SECTION] Output
+
+def save(name, img, palette=True):
+    """Writes `img` as assets/name, optimised, without metadata."""
+    img = img.convert("RGBA")
+    data = io.BytesIO()
+    img.save(data, "PNG", optimize=True)
+    best = data.getvalue()
+    if palette:
+        q = img.quantize(256, method=Image.Quantize.FASTOCTREE, dither=Image.Dither.FLOYDSTEINBERG)
+        pdata = io.BytesIO()
+        q.save(pdata, "PNG", optimize=True)
+        if len(pdata.getvalue()) < len(best):
+            best = pdata.getvalue()
+    with open(os.path.join(OUT, name), "wb") as f:
+        f.write(best)
+    WRITTEN.append(name)
+    return img
+
+
+def write_text(name, text):
+    with open(os.path.join(OUT, name), "w", encoding="utf-8", newline="\n") as f:
+        f.write(text)
+    WRITTEN.append(name)
+
+
+# [SECTION] Shared pieces
+
+def glossy_circle(c, cx, cy, r, fill):
+    """A round button face: dark rim, body, top highlight."""
+    c.circle(cx, cy + 3, r, fill=darker(rgba(fill), 0.55))
+    c.circle(cx, cy, r, fill=WHITE)
+    c.circle(cx, cy, r - 5, fill=rgba(fill))
+    c.ellipse((cx - r * 0.62, cy - r * 0.82, cx + r * 0.62, cy - r * 0.22),
+              fill=rgba(lighter(fill, 0.5), 110))
+
+
+def round_button(size, fill, icon):
+    """A round button of `size` pixels with a white icon drawn by icon(c, cx, cy, r)."""
+    c = Canvas(size, size)
+    r = size / 2 - 4
+    glossy_circle(c, size / 2, size / 2 - 2, r, fill)
+    icon(c, size / 2, size / 2 - 2, r * 0.62)
+    return c.image()
+
+
+def icon_play(c, cx, cy, r):
+    c.poly([(cx - r * 0.55, cy - r * 0.85), (cx - r * 0.55, cy + r * 0.85), (cx + r * 0.95, cy)],
+           fill=WHITE, outline=WHITE, width=r * 0.12)
+
+
+def icon_arrow(direction):
+    def draw(c, cx, cy, r):
+        s = direction
+        pts = [(-0.9, -0.32), (0.1, -0.32), (0.1, -0.85), (0.95, 0), (0.1, 0.85), (0.1, 0.32),
+               (-0.9, 0.32)]
+        c.poly([(cx + s * x * r, cy + y * r) for x, y in pts], fill=WHITE, outline=WHITE,
+               width=r * 0.1)
+    return draw
+
+
+def icon_gear(c, cx, cy, r):
+    teeth = []
+    for i in range(16):
+        a = math.radians(i * 22.5)
+        rr = r if (i // 2) % 2 == 0 else r * 0.74
+        a0, a1 = a - math.radians(11.25), a + math.radians(11.25)
+        teeth += [(cx + rr * math.cos(a0), cy + rr * math.sin(a0)),
+                  (cx + rr * math.cos(a1), cy + rr * math.sin(a1))]
+    c.poly(teeth, fill=WHITE)
+    c.circle(cx, cy, r * 0.33, fill=(0, 0, 0, 0))
+
+
+def icon_home(c, cx, cy, r):
+    c.poly([(cx - r, cy - r * 0.05), (cx, cy - r * 0.95), (cx + r, cy - r * 0.05)], fill=WHITE,
+           outline=WHITE, width=r * 0.12)
+    c.rect((cx - r * 0.68, cy - r * 0.1, cx + r * 0.68, cy + r * 0.85), fill=WHITE)
+
+
+def icon_exit(c, cx, cy, r):
+    c.rrect((cx - r * 0.85, cy - r * 0.9, cx + r * 0.2, cy + r * 0.9), r * 0.12, outline=WHITE,
+            width=r * 0.2)
+    icon_arrow(1)(c, cx + r * 0.3, cy, r * 0.68)
+
+
+def icon_speaker(c, cx, cy, r):
+    c.poly([(cx - r * 0.9, cy - r * 0.3), (cx - r * 0.45, cy - r * 0.3), (cx + r * 0.1, cy - r * 0.8),
+            (cx + r * 0.1, cy + r * 0.8), (cx - r * 0.45, cy + r * 0.3), (cx - r * 0.9, cy + r * 0.3)],
+           fill=WHITE)
+    for k in (0.55, 0.95):
+        rr = r * k
+        c.arc((cx + 0.1 * r - rr, cy - rr, cx + 0.1 * r + rr, cy + rr), -50, 50, WHITE, r * 0.16)
+
+
+def icon_note(c, cx, cy, r):
+    c.line([(cx - r * 0.35, cy + r * 0.55), (cx - r * 0.35, cy - r * 0.8), (cx + r * 0.6, cy - r * 0.95),
+            (cx + r * 0.6, cy + r * 0.35)], WHITE, r * 0.2)
+    c.ellipse((cx - r * 0.85, cy + r * 0.3, cx - r * 0.25, cy + r * 0.8), fill=WHITE)
+    c.ellipse((cx + r * 0.1, cy + r * 0.1, cx + r * 0.7, cy + r * 0.6), fill=WHITE)
+
+
+def icon_grid(c, cx, cy, r):
+    s = r * 0.8
+    for dx in (-1, 1):
+        for dy in (-1, 1):
+            x, y = cx + dx * s * 0.55, cy + dy * s * 0.55
+            c.rrect((x - s * 0.42, y - s * 0.42, x + s * 0.42, y + s * 0.42), s * 0.12, fill=WHITE)
+
+
+def icon_video(c, cx, cy, r):
+    c.rrect((cx - r, cy - r * 0.6, cx + r * 0.35, cy + r * 0.6), r * 0.18, fill=WHITE)
+    c.poly([(cx + r * 0.3, cy), (cx + r, cy - r * 0.55), (cx + r, cy + r * 0.55)], fill=WHITE)
+
+
+def icon_check(c, cx, cy, r):
+    c.line([(cx - r * 0.75, cy + r * 0.05), (cx - r * 0.2, cy + r * 0.6), (cx + r * 0.8, cy - r * 0.6)],
+           WHITE, r * 0.32)
+
+
+def icon_cross(c, cx, cy, r):
+    c.line([(cx - r * 0.65, cy - r * 0.65), (cx + r * 0.65, cy + r * 0.65)], WHITE, r * 0.32)
+    c.line([(cx - r * 0.65, cy + r * 0.65), (cx + r * 0.65, cy - r * 0.65)], WHITE, r * 0.32)
+
+
+def caption(w, h, word, colour, max_font):
+    """A name plate: bright pill, white border, the word in big white letters."""
+    c = Canvas(w, h)
+    c.rrect((4, 8, w - 4, h - 2), h / 2 - 6, fill=darker(rgba(colour), 0.55))
+    c.rrect((4, 4, w - 4, h - 6), h / 2 - 6, fill=WHITE)
+    c.rrect((10, 10, w - 10, h - 12), h / 2 - 12, fill=rgba(colour))
+    size = fit_text_size(word, w - 60, max_font, stroke=5)
+    c.text(w / 2, h / 2 - 3, word, size, fill=WHITE, stroke=darker(rgba(colour), 0.45), stroke_w=5)
+    return c.image()
+
+
+def badge(size, colour, ch):
+    """The animal on a white disc with a coloured ring."""
+    c = Canvas(size, size)
+    r = size / 2 - 3
+    c.circle(size / 2, size / 2 + 3, r, fill=darker(rgba(colour), 0.6))
+    c.circle(size / 2, size / 2, r, fill=rgba(colour))
+    c.circle(size / 2, size / 2, r - size * 0.05, fill=WHITE)
+    c.paste(emoji(ch, int(size * 0.72)), size / 2, size / 2)
+    return c.image()
+
+
+def dots_background(top, bottom, dot, seed, count=46, shapes="dots"):
+    """A soft vertical gradient sprinkled with pale dots or stars."""
+    img = vgradient(768, 1024, top, bottom)
+    c = Canvas(768, 1024)
+    rnd = seed
+    for i in range(count):
+        rnd = (rnd * 1103515245 + 12345) & 0x7FFFFFFF
+        x = rnd % 768
+        rnd = (rnd * 1103515245 + 12345) & 0x7FFFFFFF
+        y = rnd % 1024
+        rnd = (rnd * 1103515245 + 12345) & 0x7FFFFFFF
+        r = 8 + rnd % 18
+        col = rgba(dot, 70)
+        if shapes == "stars":
+            c.poly(star_points(x, y, r * 1.3, r * 0.55), fill=col)
+        else:
+            c.circle(x, y, r, fill=col)
+    img.alpha_composite(c.image())
+    return img
+
+
+def hills(img, y_top, colours):
+    """Rolling hills across the bottom of a 768 x 1024 picture (y from the top)."""
+    c = Canvas(768, 1024)
+    for i, col in enumerate(colours):
+        base = y_top + i * 70
+        pts = [(0, 1024)]
+        for x in range(0, 769, 16):
+            pts.append((x, base + 28 * math.sin(x / 120.0 + i * 1.7) + 14 * math.sin(x / 47.0 + i)))
+        pts.append((768, 1024))
+        c.poly(pts, fill=rgba(col))
+    img.alpha_composite(c.image())
+    return img
+
+
+def clouds(img, spots):
+    c = Canvas(img.width, img.height)
+    for x, y, s in spots:
+        for dx, dy, r in ((0, 0, 1.0), (-0.9, 0.25, 0.7), (0.9, 0.25, 0.75), (0.4, -0.35, 0.7)):
+            c.circle(x + dx * s, y + dy * s, r * s, fill=(255, 255, 255, 235))
+    img.alpha_composite(c.image())
+    return img
+
+
+# [SECTION] Backgrounds (768 x 1024)
+
+def backgrounds():
+    # Kept as full colour: the soft gradients band when reduced to a palette.
+    sky = vgradient(768, 1024, (110, 200, 255), (200, 240, 255))
+    clouds(sky, [(130, 150, 40), (600, 250, 34), (420, 90, 28)])
+    hills(sky, 640, [(150, 220, 110), (110, 200, 90), (80, 180, 80)])
+    save("main_bg_ipad.png", sky, palette=False)
+
+    white = (255, 255, 255)
+    pictures = {
+        "card_bg_ipad.png": dots_background((255, 236, 170), (255, 200, 150), white, 7),
+        "puzzle_bg_ipad.png": dots_background((215, 200, 255), (180, 225, 255), white, 11, shapes="stars"),
+        "selling_bg_ipad.png": dots_background((200, 245, 215), (170, 225, 250), white, 3),
+        "quiz_bg_ipad.png": dots_background((255, 215, 160), (255, 175, 175), white, 5, shapes="stars"),
+    }
+    for name, img in pictures.items():
+        save(name, img, palette=False)
+    play = vgradient(768, 1024, (255, 210, 235), (255, 240, 200))
+    clouds(play, [(120, 120, 34), (640, 200, 30)])
+    hills(play, 800, [(170, 225, 120), (130, 205, 100)])
+    save("play_bg_ipad.png", play, palette=False)
+    area = vgradient(768, 1024, (90, 180, 250), (190, 235, 255))
+    clouds(area, [(110, 220, 38), (560, 120, 32), (640, 520, 36), (200, 640, 30)])
+    hills(area, 900, [(140, 215, 110), (100, 195, 90)])
+    save("play_area_bg_ipad.png", area, palette=False)
+
+
+# [SECTION] Main screen
+
+def main_screen():
+    # Board at (372, 872) holding title 2 at (312, 144) and title 1 at (316, 57).
+    w, h = 632, 212
+    c = Canvas(w, h)
+    for x in (90, w - 90):  # ropes it hangs from
+        c.line([(x, 0), (x, 30)], (150, 100, 50, 255), 10)
+    c.rrect((6, 26, w - 6, h - 2), 36, fill=(160, 90, 40, 255))
+    c.rrect((6, 20, w - 6, h - 8), 36, fill=(255, 255, 255, 255))
+    c.rrect((14, 28, w - 14, h - 16), 30, fill=(255, 170, 40, 255))
+    c.rrect((26, 40, w - 26, h - 28), 22, fill=(255, 205, 90, 255))
+    save("main_board.png", c.image())
+
+    title = "Bramble Tots"
+    c = Canvas(580, 96)
+    size = fit_text_size(title, 560, 76, stroke=6)
+    x = 290 - (sum(fit_w(ch, size) for ch in title)) / 2
+    for i, ch in enumerate(title):
+        cw = fit_w(ch, size)
+        if ch != " ":
+            col = RAINBOW[i % len(RAINBOW)] if RAINBOW[i % len(RAINBOW)] != YELLOW else PURPLE
+            c.text(x + cw / 2, 48 + (4 if i % 2 else -4), ch, size, fill=rgba(col), stroke=WHITE,
+                   stroke_w=6)
+        x += cw
+    save("title_2.png", c.image())
+    c = Canvas(470, 68)
+    c.text(235, 34, "Learn the animals!", 40, fill=WHITE, stroke=(200, 80, 20, 255), stroke_w=5)
+    save("title_1.png", c.image())
+
+    # Animals around the play button (380, 455); empty where the video (85, 555)
+    # and more-apps (710, 555) buttons sit, since this picture is drawn over them.
+    w, h = 740, 520
+    c = Canvas(w, h)
+    pts = [(x, 400 + 30 * math.sin(x / 90.0)) for x in range(0, w + 1, 10)]
+    c.poly([(0, h)] + pts + [(w, h)], fill=(90, 190, 80, 255))
+    img = c.image()
+    for ch, x, y, s in [("\U0001F992", 95, 200, 230), ("\U0001F418", 640, 250, 200),
+                        ("\U0001F981", 170, 400, 170), ("\U0001F993", 560, 410, 165),
+                        ("\U0001F427", 300, 440, 130), ("\U0001F407", 440, 445, 125),
+                        ("\U0001F412", 655, 430, 130)]:
+        e = soft_shadow(emoji(ch, s))
+        img.alpha_composite(e, (int(x - e.width / 2), int(y - e.height / 2)))
+    save("animals.png", img)
+
+    save("paly button.png", round_button(200, GREEN, icon_play))
+    save("video.png", round_button(120, RED, icon_video))
+    save("moreapps.png", round_button(120, PURPLE, icon_grid))
+
+
+def fit_w(ch, size):
+    from draw import text_width
+    return text_width(ch, size) if ch != " " else size * 0.35
+
+
+# [SECTION] Mode chooser, settings, exit popup
+
+def menus():
+    w, h = 600, 980
+    c = Canvas(w, h)
+    c.rrect((4, 10, w - 4, h - 2), 48, fill=(120, 70, 30, 255))
+    c.rrect((4, 4, w - 4, h - 8), 48, fill=WHITE)
+    c.rrect((14, 14, w - 14, h - 18), 40, fill=(255, 190, 70, 255))
+    c.rrect((30, 30, w - 30, h - 34), 30, fill=(255, 240, 200, 255))
+    save("levle_board.png", c.image())
+
+    modes = [("CARDS", "\U0001F43E", BLUE), ("PUZZLE", "\U0001F9E9", ORANGE),
+             ("SPELL", "ABC", GREEN), ("BALLOONS", "\U0001F388", PINK),
+             ("QUIZ", "\u2753", PURPLE)]
+    for i, (label, ch, col) in enumerate(modes, 1):
+        w, h = 460, 150
+        c = Canvas(w, h)
+        c.rrect((4, 12, w - 4, h - 2), 60, fill=darker(rgba(col), 0.55))
+        c.rrect((4, 4, w - 4, h - 10), 60, fill=WHITE)
+        c.rrect((12, 12, w - 12, h - 18), 54, fill=rgba(col))
+        c.circle(82, 70, 56, fill=WHITE)
+        if ch == "ABC":
+            for j, (letter, lc) in enumerate(zip("ABC", (RED, BLUE, ORANGE))):
+                c.text(52 + 30 * j, 72 + (6 if j == 1 else -2), letter, 40, fill=rgba(lc), stroke=WHITE,
+                       stroke_w=2)
+        else:
+            c.paste(emoji(ch, 84), 82, 70)
+        size = fit_text_size(label, 290, 60, stroke=5)
+        c.text(300, 68, label, size, fill=WHITE, stroke=darker(rgba(col), 0.45), stroke_w=5)
+        save("level_%d.png" % i, c.image())
+
+    # Lock badge shown centred on a locked mode: a padlock with a video mark.
+    c = Canvas(120, 120)
+    c.circle(60, 62, 56, fill=(120, 60, 0, 255))
+    c.circle(60, 60, 56, fill=WHITE)
+    c.circle(60, 60, 50, fill=(255, 185, 20, 255))
+    c.arc((38, 18, 82, 66), 180, 360, (110, 70, 10, 255), 9)
+    c.line([(38, 42), (38, 52)], (110, 70, 10, 255), 9)
+    c.line([(82, 42), (82, 52)], (110, 70, 10, 255), 9)
+    c.rrect((28, 48, 92, 98), 10, fill=(110, 70, 10, 255))
+    c.poly([(52, 60), (52, 88), (74, 74)], fill=WHITE)
+    save("LS_Video.png", c.image())
+
+    save("Setting_1.png", round_button(96, BLUE, icon_gear))
+    save("Setting_2.png", round_button(96, GREEN, icon_home))
+    save("Setting_3.png", round_button(96, RED, icon_exit))
+
+    # The popup's backdrop: a veil over the screen with a panel that frames the
+    # title (y 684) and the button row (y 484). It is drawn twice, once at full
+    # screen size and once 1.5 times larger about the centre, so the panel is
+    # drawn at 2/3 of its shown size and 52 px above the centre.
+    img = Image.new("RGBA", (768, 1024), (30, 20, 60, 95))
+    c = Canvas(768, 1024)
+    pw, ph, cy = 462, 270, 512 - 52
+    c.rrect((384 - pw / 2, cy - ph / 2 + 5, 384 + pw / 2, cy + ph / 2 + 5), 34, fill=(90, 40, 120, 255))
+    c.rrect((384 - pw / 2, cy - ph / 2, 384 + pw / 2, cy + ph / 2), 34, fill=WHITE)
+    c.rrect((384 - pw / 2 + 7, cy - ph / 2 + 7, 384 + pw / 2 - 7, cy + ph / 2 - 7), 28,
+            fill=(170, 110, 230, 255))
+    c.rrect((384 - pw / 2 + 16, cy - ph / 2 + 16, 384 + pw / 2 - 16, cy + ph / 2 - 16), 22,
+            fill=(245, 235, 255, 255))
+    img.alpha_composite(c.image())
+    save("Loading_Potrait_bachkground.png", img)
+
+    c = Canvas(580, 120)
+    c.text(290, 60, "Leave the game?", 60, fill=rgba(PURPLE), stroke=WHITE, stroke_w=6)
+    save("exit_title_3_2.png", c.image())
+    save("exit_yes.png", round_button(150, GREEN, icon_check))
+    save("exit_no.png", round_button(150, RED, icon_cross))
+    save("exit_more.png", round_button(150, BLUE, icon_grid))
+
+
+# [SECTION] Card screen and figures
+
+BODY = 300  # body picture size; figure part positions are in its pixels
+
+
+def card_screen():
+    # Panel at (396, 556): a framed meadow the animal stands in.
+    w, h = 700, 660
+    c = Canvas(w, h)
+    c.rrect((4, 12, w - 4, h - 2), 50, fill=(150, 80, 30, 255))
+    c.rrect((4, 4, w - 4, h - 10), 50, fill=WHITE)
+    c.rrect((16, 16, w - 16, h - 22), 40, fill=(140, 215, 255, 255))
+    img = c.image()
+    inner = Image.new("L", (w, h), 0)
+    ImageDraw.Draw(inner).rounded_rectangle((16, 16, w - 16, h - 22), radius=40, fill=255)
+    g = Canvas(w, h)
+    pts = [(x, 470 + 22 * math.sin(x / 80.0)) for x in range(0, w + 1, 10)]
+    g.poly([(0, h)] + pts + [(w, h)], fill=(120, 205, 90, 255))
+    pts = [(x, 540 + 14 * math.sin(x / 55.0 + 1)) for x in range(0, w + 1, 10)]
+    g.poly([(0, h)] + pts + [(w, h)], fill=(95, 185, 75, 255))
+    for cx, cy, s in ((470, 120, 34), (600, 200, 26)):
+        for dx, dy, r in ((0, 0, 1.0), (-0.9, 0.25, 0.7), (0.9, 0.25, 0.75)):
+            g.circle(cx + dx * s, cy + dy * s, r * s, fill=(255, 255, 255, 240))
+    grass = g.image()
+    img.paste(Image.alpha_composite(img, grass), (0, 0), inner)
+    for ch, x, y, s in (("\U0001F333", 620, 420, 150), ("\U0001F337", 70, 585, 54),
+                        ("\U0001F33C", 640, 600, 50), ("\U0001F344", 560, 600, 46)):
+        e = emoji(ch, s)
+        img.alpha_composite(e, (int(x - e.width / 2), int(y - e.height / 2)))
+    save("card_panel_objects.png", img)
+
+    # The sun: turning rays behind a face whose open eyes blink at (41, 47).
+    c = Canvas(170, 170)
+    for i in range(12):
+        a = math.radians(i * 30)
+        a0, a1 = a - 0.16, a + 0.16
+        col = (255, 170, 0, 255) if i % 2 else (255, 210, 40, 255)
+        c.poly([(85 + 40 * math.cos(a0), 85 + 40 * math.sin(a0)), (85 + 84 * math.cos(a), 85 + 84 * math.sin(a)),
+                (85 + 40 * math.cos(a1), 85 + 40 * math.sin(a1))], fill=col)
+    save("card_sury1.png", c.image())
+    w, h = 82, 84
+    c = Canvas(w, h)
+    c.circle(41, 42, 39, fill=(255, 150, 0, 255))
+    c.circle(41, 42, 35, fill=(255, 215, 40, 255))
+    ey = h - 47
+    for ex in (29, 53):  # closed, smiling eyes
+        c.arc((ex - 7, ey - 6, ex + 7, ey + 6), 200, 340, (120, 60, 0, 255), 3)
+    c.arc((27, 40, 55, 64), 20, 160, (200, 60, 40, 255), 4)
+    c.circle(20, 54, 6, fill=(255, 140, 120, 180))
+    c.circle(62, 54, 6, fill=(255, 140, 120, 180))
+    save("card_sury.png", c.image())
+    c = Canvas(44, 22)
+    for ex in (10, 34):
+        c.circle(ex, 11, 10, fill=(255, 215, 40, 255))
+        c.ellipse((ex - 5, 4, ex + 5, 18), fill=(60, 30, 10, 255))
+        c.circle(ex + 2, 8, 2, fill=WHITE)
+    save("card_sun_eye.png", c.image())
+
+    save("card_paly button.png", round_button(124, ORANGE, icon_play))
+    save("next button.png", round_button(100, BLUE, icon_arrow(1)))
+    save("back button.png", round_button(100, BLUE, icon_arrow(-1)))
+
+    for k, (name, ch, col, _s) in enumerate(ANIMALS, 1):
+        save("card_text_%d.png" % k, caption(460, 112, name, col, 84))
+        save("play_item_%d.png" % k, badge(240, col, ch))
+        figure(k, ch)
+
+
+def figure(k, ch):
+    body = Canvas(BODY, BODY)
+    body.ellipse((50, 268, 250, 296), fill=(40, 80, 30, 70))
+    img = body.image()
+    e = emoji(ch, 262)
+    img.alpha_composite(e, ((BODY - e.width) // 2, BODY - 12 - e.height))
+    save(family(k) + "%d.png" % k, img)
+    for num, pos, _z, frames, _t in FIGURES[k]:
+        look = PART_LOOKS[(k, num)]
+        if frames == "blink":
+            pics = [num]
+            count = 1
+        elif frames is None:
+            pics = [num]
+            count = 1
+        else:
+            pics = frames
+            count = len(frames)
+        layers = [part_layer(look, i, count, k) for i in range(count)]
+        # Each picture is centred on the part's position, so a frame may be any
+        # size; all frames of a cycle share one size so they line up exactly.
+        hw = hh = 8
+        for layer in layers:
+            bb = layer.getbbox()
+            if bb:
+                x0, y0, x1, y1 = bb[0] - M, M + BODY - bb[3], bb[2] - M, M + BODY - bb[1]
+                hw = max(hw, pos[0] - x0, x1 - pos[0])
+                hh = max(hh, pos[1] - y0, y1 - pos[1])
+        hw, hh = int(math.ceil(hw)) + 1, int(math.ceil(hh)) + 1
+        for pic, layer in zip(pics, layers):
+            cx, cy = M + pos[0], M + BODY - pos[1]
+            save(family(k) + "%d_%d.png" % (k, pic), layer.crop((cx - hw, cy - hh, cx + hw, cy + hh)))
+
+
+M = 170  # margin of the working canvas of a figure part around the body
+
+
+class BodyCanvas(Canvas):
+    """A canvas in body pixels, y up, with room around the body."""
+
+    def __init__(self):
+        super().__init__(BODY + 2 * M, BODY + 2 * M)
+
+    def p(self, x, y):
+        return (M + x, M + BODY - y)
+
+    def put(self, img, x, y):
+        px, py = self.p(x, y)
+        self.paste(img, px, py)
+
+
+def part_layer(look, frame, count, k):
+    c = BodyCanvas()
+    kind = look[0]
+    if kind == "sparkles" or kind == "stars":
+        ch = "\u2728" if kind == "sparkles" else "\u2B50"
+        sets = [[(40, 262, 56), (262, 250, 44)], [(255, 290, 60), (30, 200, 42)],
+                [(150, 320, 50), (290, 190, 40)]]
+        for x, y, s in sets[frame % 3]:
+            c.put(emoji(ch, s, rotate=15 * (frame - 0.5)), x, y)
+    elif kind == "hearts":
+        base = (285, 250) if look[1] == "right" else (150, 300)
+        lift = 26 * frame
+        c.put(emoji("\u2764\uFE0F", 40 + 14 * frame, rotate=-12 + 24 * frame), base[0], base[1] + lift)
+        c.put(emoji("\u2764\uFE0F", 30 + 6 * (1 - frame)), base[0] - 45, base[1] + 45 - lift / 2)
+    elif kind == "notes":
+        x = 292 if look[1] == "right" else 8
+        y = 235 + 28 * frame
+        c.put(emoji("\U0001F3B5", 54, rotate=(-18 if frame else 18)), x, y)
+        c.put(emoji("\U0001F3B6", 40, rotate=(12 if frame else -12)), x + (-30 if x > 150 else 30),
+              y + 55 - 40 * frame)
+    elif kind == "waves":
+        right = look[1] == "right"
+        x0, y0 = (270, 175) if right else (30, 175)
+        n = 2 + frame
+        for i in range(n):
+            r = 28 + 22 * i
+            px, py = c.p(x0, y0)
+            a0, a1 = (-40, 40) if right else (140, 220)
+            c.arc((px - r, py - r, px + r, py + r), a0, a1, rgba(ORANGE if i % 2 else RED), 8)
+    elif kind == "grass":
+        for i in range(15):
+            x = -20 + i * 24
+            lean = (1 if frame == 0 else -1) * 16
+            h = 44 + (i * 7) % 20
+            col = (70, 170, 60, 255) if i % 2 else (100, 195, 70, 255)
+            c.poly([c.p(x - 10, -4), c.p(x + lean, h), c.p(x + 10, -4)], fill=col)
+    elif kind == "flowers":
+        ch = look[1]
+        for x, y, s in ((-8, 40, 62), (308, 48, 58)):
+            c.put(emoji(ch, s, rotate=(20 if frame == 0 else -20)), x, y + 6 * frame)
+    elif kind == "rays":
+        col = look[1]
+        cx, cy = c.p(150, 145)
+        for i in range(14):
+            a = math.radians(i * (360 / 14) + frame * (180 / 14))
+            a0, a1 = a - 0.11, a + 0.11
+            colour = rgba(col, 150) if i % 2 else rgba(lighter(col, 0.4), 150)
+            r0, r1 = 60, 205
+            c.poly([(cx + r0 * math.cos(a0), cy + r0 * math.sin(a0)),
+                    (cx + r1 * math.cos(a - 0.2), cy + r1 * math.sin(a - 0.2)),
+                    (cx + r1 * math.cos(a + 0.2), cy + r1 * math.sin(a + 0.2)),
+                    (cx + r0 * math.cos(a1), cy + r0 * math.sin(a1))], fill=colour)
+    elif kind == "drops":
+        pts = [[(25, 70, 40), (285, 95, 34)], [(15, 110, 34), (295, 60, 40)]]
+        for x, y, s in pts[frame % 2]:
+            c.put(emoji("\U0001F4A7", s), x, y)
+    elif kind == "ripples":
+        for i in range(2 + frame):
+            rx, ry = 120 + 34 * i, 18 + 7 * i
+            px, py = c.p(150, 16)
+            c.ellipse((px - rx, py - ry, px + rx, py + ry), outline=(60, 150, 230, 200), width=6)
+    elif kind == "butterflies":
+        spots = [(20, 270), (60, 310), (280, 300)]
+        x, y = spots[frame % 3]
+        c.put(emoji("\U0001F98B", 56, rotate=(-15 + 15 * frame)), x, y)
+    elif kind == "bees":
+        spots = [(285, 285), (25, 300)]
+        x, y = spots[frame % 2]
+        c.put(emoji("\U0001F41D", 52, rotate=(10 if frame else -10)), x, y)
+    elif kind == "buzz":
+        for side in (-1, 1):
+            for i in range(2):
+                x = 150 + side * (70 + 22 * i + 10 * frame)
+                y = 270 + 14 * frame
+                px, py = c.p(x, y)
+                c.arc((px - 22, py - 22, px + 22, py + 22), (-60 if side > 0 else 120) - 20 * frame,
+                      (60 if side > 0 else 240) - 20 * frame, (90, 90, 120, 230), 5)
+    elif kind == "snow":
+        spots = [[(10, 250, 50), (300, 200, 42), (30, 60, 36)], [(25, 200, 42), (290, 260, 50),
+                                                                 (285, 70, 36)]]
+        for x, y, s in spots[frame % 2]:
+            c.put(emoji("\u2744\uFE0F", s, rotate=20 * frame), x, y)
+    elif kind == "still":
+        _k, ch, (x, y), s = look
+        c.put(emoji(ch, s), x, y)
+    elif kind == "light":
+        # A twinkling light: a glowing star with a soft halo.
+        glow = Canvas(120, 120)
+        for r, a in ((54, 40), (40, 70), (28, 110)):
+            glow.circle(60, 60, r, fill=(255, 240, 120, a))
+        glow.poly(star_points(60, 60, 34, 13, n=4, rot=-90), fill=(255, 255, 255, 255))
+        glow.poly(star_points(60, 60, 24, 8, n=4, rot=-90), fill=(255, 220, 40, 255))
+        pos = dict((num, pos) for num, pos, *_ in FIGURES[k])[5]
+        c.put(glow.image(), pos[0], pos[1])
+    else:
+        raise ValueError(kind)
+    return c.image()
+
+
+# [SECTION] Puzzle
+
+BOARD = 600  # square board at (405, 443): spans y 143..743, clear of the tray at y 67
+BOARD_LL = (405 - BOARD // 2, 443 - BOARD // 2)
+
+
+def piece_cells(n):
+    """Piece rectangles on the board, in board pixels (x0, y0 from the top, x1, y1)."""
+    h = BOARD // 2
+    if n == 4:
+        return [(c * 300, r * h, c * 300 + 300, r * h + h) for r in range(2) for c in range(2)]
+    if n == 5:
+        return ([(c * 300, 0, c * 300 + 300, h) for c in range(2)]
+                + [(c * 200, h, c * 200 + 200, BOARD) for c in range(3)])
+    return [(c * 200, r * h, c * 200 + 200, r * h + h) for r in range(2) for c in range(3)]
+
+
+def piece_count(level):
+    return (4, 5, 6)[(level - 1) % 3]
+
+
+def puzzle_scene(k, ch, col):
+    """The finished puzzle picture: the animal in a little landscape."""
+    c = Canvas(BOARD, BOARD)
+    c.rrect((0, 0, BOARD, BOARD), 40, fill=WHITE)
+    img = c.image()
+    sky = vgradient(BOARD - 24, BOARD - 24, lighter(col, 0.75), lighter(col, 0.35))
+    mask = Image.new("L", sky.size, 0)
+    ImageDraw.Draw(mask).rounded_rectangle((0, 0, sky.width - 1, sky.height - 1), radius=30, fill=255)
+    g = Canvas(sky.width, sky.height)
+    g.circle(480, 90, 50, fill=(255, 220, 60, 255))
+    for cx, cy, s in ((120, 110, 34), (330, 70, 26)):
+        for dx, dy, r in ((0, 0, 1.0), (-0.9, 0.25, 0.7), (0.9, 0.25, 0.75)):
+            g.circle(cx + dx * s, cy + dy * s, r * s, fill=(255, 255, 255, 240))
+    pts = [(x, 430 + 24 * math.sin(x / 70.0 + k)) for x in range(0, sky.width + 1, 8)]
+    g.poly([(0, sky.height)] + pts + [(sky.width, sky.height)], fill=(110, 200, 80, 255))
+    sky.alpha_composite(g.image())
+    e = soft_shadow(emoji(ch, 420), offset=(0, 10), blur=8, alpha=80)
+    sky.alpha_composite(e, ((sky.width - e.width) // 2, sky.height - 30 - e.height + 28))
+    img.paste(sky, (12, 12), mask)
+    frame = Canvas(BOARD, BOARD)
+    frame.rrect((2, 2, BOARD - 2, BOARD - 2), 40, outline=rgba(col), width=8)
+    img.alpha_composite(frame.image())
+    return img
+
+
+def puzzles():
+    levels = {}
+    for k, (name, ch, col, _s) in enumerate(ANIMALS, 1):
+        n = piece_count(k)
+        done = puzzle_scene(k, ch, col)
+        save("Main_in_penal-org_%d.png" % k, done)
+        # Unsolved board: a faded picture with each piece's place outlined.
+        faded = Image.new("RGBA", done.size, (0, 0, 0, 0))
+        grey = done.convert("LA").convert("RGBA")
+        faded.alpha_composite(Image.blend(grey, Image.new("RGBA", done.size, (255, 255, 255, 255)), 0.6))
+        faded.putalpha(done.getchannel("A"))
+        c = Canvas(BOARD, BOARD)
+        pieces = []
+        for p, (x0, y0, x1, y1) in enumerate(piece_cells(n), 1):
+            c.rrect((x0 + 6, y0 + 6, x1 - 6, y1 - 6), 18, outline=(255, 255, 255, 255), width=7)
+            c.rrect((x0 + 6, y0 + 6, x1 - 6, y1 - 6), 18, outline=rgba(col), width=3)
+            piece = done.crop((x0, y0, x1, y1))
+            edge = Canvas(x1 - x0, y1 - y0)
+            edge.rrect((1, 1, x1 - x0 - 1, y1 - y0 - 1), 16, outline=(255, 255, 255, 255), width=5)
+            piece.alpha_composite(edge.image())
+            save("main_text_%d_%d.png" % (k, p), piece)
+            pieces.append((BOARD_LL[0] + (x0 + x1) // 2, BOARD_LL[1] + BOARD - (y0 + y1) // 2))
+        faded.alpha_composite(c.image())
+        save("Main_in_penal_%d.png" % k, faded)
+        save("Main_txt_in_penal_%d.png" % k, caption(330, 100, name, col, 70))
+        levels[k] = pieces
+    # The drop probe: only its size matters (it is drawn behind the background).
+    c = Canvas(60, 60)
+    c.circle(30, 30, 28, fill=rgba(RED))
+    icon_cross(c, 30, 30, 16)
+    save("Close_btn.png", c.image())
+    return levels
+
+
+# [SECTION] Spelling
+
+LETTER_COLOURS = [RED, ORANGE, GREEN, BLUE, PURPLE, PINK, TEAL]
+
+
+def spelling():
+    for k in range(1, 10):
+        for j, a in ((1, 2 * k - 1), (2, 2 * k)):
+            name, ch, col, _s = ANIMALS[a - 1]
+            save("animal_%d_%d.png" % (k, j), badge(270, col, ch))
+    save("spalling_sound_btn.png", round_button_wh(72, 84, BLUE, icon_speaker))
+    save("spalling_sound_btn1.png", round_button_wh(72, 84, ORANGE, icon_note))
+    c = Canvas(100, 100)
+    c.rrect((3, 3, 97, 97), 18, fill=(255, 255, 255, 200), outline=(90, 120, 200, 255), width=5)
+    c.rrect((14, 80, 86, 86), 3, fill=(90, 120, 200, 160))
+    save("spalling_box.png", c.image())
+    for code in range(1, 27):
+        letter = chr(ord("A") + code - 1)
+        col = LETTER_COLOURS[(code - 1) % len(LETTER_COLOURS)]
+        c = Canvas(92, 92)
+        c.rrect((2, 6, 90, 90), 18, fill=darker(rgba(col), 0.55))
+        c.rrect((2, 2, 90, 86), 18, fill=WHITE)
+        c.rrect((7, 7, 85, 81), 14, fill=rgba(col))
+        c.text(46, 45, letter, 62, fill=WHITE, stroke=darker(rgba(col), 0.45), stroke_w=4)
+        save("splling_%d.png" % code, c.image())
+
+
+def round_button_wh(w, h, fill, icon):
+    """A round button on a w x h picture (the circle fits the width)."""
+    c = Canvas(w, h)
+    r = w / 2 - 3
+    glossy_circle(c, w / 2, h / 2 - 2, r, fill)
+    icon(c, w / 2, h / 2 - 2, r * 0.62)
+    return c.image()
+
+
+# [SECTION] Balloons, particles, quiz marks
+
+BALLOON_COLOURS = [RED, BLUE, GREEN, YELLOW]
+
+
+def balloon_shape(c, cx, cy, rx, ry, col):
+    c.line([(cx, cy + ry), (cx - 6, cy + ry + 30), (cx + 5, cy + ry + 60)], (120, 120, 140, 255), 3)
+    c.poly([(cx - 9, cy + ry + 10), (cx + 9, cy + ry + 10), (cx, cy + ry - 4)], fill=darker(col, 0.8))
+    c.ellipse((cx - rx, cy - ry, cx + rx, cy + ry), fill=col)
+    c.ellipse((cx - rx * 0.55, cy - ry * 0.75, cx - rx * 0.05, cy - ry * 0.25),
+              fill=(255, 255, 255, 120))
+
+
+def burst_frame(c, cx, cy, rx, ry, col, f):
+    """Frame f (1..5) of a pop: a flash, then shreds flying out and fading."""
+    if f == 1:
+        c.ellipse((cx - rx * 1.08, cy - ry * 1.05, cx + rx * 1.08, cy + ry * 1.05), fill=col)
+        c.poly(star_points(cx, cy, rx * 0.9, rx * 0.35, n=8), fill=(255, 255, 255, 230))
+        return
+    spread = 0.45 + 0.3 * (f - 2)
+    alpha = max(60, 255 - 50 * (f - 2))
+    for i in range(8):
+        a = math.radians(i * 45 + 20 * f)
+        x, y = cx + rx * 1.2 * spread * math.cos(a) * 1.6, cy + ry * spread * math.sin(a) * 1.3
+        s = max(5, 15 - 2 * f)
+        c.poly([(x - s, y - s * 0.5), (x + s, y - s), (x + s * 0.6, y + s), (x - s * 0.8, y + s * 0.6)],
+               fill=rgba(col, alpha))
+    for i in range(6):
+        a = math.radians(i * 60 + 30)
+        r0, r1 = rx * (0.3 + 0.25 * f), rx * (0.5 + 0.3 * f)
+        c.line([(cx + r0 * math.cos(a), cy + r0 * math.sin(a)), (cx + r1 * math.cos(a), cy + r1 * math.sin(a))],
+               (255, 230, 80, alpha), 4)
+
+
+def balloons():
+    w, h = 130, 196
+    for i, col in enumerate(BALLOON_COLOURS, 1):
+        col = rgba(col)
+        c = Canvas(w, h)
+        balloon_shape(c, 65, 70, 58, 66, col)
+        save("balloon%d.png" % i, c.image())
+        for f in range(1, 6):
+            c = Canvas(w, h)
+            burst_frame(c, 65, 70, 58, 66, col, f)
+            save("balloon%d_%d.png" % (i, f), c.image())
+    # The balloon game's balloon: 100 px wide, the animal's picture hangs under
+    # it at (50, 50) (y up) at 0.4 scale, so the balloon itself is the top part.
+    w, h = 100, 230
+    col = rgba((255, 110, 170))
+    for f in range(1, 6):
+        c = Canvas(w, h)
+        top = 6
+        if f == 1:
+            c.line([(50, top + 112), (40, top + 135), (50, h - 98)], (120, 120, 140, 255), 3)
+            c.poly([(42, top + 122), (58, top + 122), (50, top + 108)], fill=darker(col, 0.8))
+            c.ellipse((4, top, 96, top + 114), fill=col)
+            c.ellipse((20, top + 14, 46, top + 48), fill=(255, 255, 255, 120))
+        else:
+            burst_frame(c, 50, top + 57, 44, 55, col, f - 1 if f > 2 else 1)
+        save("bollon_%d.png" % f, c.image())
+
+    # Particle texture (white, tinted by the particle colours) and the burst.
+    c = Canvas(32, 32)
+    c.circle(16, 16, 15, fill=(255, 255, 255, 70))
+    c.poly(star_points(16, 16, 15, 6.5), fill=WHITE)
+    save("fruit_particle.png", c.image(), palette=False)
+
+    c = Canvas(150, 150)
+    c.circle(75, 78, 70, fill=(20, 110, 40, 255))
+    c.circle(75, 75, 70, fill=WHITE)
+    c.circle(75, 75, 63, fill=rgba(GREEN))
+    icon_check(c, 75, 75, 44)
+    save("Right_1.png", c.image())
+    c = Canvas(150, 150)
+    c.circle(75, 78, 70, fill=(130, 20, 20, 255))
+    c.circle(75, 75, 70, fill=WHITE)
+    c.circle(75, 75, 63, fill=rgba(RED))
+    icon_cross(c, 75, 75, 40)
+    save("Right_2.png", c.image())
+
+
+# [SECTION] Data files
+
+PLIST_HEAD = ('<?xml version="1.0" encoding="UTF-8"?>\n'
+              '<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" '
+              '"http://www.apple.com/DTDs/PropertyList-1.0.dtd">\n<plist version="1.0">\n')
+
+
+def level_data(levels):
+    out = [PLIST_HEAD, "<dict>\n\t<key>Image</key>\n\t<dict>\n"]
+    for k in range(1, 19):
+        out.append("\t\t<key>level_%d_main</key>\n\t\t<dict>\n" % k)
+        for p, (x, y) in enumerate(levels[k], 1):
+            out.append("\t\t\t<key>%d</key>\n\t\t\t<dict>\n\t\t\t\t<key>X</key>\n\t\t\t\t<integer>%d"
+                       "</integer>\n\t\t\t\t<key>Y</key>\n\t\t\t\t<integer>%d</integer>\n\t\t\t</dict>\n"
+                       % (p, x, y))
+        out.append("\t\t</dict>\n")
+    for k in range(1, 10):
+        out.append("\t\t<key>item_%d</key>\n\t\t<dict>\n" % k)
+        for w, a in ((1, 2 * k - 1), (2, 2 * k)):
+            word = ANIMALS[a - 1][0]
+            out.append("\t\t\t<key>%d</key>\n\t\t\t<dict>\n" % w)
+            for slot in range(1, 8):
+                code = ord(word[slot - 1]) - ord("A") + 1 if slot <= len(word) else 0
+                out.append("\t\t\t\t<key>%d</key>\n\t\t\t\t<integer>%d</integer>\n" % (slot, code))
+            out.append("\t\t\t</dict>\n")
+        out.append("\t\t</dict>\n")
+    out.append("\t</dict>\n</dict>\n</plist>\n")
+    write_text("GetData.plist", "".join(out))
+
+
+PARTICLES = [
+    ("maxParticles", "integer", 70), ("duration", "real", 0.3),
+    ("particleLifespan", "real", 0.8), ("particleLifespanVariance", "real", 0.3),
+    ("angle", "real", 90), ("angleVariance", "real", 180),
+    ("speed", "real", 260), ("speedVariance", "real", 90),
+    ("gravityx", "real", 0), ("gravityy", "real", -420),
+    ("radialAcceleration", "real", 0), ("radialAccelVariance", "real", 0),
+    ("tangentialAcceleration", "real", 0), ("tangentialAccelVariance", "real", 0),
+    ("startParticleSize", "real", 34), ("startParticleSizeVariance", "real", 12),
+    ("finishParticleSize", "real", 12), ("finishParticleSizeVariance", "real", 6),
+    ("rotationStart", "real", 0), ("rotationStartVariance", "real", 180),
+    ("rotationEnd", "real", 360), ("rotationEndVariance", "real", 180),
+    ("startColorRed", "real", 1.0), ("startColorGreen", "real", 0.75),
+    ("startColorBlue", "real", 0.25), ("startColorAlpha", "real", 1.0),
+    ("startColorVarianceRed", "real", 0.0), ("startColorVarianceGreen", "real", 0.25),
+    ("startColorVarianceBlue", "real", 0.75), ("startColorVarianceAlpha", "real", 0.0),
+    ("finishColorRed", "real", 1.0), ("finishColorGreen", "real", 0.4),
+    ("finishColorBlue", "real", 0.8), ("finishColorAlpha", "real", 0.0),
+    ("finishColorVarianceRed", "real", 0.0), ("finishColorVarianceGreen", "real", 0.3),
+    ("finishColorVarianceBlue", "real", 0.2), ("finishColorVarianceAlpha", "real", 0.0),
+    ("sourcePositionx", "real", 0), ("sourcePositiony", "real", 0),
+    ("sourcePositionVariancex", "real", 30), ("sourcePositionVariancey", "real", 30),
+    ("emitterType", "integer", 0),
+    ("maxRadius", "real", 0), ("maxRadiusVariance", "real", 0), ("minRadius", "real", 0),
+    ("rotatePerSecond", "real", 0), ("rotatePerSecondVariance", "real", 0),
+    ("blendFuncSource", "integer", 770), ("blendFuncDestination", "integer", 1),
+    ("textureFileName", "string", "fruit_particle.png"),
+]
+
+
+def particle_file():
+    out = [PLIST_HEAD, "<dict>\n"]
+    for key, kind, value in PARTICLES:
+        text = ("%g" % value) if kind == "real" else str(value)
+        out.append("\t<key>%s</key>\n\t<%s>%s</%s>\n" % (key, kind, text, kind))
+    out.append("</dict>\n</plist>\n")
+    write_text("fruit.plist", "".join(out))
+
+
+LICENSES = """# Licences of the bundled assets
+
+Everything in this folder is written by `tools/gen_assets/gen_assets.py`
+(run `/usr/bin/python3 tools/gen_assets/gen_assets.py` to regenerate).
+
+* Animal and decoration pictures are drawn from the **Noto Color Emoji** font
+  (Copyright 2013 Google LLC), used under the **SIL Open Font License 1.1**
+  (https://openfontlicense.org). The font is not redistributed; pictures
+  rendered from it are not subject to the OFL's font restrictions, but the
+  attribution is kept here.
+* Letters and captions are set in **DejaVu Sans Bold** (Bitstream Vera
+  licence / public-domain DejaVu changes), which permits embedding in images.
+* Voices are synthesised with **eSpeak NG** (GPL-3.0-or-later program; its
+  output is not covered by the program's licence); effects are synthesised
+  with **SoX**; MP3 encoding with **LAME** (LGPL).
+* Everything else (shapes, layouts, data files) is original to this project
+  and shared under the project's licence.
+"""
+
+
+def main(argv):
+    global OUT
+    args = [a for a in argv if not a.startswith("--")]
+    here = os.path.dirname(os.path.abspath(__file__))
+    OUT = args[0] if args else os.path.join(here, "..", "..", "assets")
+    os.makedirs(OUT, exist_ok=True)
+    backgrounds()
+    main_screen()
+    menus()
+    card_screen()
+    levels = puzzles()
+    spelling()
+    balloons()
+    level_data(levels)
+    particle_file()
+    write_text("LICENSES.md", LICENSES)
+    if "--no-sounds" not in argv:
+        WRITTEN.extend(sounds.write_all(OUT, ANIMALS))
+    print("wrote %d files to %s" % (len(WRITTEN), os.path.normpath(OUT)))
+
+
+if __name__ == "__main__":
+    main(sys.argv[1:])
