@@ -1,0 +1,49 @@
+// The cost of building each screen (goal: under 8 ms each, so a next/back rebuild fits in one
+// 60 Hz frame). Pictures are already in the texture cache after the first build, as they are
+// when a child steps through a mode.
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "app/shared_state.h"
+#include "engine/engine.h"
+#include "engine/headless/harness.h"
+#include "engine/layer.h"
+#include "games/Puzzle.h"
+#include "games/Quiz_area.h"
+#include "games/Spalling_level.h"
+#include "games/card_level.h"
+#include "games/play_area.h"
+#include "games/play_level.h"
+#include "menus/Level_Screen.h"
+#include "menus/main_Screen.h"
+
+namespace {
+
+template <class Screen>
+void BM_BuildScreen(benchmark::State& state) {
+    resetSharedState();
+    engine::headless::Harness harness;
+    harness.errors();
+    {
+        auto warm = Screen::scene();  // fills the texture cache
+    }
+    for (auto _ : state) {
+        auto scene = Screen::scene();
+        benchmark::DoNotOptimize(scene.get());
+    }
+}
+
+BENCHMARK(BM_BuildScreen<main_Screen>)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildScreen<Level_Screen>)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildScreen<card_level>)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildScreen<Puzzle>)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildScreen<Spalling_level>)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildScreen<play_level>)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildScreen<play_area>)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildScreen<Quiz_area>)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
