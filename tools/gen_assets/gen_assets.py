@@ -624,7 +624,8 @@ def puzzle_scene(k, ch, col):
     c = Canvas(BOARD, BOARD)
     c.rrect((0, 0, BOARD, BOARD), 40, fill=WHITE)
     img = c.image()
-    sky = vgradient(BOARD - 24, BOARD - 24, lighter(col, 0.75), lighter(col, 0.35))
+    # Flat colours: they stay clean when the picture is reduced to a palette.
+    sky = Image.new("RGBA", (BOARD - 24, BOARD - 24), (170, 225, 255, 255))
     mask = Image.new("L", sky.size, 0)
     ImageDraw.Draw(mask).rounded_rectangle((0, 0, sky.width - 1, sky.height - 1), radius=30, fill=255)
     g = Canvas(sky.width, sky.height)
@@ -633,7 +634,9 @@ def puzzle_scene(k, ch, col):
         for dx, dy, r in ((0, 0, 1.0), (-0.9, 0.25, 0.7), (0.9, 0.25, 0.75)):
             g.circle(cx + dx * s, cy + dy * s, r * s, fill=(255, 255, 255, 240))
     pts = [(x, 430 + 24 * math.sin(x / 70.0 + k)) for x in range(0, sky.width + 1, 8)]
-    g.poly([(0, sky.height)] + pts + [(sky.width, sky.height)], fill=(110, 200, 80, 255))
+    g.poly([(0, sky.height)] + pts + [(sky.width, sky.height)], fill=(120, 205, 85, 255))
+    pts = [(x, 505 + 16 * math.sin(x / 55.0 + 2 * k)) for x in range(0, sky.width + 1, 8)]
+    g.poly([(0, sky.height)] + pts + [(sky.width, sky.height)], fill=(95, 185, 70, 255))
     sky.alpha_composite(g.image())
     e = soft_shadow(emoji(ch, 420), offset=(0, 10), blur=8, alpha=80)
     sky.alpha_composite(e, ((sky.width - e.width) // 2, sky.height - 30 - e.height + 28))
@@ -867,21 +870,40 @@ def particle_file():
 
 LICENSES = """# Licences of the bundled assets
 
-Everything in this folder is written by `tools/gen_assets/gen_assets.py`
-(run `/usr/bin/python3 tools/gen_assets/gen_assets.py` to regenerate).
+Every file in this folder is written by `tools/gen_assets/gen_assets.py`
+(`/usr/bin/python3 tools/gen_assets/gen_assets.py` regenerates them, byte for
+byte). No picture, sound or data file was taken from anywhere else.
 
-* Animal and decoration pictures are drawn from the **Noto Color Emoji** font
-  (Copyright 2013 Google LLC), used under the **SIL Open Font License 1.1**
-  (https://openfontlicense.org). The font is not redistributed; pictures
-  rendered from it are not subject to the OFL's font restrictions, but the
-  attribution is kept here.
-* Letters and captions are set in **DejaVu Sans Bold** (Bitstream Vera
-  licence / public-domain DejaVu changes), which permits embedding in images.
-* Voices are synthesised with **eSpeak NG** (GPL-3.0-or-later program; its
-  output is not covered by the program's licence); effects are synthesised
-  with **SoX**; MP3 encoding with **LAME** (LGPL).
-* Everything else (shapes, layouts, data files) is original to this project
-  and shared under the project's licence.
+## Pictures
+
+* The animals and the small decorations (sparkles, hearts, notes, flowers,
+  mode icons) are rendered from the **Noto Color Emoji** font,
+  Copyright 2013-2017 Google Inc. and Arjen Nienhuis, as packaged by Debian
+  (`fonts-noto-color-emoji`). The font file is licensed under the
+  **SIL Open Font License, Version 1.1** (https://openfontlicense.org); the
+  OFL states that its requirement to stay under the OFL "does not apply to any
+  document created using the fonts or their derivatives". The emoji artwork
+  in the upstream noto-emoji project is also offered under the
+  **Apache License 2.0** (https://www.apache.org/licenses/LICENSE-2.0).
+  The font itself is not redistributed here.
+* Letters, names and titles are set in **DejaVu Sans Bold** (Bitstream Vera
+  licence with public-domain DejaVu changes), which allows text rendered with
+  it to be used freely.
+* All other shapes (buttons, boards, balloons, backgrounds, puzzle frames) are
+  drawn by the generator and belong to this project.
+
+## Sounds
+
+* The spoken names and sentences are synthesised by **eSpeak NG**; the
+  program is GPL-3.0-or-later, its synthesised output is not covered by that
+  licence.
+* The effects are synthesised by **SoX**; all sounds are encoded to MP3 by
+  **LAME**. Neither program's licence applies to its output.
+
+## Data
+
+* `GetData.plist` (puzzle piece places and spelling words) and `fruit.plist`
+  (the particle burst) are written by the generator from its own tables.
 """
 
 
