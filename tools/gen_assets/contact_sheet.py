@@ -30,6 +30,12 @@ GROUPS = [
 ]
 
 
+def save_sheet(img, out):
+    """Writes a sheet as a 256-colour PNG to keep the docs folder small."""
+    img.convert("RGB").quantize(256, method=Image.Quantize.MEDIANCUT,
+                                dither=Image.Dither.FLOYDSTEINBERG).save(out, optimize=True)
+
+
 def natural(name):
     return [int(t) if t.isdigit() else t for t in re.split(r"(\d+)", name)]
 
@@ -62,7 +68,7 @@ def sheet(folder, names, out):
         d.text((x + CELL // 2, y + CELL + 4), label, fill=(0, 0, 0), font=font, anchor="ma")
         d.text((x + CELL // 2, y + CELL + 17), "%dx%d" % (w, h), fill=(90, 90, 90), font=font,
                anchor="ma")
-    img.convert("RGB").save(out, optimize=True)
+    save_sheet(img, out)
 
 
 def compose_figure(folder, k, frame):
@@ -110,7 +116,7 @@ def figure_sheet(folder, out):
             img.alpha_composite(fig, (x, y + (w - fig.height) // 2))
             d.text((x + w // 2, y + w + 2), "animal %d, frame %d" % (k, frame + 1), fill=(0, 0, 0),
                    font=font, anchor="ma")
-    img.convert("RGB").save(out, optimize=True)
+    save_sheet(img, out)
 
 
 def screen_sheet(folder, out):
@@ -125,7 +131,7 @@ def screen_sheet(folder, out):
         x, y = (i % 5) * w, (i // 5) * (h + 28)
         img.alpha_composite(shot, (x + 4, y + 4))
         d.text((x + w // 2, y + h + 3), title, fill=(0, 0, 0), font=font, anchor="ma")
-    img.convert("RGB").save(out, optimize=True)
+    save_sheet(img, out)
 
 
 def main(argv):
