@@ -94,6 +94,12 @@ public:
         addChild(std::unique_ptr<Node>(std::move(child)), z);
         return raw;
     }
+    template <class T>
+    T* add(std::unique_ptr<T> child, int z, int tag) {
+        T* raw = child.get();
+        addChild(std::unique_ptr<Node>(std::move(child)), z, tag);
+        return raw;
+    }
     /// Child lookup by tag in constant time; the earliest added child with that tag, or null.
     Node* getChildByTag(int tag) const;
     /// Children in drawing order (z, then order of adding).
