@@ -1,0 +1,100 @@
+// The game binary run from outside: bad scripts and options, no display, and a tiny headless
+// session checked through its trace, screenshot and dump.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "sdl/sdl_fixture.h"
+
+namespace {
+
+const std::string kBinary = std::string(BT_BINARY_DIR) + "/app/bramble-tots";
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class BinaryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::filesystem::exists(kBinary)) GTEST_SKIP() << "no game binary at " << kBinary;
+    }
+
+    // Runs the binary with `args` (and `env` in front); returns its exit code.
+    int runGame(const std::string& args, const std::string& env = "") {
+        const std::string cmd = env + " '" + kBinary + "' " + args + " >'" + dir.file("stdout") + "' 2>'" +
+                                dir.file("stderr") + "'";
+        const int status = std::system(cmd.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string script(const std::string& text) {
+        std::ofstream(dir.file("s.script")) << text;
+        return "'" + dir.file("s.script") + "'";
+    }
+    std::string err() { return readFile(dir.file("stderr")); }
+
+    fixture::TempDir dir;
+};
+
+TEST_F(BinaryTest, AMalformedScriptStopsBeforeAnythingRuns) {
+    EXPECT_EQ(runGame("--headless --script " + script("at 0 tap 1 1\nat 1 jump\n") + " --trace '" +
+                      dir.file("t.jsonl") + "'"),
+              2);
+    EXPECT_EQ(err(), "script:2: unknown command 'jump'\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("t.jsonl")));
+}
+
+TEST_F(BinaryTest, WrongOptionsAreRefusedWithUsage) {
+    for (const char* args : {"--headless", "--bogus", "--seed x --headless --script x", "--size 10x10",
+                             "--ads maybe", "--host other"}) {
+        EXPECT_EQ(runGame(args), 2) << args;
+        EXPECT_NE(err().find("usage: bramble-tots"), std::string::npos) << args;
+    }
+}
+
+TEST_F(BinaryTest, NoDisplaySaysSoInOneLine) {
+    EXPECT_EQ(runGame("", "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11"), 2);
+    const std::string e = err();
+    EXPECT_EQ(e.rfind("bramble-tots: no display available (", 0), 0u) << e;
+    EXPECT_NE(e.find("); use --headless --script FILE\n"), std::string::npos) << e;
+    EXPECT_EQ(std::count(e.begin(), e.end(), '\n'), 1);
+}
+
+TEST_F(BinaryTest, ATinyHeadlessSessionLeavesTraceShotAndDump) {
+    const std::string trace = dir.file("trace.jsonl");
+    const int code = runGame("--headless --seed 7 --script " +
+                             script("at 2 tap 380 455\nat 3 shot s.png\nat 3 dump d.json\nat 3.5 quit\n") +
+                             " --trace '" + trace + "' --shots '" + dir.file("out") + "' --store '" +
+                             dir.file("store") + "' --assets '" + BT_ASSETS_DIR + "'");
+    ASSERT_EQ(code, 0) << err();
+    std::istringstream lines(readFile(trace));
+    std::vector<std::string> events;
+    for (std::string l; std::getline(lines, l);) events.push_back(l);
+    ASSERT_GE(events.size(), 3u);
+    auto has = [&](const std::string& s) {
+        return std::any_of(events.begin(), events.end(), [&](const std::string& l) { return l.find(s) != std::string::npos; });
+    };
+    EXPECT_TRUE(has(R"("ev":"scene","name":"main_Screen")"));
+    EXPECT_TRUE(has(R"("ev":"scene","name":"Level_Screen")"));
+    EXPECT_TRUE(has(R"("ev":"sound","file":"play_btn_click.mp3")"));
+    EXPECT_EQ(events.back(), R"({"t":3.500,"ev":"quit"})");
+    for (const auto& l : events) EXPECT_EQ(l.rfind("{\"t\":", 0), 0u) << l;
+
+    SDL_Surface* shot = IMG_Load(dir.file("out/s.png").c_str());
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(shot->w, 768);
+    EXPECT_EQ(shot->h, 1024);
+    SDL_FreeSurface(shot);
+    EXPECT_NE(readFile(dir.file("out/d.json")).find("\"class\": \"Level_Screen\""), std::string::npos);
+}
+
+}  // namespace

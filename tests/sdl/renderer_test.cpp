@@ -1,0 +1,159 @@
+// Drawing through SDL's software renderer into a surface: exact-fit stretching, opacity and
+// tint blending, rotation on both drawing paths, shear, placeholders and labels.
+
+#include <gtest/gtest.h>
+
+#include "engine/label.h"
+#include "engine/layer.h"
+#include "engine/sdl/renderer.h"
+#include "engine/sprite.h"
+#include "sdl/sdl_fixture.h"
+
+using engine::sdl::Offscreen;
+using engine::sdl::SdlRenderer;
+using fixture::near;
+
+namespace {
+
+class RendererTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fixture::solidPng(dir.file("red.png"), 64, 64, {255, 0, 0, 255});
+        fixture::solidPng(dir.file("white.png"), 64, 64, {255, 255, 255, 255});
+        // Left half red, right half blue: shows which way a picture turned.
+        fixture::writePng(dir.file("halves.png"), 64, 32, [](int x, int) {
+            return x < 32 ? SDL_Color{255, 0, 0, 255} : SDL_Color{0, 0, 255, 255};
+        });
+        run = std::make_unique<fixture::SdlEngine>(dir.path().string());
+        root = engine::Node::create();
+    }
+
+    engine::Sprite* add(const std::string& picture, float x, float y, engine::Node* parent = nullptr) {
+        auto sprite = engine::Sprite::create(picture);
+        sprite->setPosition(x, y);
+        return (parent ? parent : root.get())->add(std::move(sprite));
+    }
+
+    // A white picture stretched over the whole design area.
+    void whiteBackground() {
+        auto* bg = add("white.png", 384, 512);
+        bg->setScale(768.0f / 64, 1024.0f / 64);
+        bg->setLocalZOrder(-1);
+    }
+
+    void draw(Offscreen& off) {
+        off.renderer().beginFrame();
+        run->engine.drawTree(*root, off.renderer());
+        off.renderer().endFrame();
+    }
+
+    fixture::TempDir dir;
+    std::unique_ptr<fixture::SdlEngine> run;
+    std::unique_ptr<engine::Node> root;
+};
+
+TEST_F(RendererTest, ExactFitStretchesEachAxisOnItsOwn) {
+    // A landscape surface: x is stretched by 1024/768, y squeezed by 512/1024.
+    Offscreen off(1024, 512, &run->backend.fontLibrary());
+    ASSERT_TRUE(off.ok());
+    add("red.png", 200, 300);  // covers design x 168..232, y 268..332
+    draw(off);
+    auto px = [](float designX) { return static_cast<int>(designX * 1024 / 768); };
+    auto py = [](float designY) { return static_cast<int>((1024 - designY) * 512 / 1024); };
+    EXPECT_TRUE(near(off.pixel(px(200), py(300)), 255, 0, 0));
+    EXPECT_TRUE(near(off.pixel(px(170), py(330)), 255, 0, 0));
+    EXPECT_TRUE(near(off.pixel(px(230), py(270)), 255, 0, 0));
+    EXPECT_TRUE(near(off.pixel(px(164), py(300)), 0, 0, 0));  // left of it
+    EXPECT_TRUE(near(off.pixel(px(236), py(300)), 0, 0, 0));  // right of it
+    EXPECT_TRUE(near(off.pixel(px(200), py(336)), 0, 0, 0));  // above it
+    EXPECT_TRUE(near(off.pixel(px(200), py(264)), 0, 0, 0));  // below it
+}
+
+TEST_F(RendererTest, OpacityAndBlackTintBlendOverWhatIsBehind) {
+    Offscreen off(768, 1024, &run->backend.fontLibrary());
+    whiteBackground();
+    add("red.png", 100, 100)->setOpacity(150);
+    add("white.png", 300, 100)->setColor(engine::Color3B::black());
+    auto* shade = add("white.png", 500, 100);  // a lock shade: black at 150
+    shade->setColor(engine::Color3B::black());
+    shade->setOpacity(150);
+    draw(off);
+    // 150/255 of the picture over 105/255 of white.
+    EXPECT_TRUE(near(off.pixel(100, 1024 - 100), 255, 105, 105)) << int(off.pixel(100, 924).g);
+    EXPECT_TRUE(near(off.pixel(300, 1024 - 100), 0, 0, 0));
+    EXPECT_TRUE(near(off.pixel(500, 1024 - 100), 105, 105, 105)) << int(off.pixel(500, 924).r);
+    EXPECT_TRUE(near(off.pixel(700, 1024 - 100), 255, 255, 255));
+}
+
+TEST_F(RendererTest, BothPathsTurnAPictureClockwiseAlike) {
+    for (auto path : {SdlRenderer::Path::PerQuadCopy, SdlRenderer::Path::BatchedGeometry}) {
+        Offscreen off(768, 1024, &run->backend.fontLibrary());
+        off.renderer().setPath(path);
+        root = engine::Node::create();
+        add("halves.png", 384, 512)->setRotation(90);  // the red left half turns to the top
+        draw(off);
+        SCOPED_TRACE(path == SdlRenderer::Path::PerQuadCopy ? "copy" : "geometry");
+        EXPECT_TRUE(near(off.pixel(384, 512 - 20), 255, 0, 0, 8));
+        EXPECT_TRUE(near(off.pixel(384, 512 + 20), 0, 0, 255, 8));
+        EXPECT_TRUE(near(off.pixel(384 - 24, 512), 0, 0, 0));  // 32 wide once turned
+        EXPECT_EQ(off.renderer().geometryQuads(), path == SdlRenderer::Path::PerQuadCopy ? 0 : 1);
+    }
+}
+
+TEST_F(RendererTest, ShearGoesThroughGeometryEvenOnTheCopyPath) {
+    Offscreen off(768, 1024, &run->backend.fontLibrary());
+    ASSERT_EQ(off.renderer().path(), SdlRenderer::Path::PerQuadCopy);
+    auto parent = engine::Node::create();
+    parent->setPosition(384, 512);
+    parent->setScale(2, 1);
+    auto* p = root->add(std::move(parent));
+    add("red.png", 0, 0, p)->setRotation(45);
+    draw(off);
+    EXPECT_EQ(off.renderer().geometryQuads(), 1);
+    EXPECT_TRUE(near(off.pixel(384, 512), 255, 0, 0));
+    // Unsheared, a 45° square spans ±45 units; stretched 2× in x it reaches past ±60.
+    EXPECT_TRUE(near(off.pixel(384 + 70, 512), 255, 0, 0));
+    EXPECT_TRUE(near(off.pixel(384, 512 - 50), 0, 0, 0));
+}
+
+TEST_F(RendererTest, MissingPictureDrawsACheckerNotNothing) {
+    Offscreen off(768, 1024, &run->backend.fontLibrary());
+    add("no-such-picture.png", 384, 512);
+    draw(off);
+    int magenta = 0, white = 0;
+    for (int y = 512 - 30; y < 512 + 30; y += 4)
+        for (int x = 384 - 30; x < 384 + 30; x += 4) {
+            const SDL_Color c = off.pixel(x, y);
+            magenta += near(c, 255, 0, 255);
+            white += near(c, 255, 255, 255);
+        }
+    EXPECT_GT(magenta, 10);
+    EXPECT_GT(white, 10);
+}
+
+TEST_F(RendererTest, LabelsDrawInTheirColourWithAFontFoundByName) {
+    auto& fonts = run->backend.fontLibrary();
+    EXPECT_FALSE(fonts.fileFor("Courier New").empty());
+    EXPECT_FALSE(fonts.fileFor("No Such Face At All").empty());  // falls back, never fails
+    const engine::Size size = fonts.measure("MMMM", "Courier New", 40);
+    EXPECT_GT(size.width, 60);
+    EXPECT_GT(size.height, 30);
+
+    Offscreen off(768, 1024, &fonts);
+    auto label = engine::Label::create("MMMM", "Courier New", 40);
+    label->setPosition(384, 512);
+    label->setColor({255, 0, 0});
+    root->add(std::move(label));
+    draw(off);
+    int red = 0, other = 0;
+    for (int y = 512 - 40; y < 512 + 40; ++y)
+        for (int x = 384 - 100; x < 384 + 100; ++x) {
+            const SDL_Color c = off.pixel(x, y);
+            if (c.r > 128 && c.g < 40 && c.b < 40) ++red;
+            else if (c.g > 40 || c.b > 40) ++other;
+        }
+    EXPECT_GT(red, 200);
+    EXPECT_EQ(other, 0);
+}
+
+}  // namespace

@@ -1,0 +1,83 @@
+#pragma once
+// Small fixtures for drawing tests: a temporary folder, pictures made on the spot with SDL, and
+// an engine on the SDL backend with no window (headless).
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include "engine/engine.h"
+#include "engine/platform.h"
+#include "engine/sdl/sdl_backend.h"
+
+namespace fixture {
+
+/// A fresh folder under the system's temporary folder, removed at the end.
+class TempDir {
+public:
+    TempDir() {
+        std::random_device rd;
+        path_ = std::filesystem::temp_directory_path() /
+                ("bt-test-" + std::to_string(rd()) + "-" + std::to_string(rd()));
+        std::filesystem::create_directories(path_);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    const std::filesystem::path& path() const { return path_; }
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+/// Writes a w × h PNG whose pixel (x, y) (from the top-left) is colour(x, y) as RGBA.
+inline void writePng(const std::string& path, int w, int h,
+                     const std::function<SDL_Color(int, int)>& colour) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const SDL_Color c = colour(x, y);
+            auto* row = static_cast<Uint8*>(s->pixels) + y * s->pitch;
+            reinterpret_cast<Uint32*>(row)[x] = SDL_MapRGBA(s->format, c.r, c.g, c.b, c.a);
+        }
+    IMG_SavePNG(s, path.c_str());
+    SDL_FreeSurface(s);
+}
+
+inline void solidPng(const std::string& path, int w, int h, SDL_Color c) {
+    writePng(path, w, h, [c](int, int) { return c; });
+}
+
+/// An engine on the headless SDL backend, finding files in `dir`.
+struct SdlEngine {
+    explicit SdlEngine(const std::string& dir, engine::TraceSink* trace = nullptr)
+        : backend(engine::sdl::BackendOptions{true, 0, 0, {768, 1024}}),
+          engine(backend, options(dir, trace)) {}
+
+    static engine::EngineOptions options(const std::string& dir, engine::TraceSink* trace) {
+        engine::EngineOptions o;
+        o.searchPaths = {dir};
+        o.random = engine::makeSeededRandom(7);
+        o.trace = trace;
+        return o;
+    }
+
+    engine::sdl::SdlBackend backend;
+    engine::Engine engine;
+};
+
+/// Channels within `tolerance` of each other (blending rounds differently per renderer).
+inline bool near(SDL_Color c, int r, int g, int b, int tolerance = 3) {
+    return std::abs(c.r - r) <= tolerance && std::abs(c.g - g) <= tolerance && std::abs(c.b - b) <= tolerance;
+}
+
+}  // namespace fixture
