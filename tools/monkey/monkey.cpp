@@ -126,7 +126,7 @@ public:
             result.report = journal_.report(std::string("exception: ") + e.what());
         }
         result.events = journal_.event;
-        result.gameSeconds = harness_ ? harness_->now() : 0;
+        result.gameSeconds = earlierRuns_ + (harness_ ? harness_->now() : 0);
         result.screensVisited = switches_;
         result.distinctScreens = static_cast<int>(screens_.size());
         result.peakRssKb = peakRssKb();
@@ -181,6 +181,7 @@ private:
     // The main screen's key release quits; the child presses on, as a parent would restart.
     void restartAfterQuit() {
         journal_.add("application ended; starting again");
+        earlierRuns_ += harness_->now();
         app_.reset();
         host_bridge::setHost(nullptr);
         host_.reset();
@@ -282,6 +283,8 @@ private:
             settle(uniform(1, 5));
             harness_->touchCancelled(to);
         } else if (roll <= 83) {
+            // On the main screen the back key quits; a child seldom means that.
+            if (journal_.screen == "main_Screen" && uniform(1, 10) > 2) return;
             journal_.add("key release");
             harness_->keyRelease();
         } else if (roll <= 85) {
@@ -385,6 +388,7 @@ private:
     std::set<std::string> screens_;
     int switches_ = 0;
     double lastAnswer_ = 0;
+    double earlierRuns_ = 0;  // game time of runs that ended with the application
     int tappedSinceAnswer_ = 0;
     double mainScreenDue_ = 0;
     std::size_t mainNodes_ = 0;
