@@ -238,12 +238,19 @@ TEST_F(LevelScreenTest, AnAdvertisementSeenAfterAnOddModeStillUnlocksTheLockedMo
 
 // [SECTION] No host
 
-class NoHostTest : public GameTest {
+// Either no host at all, or a host that has none of the methods.
+class NoHostTest : public GameTest, public ::testing::WithParamInterface<bool> {
   protected:
-    NoHostTest() { host_bridge::setHost(nullptr); }
+    NoHostTest() {
+        if (GetParam()) {
+            host.methods.clear();
+        } else {
+            host_bridge::setHost(nullptr);
+        }
+    }
 };
 
-TEST_F(NoHostTest, EveryScreenStillWorksAndLockedModesStayLocked) {
+TEST_P(NoHostTest, EveryScreenStillWorksAndLockedModesStayLocked) {
     main_Screen* m = start<main_Screen>();
     h.advance(1.6);
     tapOn(m->playButton);
@@ -257,10 +264,12 @@ TEST_F(NoHostTest, EveryScreenStillWorksAndLockedModesStayLocked) {
     EXPECT_TRUE(s->lockIcons[2]->isVisible());
     EXPECT_TRUE(s->lockIcons[4]->isVisible());
     for (const auto& call : hostCalls()) EXPECT_EQ(call.substr(call.find(':')), ":false") << call;
-    EXPECT_GE(hostCalls().size(), 5u);
+    EXPECT_EQ(hostCalls().size(), 5u);  // cache; show, cache; two unlock requests
     tapOn(s->modeButtons[5]);
     h.advance(0.3);
     EXPECT_EQ(screenName(), "Quiz_area");
 }
+
+INSTANTIATE_TEST_SUITE_P(NoHostOrNoMethods, NoHostTest, ::testing::Bool());
 
 }  // namespace

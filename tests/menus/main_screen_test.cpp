@@ -137,9 +137,9 @@ TEST_F(MainScreenTest, MoreAppsTwiceWithinTheGateOpensThePageOnce) {
     tapOn(s->moreAppsButton);
     EXPECT_EQ(links(), std::vector<std::string>{"https://example.test/dev"});
     EXPECT_EQ(h.backend().openedLinks(), std::vector<std::string>{"https://example.test/dev"});
-    EXPECT_FLOAT_EQ(s->moreAppsButton->getScaleX(), 1.0f) << "the pulse ends at scaleAvg";
     h.advance(0.8);
     EXPECT_FALSE(s->touchLocked);
+    EXPECT_FLOAT_EQ(s->moreAppsButton->getScaleX(), 1.0f) << "the pulse ends at scaleAvg";
     tapOn(s->moreAppsButton);
     EXPECT_EQ(links().size(), 2u);
     EXPECT_EQ(screenName(), "main_Screen");

@@ -126,7 +126,7 @@ TEST_F(OverlayTest, KeyReleaseOpensOnePopupAtZ1000WithItsSprites) {
     h.keyRelease();  // a second back key: no second popup, the sounds are stopped
     h.keyRelease();
     EXPECT_EQ(popups(), 1);
-    EXPECT_GE(h.events("stop_sounds").size(), 2u);
+    EXPECT_EQ(h.events("stop_sounds").size(), 2u) << "one per release while the popup is open";
 }
 
 TEST_F(OverlayTest, TwoKeyReleasesInOneFrameOpenOnePopup) {
@@ -180,6 +180,10 @@ TEST_F(OverlayTest, ASecondReleaseAfterTheFirstWasHandledDoesNothing) {
         h.touchEnded(point, 1);
         h.frames(1);
         EXPECT_FALSE(isEndPopShow);
+        int rectAdsWrites = 0;
+        for (const auto& e : h.events("store")) rectAdsWrites += e.get("key") == "rectads";
+        // Opening, the first release, and (leave) the mode chooser made for the fade.
+        EXPECT_EQ(rectAdsWrites, leave ? 3 : 2);
         if (leave) {
             h.advance(0.6);
             EXPECT_EQ(h.events("scene").size(), 1u) << "one replacement only";
