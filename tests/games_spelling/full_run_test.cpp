@@ -38,6 +38,8 @@ TEST_F(SpellingTest, ScriptedRunCompletesAllNineItems) {
     EXPECT_EQ(timesPlayed("arrow.mp3"), letters);
     EXPECT_EQ(h().events("scene").size(), 9u);
     EXPECT_EQ(screen().nextButton->getOpacity(), 150);
+    // Every picture and sound the screen names ships in the bundled pack.
+    EXPECT_EQ(h().errors(), std::vector<std::string>{});
 }
 
 }  // namespace
