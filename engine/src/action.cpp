@@ -27,6 +27,8 @@ void Action::advanceTo(double seconds) {
 namespace ease {
 double backOut(double t) {
     constexpr double s = 1.70158;
+    if (t <= 0) return 0;
+    if (t >= 1) return 1;
     t -= 1;
     return t * t * ((s + 1) * t + s) + 1;
 }

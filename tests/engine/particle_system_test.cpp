@@ -78,7 +78,7 @@ TEST_F(ParticleTest, MissingOrHostileFileGivesAnEmptyFinishedSystemAndOneError) 
     fixtures::writeFile(dir.file("huge.plist"), emitter("", 2000000000));
     fixtures::writeFile(dir.file("broken.plist"), "<plist><dict><key>maxParticles</key>");
     fixtures::writeFile(dir.file("nan.plist"),
-                        emitter("<key>speedVariance</key><string>nan</string>"));
+                        emitter("<key>tangentialAcceleration</key><string>nan</string>"));
     fixtures::writeFile(dir.file("array.plist"), "<plist><array/></plist>");
     for (const char* name : {"none.plist", "huge.plist", "broken.plist", "nan.plist", "array.plist"}) {
         stage.harness.errors().clear();
