@@ -71,12 +71,14 @@ void InputDispatcherImpl::dispatch(const InputEvent& event) {
     Scene* scene = engine_.sceneManager().getRunningScene();
     if (!scene) return;
 
-    // The listeners as they are now: one added by a handler waits for the next event, and one
-    // removed by a handler still gets this one (unless its node has left the running scene).
+    // The listeners as they are now: one added by a handler waits for the next event. A handler
+    // may remove listeners or whole nodes; the snapshot keeps each entry alive, and an entry
+    // marked removed is skipped before its owner is looked at, since that node may be gone.
     const bool isTouch = std::holds_alternative<TouchEvent>(event);
     std::vector<std::shared_ptr<Entry>> targets;
     for (const auto& e : entries_)
-        if (e->isTouch == isTouch && e->owner && e->owner->isRunning()) targets.push_back(e);
+        if (!e->removed && e->isTouch == isTouch && e->owner && e->owner->isRunning())
+            targets.push_back(e);
     if (targets.empty() && !isTouch) return;
 
     if (targets.size() > 1) {
@@ -95,7 +97,7 @@ void InputDispatcherImpl::dispatch(const InputEvent& event) {
     if (!isTouch) {
         const int code = std::get<KeyReleasedEvent>(event).keyCode;
         for (const auto& e : targets)
-            if (e->owner->isRunning() && e->key.released) e->key.released(code);
+            if (!e->removed && e->owner->isRunning() && e->key.released) e->key.released(code);
         return;
     }
 
@@ -119,7 +121,7 @@ void InputDispatcherImpl::dispatch(const InputEvent& event) {
     const std::vector<Touch> set{touch};
 
     for (const auto& e : targets) {
-        if (!e->owner->isRunning()) continue;
+        if (e->removed || !e->owner->isRunning()) continue;
         const TouchListener& l = e->touch;
         switch (te.phase) {
         case TouchPhase::Began:

@@ -400,7 +400,11 @@ void stopTimersOf(Node& node) {
 void unregisterNode(Node& node) {
     auto& d = node.detail();
     Engine::Detail* ed = currentDetail();
-    if (!ed || d.engineSerial != ed->serial) return;
+    if (!ed) return;
+    // Listeners do not stamp the node with the engine's serial (only timers, actions and
+    // particles do), so they are dropped before that test: no listener may outlive its node.
+    if (d.listenerCount > 0) ed->input->removeListenersOf(&node);
+    if (d.engineSerial != ed->serial) return;
     stopTimersOf(node);
     if (d.actionRegIndex >= 0 && std::size_t(d.actionRegIndex) < ed->actionNodes.size() &&
         ed->actionNodes[std::size_t(d.actionRegIndex)] == &node) {
@@ -414,7 +418,6 @@ void unregisterNode(Node& node) {
         ++ed->particleHoles;
     }
     d.particleRegIndex = -1;
-    if (d.listenerCount > 0) ed->input->removeListenersOf(&node);
     ed->sweepNodes.erase(std::remove(ed->sweepNodes.begin(), ed->sweepNodes.end(), &node),
                          ed->sweepNodes.end());
 }

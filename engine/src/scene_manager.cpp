@@ -54,8 +54,13 @@ void retire(Engine& e, Scene& scene) {
     (void)e;
 }
 
+// Lets a scene go: destroyed at the end of the frame, or at once outside one. A scene that never
+// ran (a replacement overtaken by a later one in the same frame) is retired here too: its layers
+// made listeners, timers and actions while they were built, and none of them may act, or stay
+// registered, once the scene is gone.
 void release(Engine& e, std::unique_ptr<Scene> scene) {
     if (!scene) return;
+    retire(e, *scene);
     Engine::Detail& ed = e.detail();
     if (ed.inFrame)
         ed.bury(std::move(scene));

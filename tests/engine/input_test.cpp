@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 #include "engine/input.h"
 #include "fixtures.h"
 
@@ -56,7 +59,7 @@ TEST_F(InputTest, EveryListenerGetsTheEventFrontMostFirst) {
                                              "middle", "layer", "back"}));
 }
 
-TEST_F(InputTest, ListenerAddedDuringDispatchWaitsRemovedStillGetsIt) {
+TEST_F(InputTest, ListenerAddedDuringDispatchWaitsRemovedIsSkipped) {
     auto* a = stage.layer->add(Node::create(), 2);
     auto* b = stage.layer->add(Node::create(), 1);
     int bHandle = listen(b, "b");
@@ -71,10 +74,70 @@ TEST_F(InputTest, ListenerAddedDuringDispatchWaitsRemovedStillGetsIt) {
     input().addTouchListener(a, std::move(l));
     stage.harness.touchBegan({1, 1});
     stage.harness.frames(1);
-    EXPECT_EQ(log, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"a"}));
     stage.harness.touchBegan({1, 1});
     stage.harness.frames(1);
-    EXPECT_EQ(log, (std::vector<std::string>{"a", "b", "a", "added"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"a", "a", "added"}));
+}
+
+// However a node goes, its listeners go with it: a listener left behind would be called on a
+// destroyed node. The listeners here hold `token`, so its use count shows whether they are gone.
+TEST_F(InputTest, ListenersGoWithTheirNode) {
+    struct Case {
+        const char* name;
+        bool inScene;
+        std::function<void(InputTest&, Node* victim)> kill;
+    };
+    const Case cases[] = {
+        {"destroyed outside any scene, never having had a timer", false,
+         [](InputTest&, Node*) {}},
+        {"removed from the running scene by a handler in front of it", true,
+         [](InputTest& t, Node* victim) {
+             auto* killer = t.stage.layer->add(Node::create(), 5);
+             TouchListener l;
+             l.began = [victim, done = false](const std::vector<Touch>&) mutable {
+                 if (!done) victim->removeFromParent();
+                 done = true;
+             };
+             t.input().addTouchListener(killer, std::move(l));
+             t.stage.harness.tap({1, 1});
+         }},
+        {"removed during a key release", true,
+         [](InputTest& t, Node* victim) {
+             auto* killer = t.stage.layer->add(Node::create(), 5);
+             KeyListener l;
+             l.released = [victim, done = false](int) mutable {
+                 if (!done) victim->removeFromParent();
+                 done = true;
+             };
+             t.input().addKeyListener(killer, std::move(l));
+             t.stage.harness.keyRelease();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto token = std::make_shared<int>(0);
+        int calls = 0;
+        std::unique_ptr<Node> loose = Node::create();
+        Node* victim = loose.get();
+        if (c.inScene) victim = stage.layer->add(std::move(loose), 0);
+        TouchListener l;
+        l.began = l.moved = l.ended = [token, &calls](const std::vector<Touch>&) { ++calls; };
+        input().addTouchListener(victim, std::move(l));
+        KeyListener k;
+        k.released = [token, &calls](int) { ++calls; };
+        input().addKeyListener(victim, std::move(k));
+        ASSERT_GT(token.use_count(), 1);
+
+        c.kill(*this, victim);
+        loose.reset();
+        stage.harness.frames(1);
+        EXPECT_EQ(token.use_count(), 1);
+        EXPECT_EQ(calls, 0);
+        stage.harness.tap({2, 2});
+        stage.harness.keyRelease();
+        EXPECT_EQ(calls, 0);
+    }
 }
 
 TEST_F(InputTest, OnlyNodesOfTheRunningSceneGetEvents) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "engine/action.h"
 #include "engine/sprite.h"
 #include "fixtures.h"
@@ -78,6 +80,39 @@ TEST_F(SceneTest, ReplaceOutsideAFrameIsImmediateAndTheLastOfAFrameWins) {
         0);
     h.frames(2);
     EXPECT_EQ(sceneNames(), (std::vector<std::string>{"a", "b", "d"}));
+}
+
+// A scene overtaken by a later replacement in the same frame never runs, but its layers were
+// built: their listeners, timers and actions must go with it. (A touch listener left behind here
+// was once called on the destroyed layer by the next touch.)
+TEST_F(SceneTest, OvertakenSceneLeavesNothingBehind) {
+    Named* b = nullptr;
+    sm().runWithScene(sceneWith("a"));
+    auto token = std::make_shared<int>(0);
+    int stale = 0;
+    sm().getRunningScene()->scheduleOnce(
+        [&] {
+            Named* c = nullptr;
+            sm().replaceScene(sceneWith("c", &c));
+            KeyListener k;
+            k.released = [token, &stale](int) { ++stale; };
+            h.engine().input().addKeyListener(c, std::move(k));
+            // The layer itself has listeners only; a child of it has a timer and an action.
+            auto* child = c->add(Node::create());
+            child->scheduleOnce([&stale] { ++stale; }, 0);
+            child->runAction(seq(delay(0.05), callFunc([&stale] { ++stale; })));
+            sm().replaceScene(sceneWith("b", &b));
+        },
+        0);
+    h.frames(2);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(token.use_count(), 1);
+    h.tap({5, 5});
+    h.keyRelease();
+    h.advance(0.5);
+    EXPECT_EQ(b->touches, 1);
+    EXPECT_EQ(stale, 0);
+    EXPECT_EQ(sceneNames(), (std::vector<std::string>{"a", "b"}));
 }
 
 TEST_F(SceneTest, SceneNameFallsBackToTheLayerKind) {

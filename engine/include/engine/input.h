@@ -42,8 +42,9 @@ struct KeyListener {
 
 /// Routes input to listeners with scene-graph priority: listeners of nodes drawn in front are
 /// called first, and every listener gets every event (nothing is swallowed). Listeners of nodes
-/// outside the running scene get nothing. A listener added or removed during a dispatch takes
-/// effect after that dispatch. Listeners are dropped when their node leaves the graph.
+/// outside the running scene get nothing. A listener added during a dispatch waits for the next
+/// event; one removed during a dispatch gets nothing more. Listeners are dropped when their node
+/// leaves the graph or is destroyed.
 class InputDispatcher {
 public:
     virtual ~InputDispatcher() = default;
