@@ -1,5 +1,6 @@
 #include "tools/monkey/monkey.h"
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -28,6 +29,7 @@
 #include "menus/main_Screen.h"
 
 extern "C" void __sanitizer_set_death_callback(void (*callback)()) __attribute__((weak));
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
 
 namespace monkey {
 namespace {
@@ -79,13 +81,13 @@ long peakRssKb() {
     return usage.ru_maxrss;
 }
 
-long currentRssKb() {
-    long pages = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-        std::fclose(f);
-    }
-    return resident * 4;
+// Heap in use, in kB. Resident size would mislead: under AddressSanitizer freed blocks sit in a
+// quarantine of up to 256 MB before they are reused, and glibc keeps freed pages mapped.
+long liveHeapKb() {
+    if (__sanitizer_get_current_allocated_bytes)
+        return static_cast<long>(__sanitizer_get_current_allocated_bytes() / 1024);
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<long>((info.uordblks + info.hblkhd) / 1024);
 }
 
 // [SECTION] The run.
@@ -198,7 +200,7 @@ private:
         if (mainScreenDue_ > 0 && now >= mainScreenDue_ && journal_.screen == "main_Screen") {
             mainScreenDue_ = 0;
             const std::size_t nodes = engine::Engine::liveNodeCount();
-            const long rss = currentRssKb();
+            const long heap = liveHeapKb();
             if (mainNodes_ == 0) {
                 mainNodes_ = nodes;
             } else if (nodes > mainNodes_) {
@@ -207,10 +209,10 @@ private:
             }
             ++mainVisits_;
             // The first visits fill the picture cache; after that memory must stay level.
-            if (mainVisits_ == 3) mainRss_ = rss;
-            if (mainRss_ > 0 && rss > mainRss_ + 64 * 1024) {
-                return "memory grew across returns to the main screen: " +
-                       std::to_string(mainRss_) + " kB -> " + std::to_string(rss) + " kB";
+            if (mainVisits_ == 3) mainHeap_ = heap;
+            if (mainHeap_ > 0 && heap > mainHeap_ + 64 * 1024) {
+                return "heap grew across returns to the main screen: " +
+                       std::to_string(mainHeap_) + " kB -> " + std::to_string(heap) + " kB";
             }
         }
         return {};
@@ -392,7 +394,7 @@ private:
     int tappedSinceAnswer_ = 0;
     double mainScreenDue_ = 0;
     std::size_t mainNodes_ = 0;
-    long mainRss_ = 0;
+    long mainHeap_ = 0;
     int mainVisits_ = 0;
 };
 
