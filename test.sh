@@ -12,3 +12,5 @@ ctest --preset default -j"$jobs"
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j"$jobs"
 ctest --preset asan -j"$jobs"
+# The fuzz harnesses, briefly, on their seed corpora.
+tools/fuzz/run.sh 25

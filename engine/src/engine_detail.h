@@ -100,8 +100,6 @@ private:
     Engine& engine_;
     std::vector<std::shared_ptr<Entry>> entries_;  // in order of adding
     int nextHandle_ = 1;
-    int dispatching_ = 0;
-    bool needsSweep_ = false;
     struct TouchState {
         int id;
         Vec2 start, last;
