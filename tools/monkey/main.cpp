@@ -1,5 +1,5 @@
 // bramble-monkey: plays the whole game headless with a seeded stream of random input.
-//   bramble-monkey [--seed N] [--events N] [--tour-every N] [--assets DIR]
+//   bramble-monkey [--seed N] [--events N] [--tour-every N] [--stuck-seconds S] [--assets DIR]
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -17,10 +17,12 @@ int main(int argc, char** argv) {
             options.events = std::strtol(argv[++i], nullptr, 10);
         } else if (arg == "--tour-every" && hasValue) {
             options.tourEvery = std::atoi(argv[++i]);
+        } else if (arg == "--stuck-seconds" && hasValue) {
+            options.stuckSeconds = std::strtod(argv[++i], nullptr);
         } else if (arg == "--assets" && hasValue) {
             options.assets = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: bramble-monkey [--seed N] [--events N] [--tour-every N] [--assets DIR]\n");
+            std::fprintf(stderr, "usage: bramble-monkey [--seed N] [--events N] [--tour-every N] [--stuck-seconds S] [--assets DIR]\n");
             return 2;
         }
     }

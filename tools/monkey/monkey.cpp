@@ -357,14 +357,18 @@ private:
             tapPicture(numbered("level_%d.png", mode));
             settle(240);
             for (int i = 0; i < 10; ++i) {
-                harness_->tap(aim());
+                const Vec2 p = aim();
+                journal_.add("tour: tap " + at(p));
+                harness_->tap(p);
                 settle(uniform(10, 60));
             }
             if (mode == 4) {  // into the balloon game and a while of it
                 tapPicture("card_paly button.png");
                 settle(300);
                 for (int i = 0; i < 10; ++i) {
-                    harness_->tap(aim());
+                    const Vec2 p = aim();
+                    journal_.add("tour: tap " + at(p));
+                    harness_->tap(p);
                     settle(30);
                 }
             }
