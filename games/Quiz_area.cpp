@@ -228,11 +228,6 @@ void Quiz_area::onKeyReleased(int keyCode) {
     openExitPopup();
 }
 
-void Quiz_area::onExit() {
-    isEndPopShow = false;
-    GameLayer::onExit();
-}
-
 // [SECTION] Timed steps
 
 void Quiz_area::first_effect() {
