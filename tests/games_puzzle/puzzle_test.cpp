@@ -5,12 +5,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <deque>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "app/shared_state.h"
+#include "engine/headless/harness.h"
 #include "engine/particle_system.h"
+#include "engine/platform.h"
 #include "engine/sprite.h"
 #include "games/Puzzle.h"
 #include "tests/games_puzzle/puzzle_fixture.h"
@@ -32,6 +37,21 @@ bool isPermutation(const int* order, int n) {
         if (v[i] != i + 1) return false;
     return true;
 }
+
+/// Plays back the given values, then counts up from 0.
+class ScriptedRandom : public engine::RandomSource {
+public:
+    std::uint32_t next() override {
+        ++used;
+        if (values.empty()) return fallback++;
+        const std::uint32_t v = values.front();
+        values.pop_front();
+        return v;
+    }
+    std::deque<std::uint32_t> values;
+    std::uint32_t fallback = 0;
+    std::size_t used = 0;
+};
 
 // ---- Creation ----------------------------------------------------------------------------
 
@@ -117,23 +137,79 @@ TEST_F(PuzzleTest, TheTrayOrderIsDrawnAfreshAtEveryVisit) {
     EXPECT_GE(orders.size(), 6u);
 }
 
-TEST_F(PuzzleTest, TheShuffleKeepsFixedEntriesAndRedrawsOnlyRepeats) {
+// A fixed entry keeps its value through the fill (its draw is discarded), but the repeat test
+// makes no exception for it: whichever of two equal entries has the higher index is cleared and
+// redrawn, so the first occurrence survives.
+TEST(PuzzleShuffle, RedrawsOnlyTheRepeatsAndTheFirstOccurrenceSurvives) {
+    struct Case {
+        const char* what;
+        int fixedIndex, fixedValue;     // preset before the call
+        std::vector<std::uint32_t> draws;  // raw draws; r = draw % 3 + 1
+        std::vector<int> order;         // trayOrder[1..3] afterwards
+        int lastDraw;
+        std::size_t used;
+    };
+    const Case cases[] = {
+        // Round 1: entry 1 takes 3, entry 2 keeps its fixed 2, entry 3 takes 2 (repeat of 2).
+        // Round 2: only entry 3 takes its draw, 1.
+        {"a later repeat of a fixed entry is redrawn", 2, 2, {2, 0, 1, 1, 1, 0}, {3, 2, 1}, 1, 6},
+        // Round 1: entry 1 takes 3, entry 2 keeps 3 (a repeat of entry 1: cleared), entry 3
+        // takes 1. Round 2: only entry 2 takes its draw, 2.
+        {"a fixed entry repeating an earlier one is redrawn", 2, 3, {2, 1, 0, 0, 1, 2}, {3, 2, 1}, 3, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetSharedState();
+        engine::headless::HeadlessBackend backend;
+        auto random = std::make_unique<ScriptedRandom>();
+        ScriptedRandom* draws = random.get();
+        engine::EngineOptions options;
+        options.searchPaths = {BT_ASSETS_DIR};
+        options.random = std::move(random);
+        engine::Engine engine(backend, std::move(options));
+        auto puzzle = Puzzle::create();
+        ASSERT_TRUE(puzzle);
+
+        std::fill(std::begin(puzzle->trayOrder), std::end(puzzle->trayOrder), 0);
+        std::fill(std::begin(puzzle->trayOrderSet), std::end(puzzle->trayOrderSet), false);
+        puzzle->trayOrder[c.fixedIndex] = c.fixedValue;
+        puzzle->trayOrderSet[c.fixedIndex] = true;
+        draws->values.assign(c.draws.begin(), c.draws.end());
+        draws->used = 0;
+        puzzle->Rendome_number(3, 1);
+        EXPECT_EQ(std::vector<int>(puzzle->trayOrder + 1, puzzle->trayOrder + 4), c.order);
+        EXPECT_EQ(puzzle->lastDraw, c.lastDraw);
+        EXPECT_EQ(draws->used, c.used) << "one draw per entry and round, fixed or not";
+        EXPECT_EQ(puzzle->duplicateCount, 0);
+        for (int i = 1; i <= 3; ++i) EXPECT_TRUE(puzzle->trayOrderSet[i]);
+        EXPECT_FALSE(puzzle->trayOrderSet[4]);
+    }
+}
+
+// Whatever the draws, nine entries with one preset end as a permutation, and the preset value
+// stays at its index unless an earlier entry took it.
+TEST_F(PuzzleTest, TheShuffleOfNineEndsAsAPermutation) {
     Puzzle* puzzle = open(1);
-    for (int round = 0; round < 20; ++round) {
+    int kept = 0;
+    for (int round = 0; round < 40; ++round) {
         for (int i = 1; i <= 9; ++i) {
             puzzle->trayOrder[i] = 0;
             puzzle->trayOrderSet[i] = false;
         }
-        // A fixed entry is never redrawn, and the first of two equal values survives.
         puzzle->trayOrder[3] = 7;
         puzzle->trayOrderSet[3] = true;
         puzzle->Rendome_number(9, 1);
-        EXPECT_EQ(puzzle->trayOrder[3], 7);
         ASSERT_TRUE(isPermutation(puzzle->trayOrder, 9));
+        const bool takenEarlier = puzzle->trayOrder[1] == 7 || puzzle->trayOrder[2] == 7;
+        if (!takenEarlier) {
+            EXPECT_EQ(puzzle->trayOrder[3], 7);
+            ++kept;
+        }
         EXPECT_EQ(puzzle->duplicateCount, 0);
         EXPECT_GE(puzzle->lastDraw, 1);
         EXPECT_LE(puzzle->lastDraw, 9);
     }
+    EXPECT_GT(kept, 0);
 }
 
 // ---- Stepping ----------------------------------------------------------------------------
