@@ -343,6 +343,52 @@ TEST_F(PuzzleTest, ATouchWithoutAMoveIsJudgedWhereTheMarkerLastWas) {
     EXPECT_EQ(puzzle->placedPieces[2]->getPosition(), place(2));
 }
 
+// A piece snapped in by such a touch leaves its tray copy in the tray; touching or dragging
+// that copy again must neither count the piece twice nor pull it off its place.
+TEST_F(PuzzleTest, APlacedPieceLeftInTheTrayCountsOnce) {
+    Puzzle* puzzle = open(1);
+    waitForTray();
+    dragPiece(puzzle, 1, place(2));  // leaves the marker on piece 2's place
+    harness->tap(worldCentre(puzzle->trayPieces[2]));
+    ASSERT_EQ(puzzle->placedCount, 1);
+    harness->advance(0.8);
+    ASSERT_TRUE(puzzle->trayPieces[2]->isVisible());
+
+    harness->clearTrace();
+    harness->tap(worldCentre(puzzle->trayPieces[2]));
+    harness->advance(0.8);
+    harness->drag(worldCentre(puzzle->trayPieces[2]), {600, 950}, 0.3);
+    harness->advance(0.8);
+    EXPECT_EQ(puzzle->placedCount, 1);
+    EXPECT_EQ(puzzle->selectedPiece, 0);
+    EXPECT_TRUE(harness->soundsPlayed().empty()) << "no grab, no drop";
+    EXPECT_EQ(puzzle->placedPieces[2]->getPosition(), place(2));
+    EXPECT_FLOAT_EQ(puzzle->placedPieces[2]->getScaleX(), 1.0f);
+    EXPECT_FALSE(puzzle->boardParticles) << "not solved";
+}
+
+// The screen reads the data file each time it is built: an edit shows at the next step.
+TEST_F(PuzzleTest, AnEditToTheDataFileShowsAtTheNextStep) {
+    Puzzle* puzzle = open(2);
+    EXPECT_EQ(puzzle->pieceCount, 5);
+    dir.write("GetData.plist",
+              fixture::file({{"level_2_main", fixture::level({{10, 20}, {30, 40}, {50, 60}, {70, 80}})},
+                             {"level_3_main", fixture::level({{11, 21}, {31, 41}, {51, 61}, {71, 81}})}}));
+    harness->advance(2);
+    harness->tap(worldCentre(puzzle->nextButton));
+    harness->advance(0.5);
+    puzzle = current();
+    ASSERT_EQ(puzzle_int, 3);
+    ASSERT_EQ(puzzle->pieceCount, 4);
+    EXPECT_EQ(puzzle->targetPos[4], (engine::Vec2{71, 81}));
+    harness->advance(2);
+    harness->tap(worldCentre(puzzle->backButton));
+    harness->advance(0.5);
+    puzzle = current();
+    ASSERT_EQ(puzzle->pieceCount, 4) << "level 2 as edited";
+    EXPECT_EQ(puzzle->targetPos[1], (engine::Vec2{10, 20}));
+}
+
 TEST_F(PuzzleTest, AGrabLocksForSevenTenthsOfASecondEvenWhileHeld) {
     Puzzle* puzzle = open(1);
     waitForTray();
