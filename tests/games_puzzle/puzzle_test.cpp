@@ -18,6 +18,7 @@
 #include "engine/platform.h"
 #include "engine/sprite.h"
 #include "games/Puzzle.h"
+#include "tests/games_play/png_writer.h"
 #include "tests/games_puzzle/puzzle_fixture.h"
 
 namespace {
@@ -320,6 +321,55 @@ TEST_F(PuzzleTest, AWrongDropFliesBackAndIsGrabbableAgainAfterHalfASecond) {
     }
 }
 
+// The drop point is the marker's box (the size of "Close_btn.png"), not the finger's point
+// nor the dragged piece; the target is the piece at half size. Here the marker is 20 × 20 and
+// the piece 64 × 64, so a drop is right while the centres are at most 10 + 16 apart per axis.
+TEST_F(PuzzleTest, TheDropIsJudgedByTheMarkersBoxAgainstTheHalfSizeTarget) {
+    ASSERT_TRUE(testpng::writeGrey(dir.path() + "/Close_btn.png", 20, 20));
+    struct Case {
+        engine::Vec2 offset;
+        bool right;
+    };
+    const Case cases[] = {{{25, 0}, true},   {{27, 0}, false},  {{0, -25}, true},
+                          {{0, 27}, false},  {{-25, 25}, true}, {{-27, 25}, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.offset.x) + ", " + std::to_string(c.offset.y));
+        Puzzle* puzzle = open(1);
+        ASSERT_FLOAT_EQ(puzzle->dragMarker->getBoundingBox().size.width, 20);
+        ASSERT_FLOAT_EQ(puzzle->targetMarks[1]->getBoundingBox().size.width, 32);
+        waitForTray();
+        harness->clearTrace();
+        dragPiece(puzzle, 1, place(1) + c.offset);
+        EXPECT_EQ(puzzle->dragMarker->getPosition(), place(1) + c.offset);
+        EXPECT_EQ(puzzle->placedCount, c.right ? 1 : 0);
+        EXPECT_EQ(soundCount("rightShape.mp3"), c.right ? 1 : 0);
+        EXPECT_EQ(soundCount("wrongShape.mp3"), 0) << "near no other piece's place";
+    }
+}
+
+// One touch runs three steps in turn: a control, else a grab, then (once solved) the balloons.
+TEST_F(PuzzleTest, AControlPressPreventsAGrabAndTheLowestPieceWins) {
+    Puzzle* puzzle = open(1);
+    waitForTray();
+    const engine::Vec2 caption = worldCentre(puzzle->captionSprite);
+    puzzle->trayPieces[1]->setPosition(caption);
+    harness->clearTrace();
+    harness->tap(caption);
+    EXPECT_EQ(harness->soundsPlayed(), (std::vector<std::string>{"sound_1_1.mp3"}));
+    EXPECT_EQ(puzzle->selectedPiece, 0);
+    harness->advance(1.1);
+
+    const engine::Vec2 spot{600, 150};
+    puzzle->trayPieces[3]->setPosition(spot);
+    puzzle->trayPieces[2]->setPosition(spot);
+    harness->touchBegan(spot);
+    harness->frames(1);
+    EXPECT_EQ(puzzle->selectedPiece, 2);
+    EXPECT_EQ(soundCount("arrow.mp3"), 1);
+    harness->touchEnded(spot);
+    harness->frames(1);
+}
+
 // A touch that ends without a move is judged with the marker where the last drag left it.
 TEST_F(PuzzleTest, ATouchWithoutAMoveIsJudgedWhereTheMarkerLastWas) {
     Puzzle* puzzle = open(1);
@@ -460,6 +510,28 @@ TEST_F(SolvedPuzzleTest, OnceSolvedTheBoardIsSilentTheCaptionIsNotAndBalloonsBur
     harness->touchEnded(worldCentre(balloon));
     harness->advance(0.3);
     EXPECT_FALSE(puzzle->getChildByTag(tag));
+}
+
+// The balloon step does not look at the lock: a balloon over a control is burst by the same
+// touch that presses the control.
+TEST_F(SolvedPuzzleTest, ABalloonOverTheCaptionBurstsAsTheCaptionPlays) {
+    Puzzle* puzzle = solveLevel(3);
+    harness->advance(4);
+    engine::Node* balloon = nullptr;
+    for (int k = 1; k <= balloonCounter && !balloon; ++k) balloon = puzzle->getChildByTag(9000000 + k);
+    ASSERT_TRUE(balloon);
+    const int tag = balloon->getTag();
+    balloon->stopAllActions();
+    const engine::Vec2 caption = worldCentre(puzzle->captionSprite);
+    balloon->setPosition(caption);
+    harness->clearTrace();
+    harness->touchBegan(caption);
+    harness->frames(1);
+    EXPECT_EQ(harness->soundsPlayed(),
+              (std::vector<std::string>{"sound_1_3.mp3", "bubble_burst.mp3"}));
+    harness->touchEnded(caption);
+    harness->advance(0.3);
+    EXPECT_FALSE(puzzle->getChildByTag(tag)) << "burst and removed";
 }
 
 TEST_F(SolvedPuzzleTest, TheBackKeyInTheFirstFifteenSecondsCancelsThePendingSteps) {
