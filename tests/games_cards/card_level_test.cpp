@@ -134,15 +134,20 @@ TEST_F(CardTest, IntroTimeline) {
     // The sun's back picture: one clockwise turn every 8 s, without stopping.
     at(3.0);
     EXPECT_NEAR(angleMod360(c->sunBackSprite->getRotation()), 90.0f, 2.0f);
-    at(7.0);
-    EXPECT_NEAR(angleMod360(c->sunBackSprite->getRotation()), 270.0f, 2.0f);
-    at(11.0);
-    EXPECT_NEAR(angleMod360(c->sunBackSprite->getRotation()), 90.0f, 2.0f);
-    // The eyes' cycle is 2.7 s: shown again at 1.0 + 2.7.
+    // The eyes' cycle is 2.7 s: shown again at 1.0 + 2.7, and at 1.0 + 2 × 2.7.
     at(3.6);
     EXPECT_FALSE(c->sunEyesSprite->isVisible());
     at(3.8);
     EXPECT_TRUE(c->sunEyesSprite->isVisible());
+    at(6.3);
+    EXPECT_FALSE(c->sunEyesSprite->isVisible());
+    at(6.5);
+    EXPECT_TRUE(c->sunEyesSprite->isVisible());
+    at(7.0);
+    EXPECT_NEAR(angleMod360(c->sunBackSprite->getRotation()), 270.0f, 2.0f);
+    at(11.0);
+    EXPECT_NEAR(angleMod360(c->sunBackSprite->getRotation()), 90.0f, 2.0f);
+    EXPECT_EQ(c->sunBackSprite->getNumberOfRunningActions(), 1u);
 }
 
 TEST_F(CardTest, NoTouchWorksInTheFirstTwoSeconds) {

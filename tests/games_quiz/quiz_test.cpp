@@ -293,6 +293,12 @@ TEST_F(QuizTest, IntroSoundsAndAnswersGrowingInOptionOrder) {
         // Option i grows from 1.0 + 0.2 i to 1.2 + 0.2 i.
         at(1.0 + 0.2 * i - 0.03);
         EXPECT_FLOAT_EQ(q->optionSprites[i]->getScaleX(), 0.0f);
+        if (i == 4) {
+            // 1.77 s: still locked; the intro opens touches at 1.8 s.
+            EXPECT_TRUE(q->touchLocked);
+            at(1.85);
+            EXPECT_FALSE(q->touchLocked);
+        }
         at(1.0 + 0.2 * i + 0.1);
         EXPECT_GT(q->optionSprites[i]->getScaleX(), 0.1f);
         EXPECT_LT(q->optionSprites[i]->getScaleX(), 0.6f);
@@ -305,10 +311,6 @@ TEST_F(QuizTest, IntroSoundsAndAnswersGrowingInOptionOrder) {
         EXPECT_FLOAT_EQ(q->optionSprites[i]->getScaleX(), 0.7f);
         EXPECT_FLOAT_EQ(q->optionSprites[i]->getScaleY(), 0.7f);
     }
-    at(1.75);
-    EXPECT_TRUE(q->touchLocked);
-    at(1.85);
-    EXPECT_FALSE(q->touchLocked);
 }
 
 TEST_F(QuizTest, NothingReactsInTheFirstMomentAndAHalf) {
