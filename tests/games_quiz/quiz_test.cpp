@@ -583,3 +583,29 @@ TEST_F(QuizTest, PopupOpenedJustBeforeTheNextQuestionDoesNotLockIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// Stepping on while the settings panel is open leaves the flag set, but the next question
+// comes with its own panel closed: its answers must be taken.
+TEST_F(QuizTest, ANewQuestionAfterLeavingWithThePanelOpenTakesAnswers) {
+    Quiz_area* q = open(4);
+    at(2.1);
+    press(q->settingsPanel->settingButtons[1]);
+    ASSERT_TRUE(setting_bool);
+    at(3.0);
+    press(q->nextButton);
+    h->advance(0.45);
+    Quiz_area* fresh = quiz();
+    ASSERT_NE(fresh, nullptr);
+    ASSERT_NE(fresh, q);
+    EXPECT_FALSE(fresh->settingsPanel->panelOpen);
+    EXPECT_FALSE(setting_bool) << "the flag follows the only panel on the screen";
+    start_ = h->now();
+    at(2.1);
+    h->clearTrace();
+    press(fresh->optionSprites[1]);
+    EXPECT_EQ(sounds(), std::vector<std::string>{"rightShape.mp3"});
+}
+
+}  // namespace
