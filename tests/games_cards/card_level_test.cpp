@@ -367,3 +367,29 @@ TEST_F(CardTest, PopupOpenedJustBeforeASteppedScreenDoesNotLockTheNextCard) {
 }
 
 }  // namespace
+
+namespace {
+
+// The back key stops the layer's own actions only: a popup opened and closed during the intro
+// leaves the intro's timers running, so the card animates, speaks and opens to touches.
+TEST_F(CardTest, APopupClosedDuringTheIntroLeavesTheIntroRunning) {
+    card_level* c = open(12);
+    at(0.5);
+    h.keyRelease();
+    auto* popup = dynamic_cast<const ExitPopoupView*>(childOfClass(c, "ExitPopoupView"));
+    ASSERT_NE(popup, nullptr);
+    press(popup->stayButton);
+    ASSERT_FALSE(isEndPopShow);
+    h.clearTrace();
+    at(1.05);
+    EXPECT_EQ(sounds(), std::vector<std::string>{"sound_1_12.mp3"});
+    EXPECT_EQ(c->sunBackSprite->getNumberOfRunningActions(), 1u);
+    at(1.95);
+    EXPECT_TRUE(c->touchLocked);
+    at(2.05);
+    EXPECT_FALSE(c->touchLocked);
+    at(2.55);
+    EXPECT_EQ(sounds().back(), "sound_2_12.mp3");
+}
+
+}  // namespace

@@ -21,6 +21,7 @@
 #include "engine/sprite.h"
 #include "engine/trace.h"
 #include "games/Quiz_area.h"
+#include "menus/ExitPopoupView.h"
 #include "menus/setting_penal.h"
 
 namespace {
@@ -605,6 +606,34 @@ TEST_F(QuizTest, ANewQuestionAfterLeavingWithThePanelOpenTakesAnswers) {
     at(2.1);
     h->clearTrace();
     press(fresh->optionSprites[1]);
+    EXPECT_EQ(sounds(), std::vector<std::string>{"rightShape.mp3"});
+}
+
+}  // namespace
+
+namespace {
+
+// The back key stops the layer's own actions only: a popup opened and closed during the intro
+// leaves the intro's timers running, so the question opens to touches as usual.
+TEST_F(QuizTest, APopupClosedDuringTheIntroLeavesTheIntroRunning) {
+    Quiz_area* q = open(9);
+    at(0.5);
+    h->keyRelease();
+    ExitPopoupView* popup = nullptr;
+    for (auto* child : q->getChildren())
+        if (auto* p = dynamic_cast<ExitPopoupView*>(child)) popup = p;
+    ASSERT_NE(popup, nullptr);
+    press(popup->stayButton);
+    ASSERT_FALSE(isEndPopShow);
+    at(1.05);
+    EXPECT_EQ(sounds().back(), "sound_2_9.mp3");
+    at(1.75);
+    EXPECT_TRUE(q->touchLocked);
+    at(2.05);
+    EXPECT_FALSE(q->touchLocked);
+    EXPECT_FLOAT_EQ(q->optionSprites[4]->getScaleX(), 0.7f);
+    h->clearTrace();
+    press(q->optionSprites[1]);
     EXPECT_EQ(sounds(), std::vector<std::string>{"rightShape.mp3"});
 }
 
