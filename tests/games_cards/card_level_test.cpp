@@ -1,5 +1,7 @@
 // The animal card screen: layout, the intro, the four touch targets, stepping and the back key.
 
+#include <filesystem>
+
 #include "card_support.h"
 #include "engine/key_value_store.h"
 #include "engine/sound.h"
@@ -390,6 +392,47 @@ TEST_F(CardTest, APopupClosedDuringTheIntroLeavesTheIntroRunning) {
     EXPECT_FALSE(c->touchLocked);
     at(2.55);
     EXPECT_EQ(sounds().back(), "sound_2_12.mp3");
+}
+
+}  // namespace
+
+namespace {
+
+// With no pictures or sounds at all the card still builds, runs its intro, takes its touches
+// and steps on; each missing file is reported.
+TEST(CardMissingFiles, TheCardPlaysThroughWithPlaceholders) {
+    resetSharedState();
+    host_bridge::setHost(nullptr);
+    const auto dir = std::filesystem::path(BT_BINARY_DIR) / "empty_assets";
+    std::filesystem::create_directories(dir);
+    engine::headless::HarnessOptions options;
+    options.searchPaths = {dir.string()};
+    engine::headless::Harness h(options);
+
+    card_int = 11;
+    h.engine().sceneManager().runWithScene(card_level::scene());
+    h.advance(2.6);
+    auto* c = dynamic_cast<card_level*>(
+        h.engine().sceneManager().getRunningScene()->getChildren().front());
+    ASSERT_NE(c, nullptr);
+    h.tap(engine::headless::worldCentre(c->captionSprite));
+    h.advance(1.1);
+    h.tap(engine::headless::worldCentre(c->playButton));
+    h.advance(2.1);
+    h.tap(engine::headless::worldCentre(c->nextButton));
+    h.advance(0.4);
+    EXPECT_EQ(card_int, 12);
+    EXPECT_NE(h.engine().sceneManager().getRunningScene()->getChildren().front(), c);
+    h.advance(3.0);
+    bool body = false, part = false, sound = false;
+    for (const auto& line : h.errors()) {
+        body |= line.find("animal_level_11.png") != std::string::npos;
+        part |= line.find("animal_level_11_12.png") != std::string::npos;
+        sound |= line.find("sound_2_11.mp3") != std::string::npos;
+    }
+    EXPECT_TRUE(body);
+    EXPECT_TRUE(part) << "a frame of a cycle is reported too";
+    EXPECT_TRUE(sound);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -635,6 +636,41 @@ TEST_F(QuizTest, APopupClosedDuringTheIntroLeavesTheIntroRunning) {
     h->clearTrace();
     press(q->optionSprites[1]);
     EXPECT_EQ(sounds(), std::vector<std::string>{"rightShape.mp3"});
+}
+
+}  // namespace
+
+namespace {
+
+// With no pictures or sounds at all the quiz still builds, grows its answers, marks a wrong
+// and a right answer and moves on; each missing file is reported.
+TEST_F(QuizTest, TheQuizPlaysThroughWithPlaceholders) {
+    const auto dir = std::filesystem::path(BT_BINARY_DIR) / "empty_assets";
+    std::filesystem::create_directories(dir);
+    h.reset();
+    HarnessOptions options;
+    options.searchPaths = {dir.string()};
+    h = std::make_unique<Harness>(options);
+
+    Quiz_area* q = open(7);
+    ASSERT_NE(q, nullptr);
+    at(2.1);
+    h->clearTrace();
+    press(q->optionSprites[wrongOption(q, 1)]);
+    EXPECT_EQ(q->answerMark->pictureName(), "Right_2.png");
+    at(3.0);
+    press(q->optionSprites[1]);
+    EXPECT_EQ(q->answerMark->pictureName(), "Right_1.png");
+    h->advance(0.75);
+    Quiz_area* next = quiz();
+    ASSERT_NE(next, nullptr);
+    EXPECT_NE(next, q);
+    EXPECT_EQ(quiz_int, 8);
+    for (const char* file : {"quiz_bg_ipad.png", "play_item_7.png", "Right_1.png", "ohono.mp3"}) {
+        bool reported = false;
+        for (const auto& line : h->errors()) reported |= line.find(file) != std::string::npos;
+        EXPECT_TRUE(reported) << file;
+    }
 }
 
 }  // namespace
