@@ -436,3 +436,40 @@ TEST(CardMissingFiles, TheCardPlaysThroughWithPlaceholders) {
 }
 
 }  // namespace
+
+namespace {
+
+// One touch on stacked targets: only the first in the order play, caption, next, back acts,
+// and a switched-off button does not count, so the one below it acts instead.
+TEST_F(CardTest, StackedTargetsActInTheirOrder) {
+    enum Target { Play, Caption, Next, Back };
+    struct Case {
+        Target under;  // tapped where this one lies
+        Target moved;  // laid over it
+        bool nextOff;  // next switched off first
+        Target acts;
+    };
+    const Case cases[] = {
+        {Caption, Play, false, Play}, {Play, Caption, false, Play}, {Next, Caption, false, Caption},
+        {Back, Next, false, Next},    {Back, Play, false, Play},    {Back, Next, true, Back},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.under) + " under " + std::to_string(k.moved));
+        card_level* c = open(9);
+        at(2.6);
+        const std::vector<engine::Sprite*> all = {c->playButton, c->captionSprite, c->nextButton,
+                                                  c->backButton};
+        all[k.moved]->setPosition(all[k.under]->getPosition());
+        if (k.nextOff) c->nextButton->setOpacity(150);
+        h.clearTrace();
+        tap(all[k.under]);
+        const std::vector<std::string> expectedFirst = {"button_more.mp3", "sound_1_9.mp3",
+                                                        "button-17.mp3", "button-17.mp3"};
+        ASSERT_FALSE(sounds().empty());
+        EXPECT_EQ(sounds().front(), expectedFirst[k.acts]);
+        EXPECT_EQ(sounds().size(), 1u);
+        EXPECT_EQ(card_int, k.acts == Next ? 10 : k.acts == Back ? 8 : 9);
+    }
+}
+
+}  // namespace
