@@ -674,3 +674,37 @@ TEST_F(QuizTest, TheQuizPlaysThroughWithPlaceholders) {
 }
 
 }  // namespace
+
+namespace {
+
+// One touch on stacked controls: next, back, caption in that order; a dimmed control does not
+// count, so the one below it acts instead.
+TEST_F(QuizTest, StackedControlsActInTheirOrder) {
+    enum Target { Next, Back, Caption };
+    struct Case {
+        Target under;
+        Target moved;
+        bool nextDimmed;
+        Target acts;
+    };
+    const Case cases[] = {{Caption, Next, false, Next},
+                          {Back, Caption, false, Back},
+                          {Back, Next, false, Next},
+                          {Back, Next, true, Back},
+                          {Caption, Next, true, Caption}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.under) + " under " + std::to_string(k.moved));
+        Quiz_area* q = open(9);
+        at(2.1);
+        const std::vector<engine::Sprite*> all = {q->nextButton, q->backButton, q->captionSprite};
+        all[k.moved]->setPosition(all[k.under]->getPosition());
+        if (k.nextDimmed) q->nextButton->setOpacity(150);
+        h->clearTrace();
+        press(all[k.under]);
+        EXPECT_EQ(sounds(),
+                  std::vector<std::string>{k.acts == Caption ? "sound_1_9.mp3" : "button-17.mp3"});
+        EXPECT_EQ(quiz_int, k.acts == Next ? 10 : k.acts == Back ? 8 : 9);
+    }
+}
+
+}  // namespace
