@@ -288,14 +288,15 @@ void Spalling_level::onTouchesMoved(const std::vector<engine::Touch>& touches) {
 
 void Spalling_level::onTouchesEnded(const std::vector<engine::Touch>& touches) {
     if (touches.empty()) return;
+    bool judged = false;
     if (liftedUpper >= 1) {
-        dropTile(upperWord());
+        judged = dropTile(upperWord());
     } else if (liftedLower > 0) {
-        dropTile(lowerWord());
+        judged = dropTile(lowerWord());
     }
 
     // Nothing of the tile's own word was under it (or nothing was lifted): send it home.
-    if (!dropPending) {
+    if (!judged && !dropPending) {
         dropPending = true;
         if (liftedLower > 0) {
             sendHome(lowerWord(), liftedLower);
@@ -309,7 +310,7 @@ void Spalling_level::onTouchesCancelled(const std::vector<engine::Touch>& touche
     onTouchesEnded(touches);
 }
 
-void Spalling_level::dropTile(Word word) {
+bool Spalling_level::dropTile(Word word) {
     const int j = *word.lifted;
     engine::Sprite* tile = word.tiles[j];
     const engine::Rect tileBox = tile->getBoundingBox();
@@ -323,7 +324,7 @@ void Spalling_level::dropTile(Word word) {
             engine::engine().audio().playEffect("wrongShape.mp3");
             scheduleOnce([this] { touch_true(); }, kDropLock, "touch_true");
             *word.lifted = 0;
-            return;
+            return true;
         }
 
         tile->runAction(engine::together(engine::moveTo(kSnap, word.slotPos[i]),
@@ -341,8 +342,9 @@ void Spalling_level::dropTile(Word word) {
                          "showRightShapeParticles");
         }
         dropPending = true;
-        return;
+        return true;
     }
+    return false;
 }
 
 void Spalling_level::sendHome(Word word, int j) {

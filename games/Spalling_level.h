@@ -122,7 +122,10 @@ private:
     bool pressControls(engine::Vec2 point);
     void pressControl(engine::Sprite* control);
     bool liftTile(engine::Vec2 point);
-    void dropTile(Word word);
+    /// Judges the lifted tile of `word` against the first of its slots it overlaps: right or
+    /// wrong. False when it overlaps none (the caller then sends it home). A wrong drop leaves
+    /// dropPending false.
+    bool dropTile(Word word);
     void sendHome(Word word, int j);
     void runWordWave(Word word);
 };

@@ -100,9 +100,8 @@ TEST_F(PlayRun, WinsABalloonGameByPoppingOnlyRightBalloonsAndReturnsToTheChooser
     EXPECT_EQ(playedCount("wrongShape.mp3"), 0);
     EXPECT_EQ(play_int, 1) << "the chooser opens on animal 1 again";
     const auto scenes = h.events("scene");
-    ASSERT_FALSE(scenes.empty());
-    EXPECT_NE(scenes.back().get("to").find("play_level"), std::string::npos)
-        << "last scene event: " << scenes.back().get("to");
+    ASSERT_EQ(scenes.size(), 1u) << "the only scene change after the start: back to the chooser";
+    EXPECT_EQ(scenes.back().get("name"), "play_level");
 }
 
 }  // namespace
