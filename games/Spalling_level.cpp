@@ -1,16 +1,20 @@
 #include "games/Spalling_level.h"
 
+#include <string>
+
 #include "app/host_bridge.h"
 #include "app/names.h"
 #include "app/shared_state.h"
 #include "engine/action.h"
 #include "engine/engine.h"
 #include "engine/layer.h"
+#include "engine/log.h"
 #include "engine/particle_system.h"
 #include "engine/platform.h"
 #include "engine/scene_manager.h"
 #include "engine/sound.h"
 #include "engine/sprite.h"
+#include "games/balloons.h"
 #include "games/level_data.h"
 #include "menus/setting_penal.h"
 
@@ -66,6 +70,9 @@ constexpr int kCelebrating = 100;
 
 // A tile and its slot carry the letter code × 10, so equal tags mean the same letter.
 constexpr int letterTag(int code) { return code * 10; }
+// Tags from 9000000 up belong to balloons, and the touch search tells a balloon by its tag
+// alone; a letter code must stay below this to be usable (it also keeps code × 10 in range).
+constexpr int kLetterCodeLimit = balloons::kTagBase / 10;
 
 }  // namespace
 
@@ -139,10 +146,20 @@ bool Spalling_level::init() {
         upperSlots[j]->setOpacity(kHidden);
         lowerSlots[j] = addSprite("spalling_box.png", lowerSlotPos[j], scaleAvg, scaleAvg, 1);
         lowerSlots[j]->setOpacity(kHidden);
-        buildTile(upperWord(), j, codes.upper[j - 1]);
-        buildTile(lowerWord(), j, codes.lower[j - 1]);
+        buildTile(upperWord(), j, usableLetterCode(codes.upper[j - 1], 1, j));
+        buildTile(lowerWord(), j, usableLetterCode(codes.lower[j - 1], 2, j));
     }
     return true;
+}
+
+int Spalling_level::usableLetterCode(int code, int word, int j) const {
+    if (code < kLetterCodeLimit) return code;
+    const std::string where = "\"item_" + std::to_string(splling_int) + "\" word \"" +
+                              std::to_string(word) + "\" position " + std::to_string(j);
+    engine::engine().log().error("spelling: " + where + " has letter code " +
+                                 std::to_string(code) +
+                                 ", too large to be a letter; the position is left empty");
+    return 0;
 }
 
 void Spalling_level::buildTile(Word word, int j, int code) {

@@ -118,6 +118,9 @@ private:
     Word upperWord();
     Word lowerWord();
 
+    /// The letter code of position j of word 1 (upper) or 2 (lower) as the screen uses it: a
+    /// code too large to be tagged below the balloons' tags is reported and reads as no letter.
+    int usableLetterCode(int code, int word, int j) const;
     void buildTile(Word word, int j, int code);
     bool pressControls(engine::Vec2 point);
     void pressControl(engine::Sprite* control);
