@@ -59,6 +59,10 @@ bool Quiz_area::init() {
     clearRectAds();
     if (auto panel = setting_penal::create())
         settingsPanel = add(std::move(panel), zorder::kSettingsPanel);
+    // The flag outlives a screen left with its panel open (next/back and a right answer stay
+    // live then), but this screen's own panel starts closed: without clearing it here the new
+    // question would ignore every answer until the gear was opened and closed again.
+    setting_bool = false;
     setTouchEnabled(true);
     computeScaleFactors();
     touchLocked = true;
