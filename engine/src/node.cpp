@@ -401,8 +401,9 @@ void unregisterNode(Node& node) {
     auto& d = node.detail();
     Engine::Detail* ed = currentDetail();
     if (!ed) return;
-    // Listeners do not stamp the node with the engine's serial (only timers, actions and
-    // particles do), so they are dropped before that test: no listener may outlive its node.
+    // Listeners first: a node can own some without ever having run an action or a timer (made
+    // and destroyed without joining a scene), and a listener left behind would point at freed
+    // memory. Searching the current dispatcher for a node it does not know costs nothing.
     if (d.listenerCount > 0) ed->input->removeListenersOf(&node);
     if (d.engineSerial != ed->serial) return;
     stopTimersOf(node);

@@ -24,6 +24,11 @@ struct InputTest : ::testing::Test {
     std::vector<std::string> log;
 };
 
+// Called by a listener that must never run.
+void failIfCalled() {
+    ADD_FAILURE() << "a listener of a destroyed node was called";
+}
+
 // A layer that records its handlers.
 struct Recorder : Layer {
     std::vector<std::string> calls;
@@ -80,18 +85,15 @@ TEST_F(InputTest, ListenerAddedDuringDispatchWaitsRemovedIsSkipped) {
     EXPECT_EQ(log, (std::vector<std::string>{"a", "a", "added"}));
 }
 
-// However a node goes, its listeners go with it: a listener left behind would be called on a
-// destroyed node. The listeners here hold `token`, so its use count shows whether they are gone.
-TEST_F(InputTest, ListenersGoWithTheirNode) {
+// A node removed by a handler of the same dispatch gets nothing more, and its listeners go with
+// it. The listeners here hold `token`, so its use count shows whether they are gone.
+TEST_F(InputTest, ANodeRemovedDuringADispatchTakesItsListenersWithIt) {
     struct Case {
         const char* name;
-        bool inScene;
         std::function<void(InputTest&, Node* victim)> kill;
     };
     const Case cases[] = {
-        {"destroyed outside any scene, never having had a timer", false,
-         [](InputTest&, Node*) {}},
-        {"removed from the running scene by a handler in front of it", true,
+        {"removed by a touch handler in front of it",
          [](InputTest& t, Node* victim) {
              auto* killer = t.stage.layer->add(Node::create(), 5);
              TouchListener l;
@@ -102,7 +104,7 @@ TEST_F(InputTest, ListenersGoWithTheirNode) {
              t.input().addTouchListener(killer, std::move(l));
              t.stage.harness.tap({1, 1});
          }},
-        {"removed during a key release", true,
+        {"removed by a key handler in front of it",
          [](InputTest& t, Node* victim) {
              auto* killer = t.stage.layer->add(Node::create(), 5);
              KeyListener l;
@@ -118,9 +120,7 @@ TEST_F(InputTest, ListenersGoWithTheirNode) {
         SCOPED_TRACE(c.name);
         auto token = std::make_shared<int>(0);
         int calls = 0;
-        std::unique_ptr<Node> loose = Node::create();
-        Node* victim = loose.get();
-        if (c.inScene) victim = stage.layer->add(std::move(loose), 0);
+        Node* victim = stage.layer->add(Node::create(), 0);
         TouchListener l;
         l.began = l.moved = l.ended = [token, &calls](const std::vector<Touch>&) { ++calls; };
         input().addTouchListener(victim, std::move(l));
@@ -130,7 +130,6 @@ TEST_F(InputTest, ListenersGoWithTheirNode) {
         ASSERT_GT(token.use_count(), 1);
 
         c.kill(*this, victim);
-        loose.reset();
         stage.harness.frames(1);
         EXPECT_EQ(token.use_count(), 1);
         EXPECT_EQ(calls, 0);
@@ -155,6 +154,25 @@ TEST_F(InputTest, OnlyNodesOfTheRunningSceneGetEvents) {
     stage.harness.touchBegan({1, 1});
     stage.harness.frames(1);
     EXPECT_EQ(log, std::vector<std::string>{"killer"});
+}
+
+TEST_F(InputTest, ANodeDestroyedOutsideAnySceneTakesItsListenersWithIt) {
+    // The listeners hold the token; once they are dropped, nothing does.
+    auto token = std::make_shared<int>(0);
+    const std::weak_ptr<int> held = token;
+    {
+        auto loose = Node::create();  // never in a scene, never ran an action or a timer
+        KeyListener keys;
+        keys.released = [token](int) { failIfCalled(); };
+        TouchListener touches;
+        touches.began = [token](const std::vector<Touch>&) { failIfCalled(); };
+        input().addKeyListener(loose.get(), std::move(keys));
+        input().addTouchListener(loose.get(), std::move(touches));
+        token.reset();
+    }
+    EXPECT_TRUE(held.expired()) << "the listeners went with their node";
+    stage.harness.keyRelease();
+    stage.harness.tap({1, 1});
 }
 
 TEST_F(InputTest, LayerHandlersGetOneTouchWithTrackedLocations) {
