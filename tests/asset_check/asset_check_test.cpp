@@ -164,6 +164,31 @@ TEST(Mp3Frames, WalksChainedFramesAndRejectsDamage) {
     }
 }
 
+// A file nested far deeper than any data file is refused with a clear line; reading it by
+// recursion once overflowed the stack and crashed the checker.
+TEST(PlistReader, RefusesNestingBeyondAnyDataFile) {
+    const fs::path file = fs::temp_directory_path() / "bt_asset_check_deep.plist";
+    for (const int depth : {200, 1'000'000}) {
+        SCOPED_TRACE(depth);
+        {
+            std::ofstream out(file, std::ios::binary);
+            out << "<?xml version=\"1.0\"?><plist version=\"1.0\">";
+            for (int i = 0; i < depth; ++i) out << "<array>";
+            for (int i = 0; i < depth; ++i) out << "</array>";
+            out << "</plist>";
+        }
+        std::string error;
+        const auto root = asset_check::readPlist(file.string(), error);
+        if (depth <= 256) {
+            EXPECT_TRUE(root) << error;
+        } else {
+            EXPECT_FALSE(root);
+            EXPECT_EQ(error, "nested deeper than 256 levels");
+        }
+    }
+    fs::remove(file);
+}
+
 TEST(PlistReader, LeafIntegersReadAsTheGameReadsThem) {
     const std::pair<const char*, long long> cases[] = {
         {"12", 12}, {"-3", -3}, {"+7", 7}, {"0", 0}, {"abc", 0}, {"42px", 42}, {"", 0}, {" 5", 5},

@@ -2,10 +2,20 @@
 
 #include <pugixml.hpp>
 
+#include <string>
+
 namespace asset_check {
 namespace {
 
-bool readValue(const pugi::xml_node& element, PlistNode& out, std::string& error) {
+// Nesting deeper than this is no data file of the game's, and reading it by recursion would
+// overflow the stack: such a file is refused.
+constexpr int kMaxDepth = 256;
+
+bool readValue(const pugi::xml_node& element, PlistNode& out, std::string& error, int depth) {
+    if (depth > kMaxDepth) {
+        error = "nested deeper than " + std::to_string(kMaxDepth) + " levels";
+        return false;
+    }
     const std::string_view name = element.name();
     if (name == "dict") {
         out.kind = PlistNode::Kind::Dict;
@@ -22,7 +32,7 @@ bool readValue(const pugi::xml_node& element, PlistNode& out, std::string& error
                 return false;
             }
             PlistNode node;
-            if (!readValue(value, node, error)) return false;
+            if (!readValue(value, node, error, depth + 1)) return false;
             out.entries.emplace_back(child.text().get(), std::move(node));
             child = value;
         }
@@ -33,7 +43,7 @@ bool readValue(const pugi::xml_node& element, PlistNode& out, std::string& error
         for (pugi::xml_node child : element.children()) {
             if (child.type() != pugi::node_element) continue;
             PlistNode node;
-            if (!readValue(child, node, error)) return false;
+            if (!readValue(child, node, error, depth + 1)) return false;
             out.items.push_back(std::move(node));
         }
         return true;
@@ -73,7 +83,7 @@ std::optional<PlistNode> readPlist(const std::string& path, std::string& error) 
         return std::nullopt;
     }
     PlistNode node;
-    if (!readValue(root, node, error)) return std::nullopt;
+    if (!readValue(root, node, error, 0)) return std::nullopt;
     return node;
 }
 
