@@ -254,8 +254,9 @@ void BM_BusiestFrame(benchmark::State& state, const Moment& m) {
 }
 
 const Moment kMoments[] = {
-    {"main_screen", tourPrefix(3.0, 10), 3.0, 0},
-    {"chooser", tourPrefix(5.0, 10), 5.0, 0},
+    {"main_screen_board_sliding_in", tourPrefix(0.0, 10), 2.0, 0},
+    {"main_to_chooser_switch", tourPrefix(3.0, 10), 3.0, 0},  // holds the new screen's first frame
+    {"chooser_buttons_popping_up", tourPrefix(3.0, 10), 3.5, 0},
     {"cards_playing", tourPrefix(7.5, 15), 7.6, 0},
     {"settings_and_popup", tourPrefix(13.0, 20), 14.0, 0},
     {"puzzle_celebration_peak", tourPrefix(28.5, 60), -1, 28.5},
