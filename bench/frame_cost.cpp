@@ -258,7 +258,7 @@ const Moment kMoments[] = {
     {"main_to_chooser_switch", tourPrefix(3.0, 10), 3.0, 0},  // holds the new screen's first frame
     {"chooser_buttons_popping_up", tourPrefix(3.0, 10), 3.5, 0},
     {"cards_playing", tourPrefix(7.5, 15), 7.6, 0},
-    {"settings_and_popup", tourPrefix(13.0, 20), 14.0, 0},
+    {"exit_popup_in_settings_panel", tourPrefix(13.0, 20), 14.0, 0},
     {"puzzle_celebration_peak", tourPrefix(28.5, 60), -1, 28.5},
     {"spelling_celebration_peak", tourPrefix(60.0, 90), -1, 60.0},
     {"play_chooser_sliding", tourPrefix(79.0, 85), 79.05, 0},
