@@ -33,7 +33,8 @@ struct EmitterConfig {
     int blendSource = 770, blendDestination = 771;  // GL blend factors
     std::string textureFileName;
 
-    /// Reads the description; nullopt (with a clear error) when it is not a dictionary or a
+    /// Reads the description; nullopt (with a clear error) when it is not a dictionary, a value
+    /// is of the wrong type (a number that is not one, a picture name that is not a string) or a
     /// number is out of its sane range.
     static std::optional<EmitterConfig> fromPlist(const PlistValue& root, std::string& error);
 };
