@@ -1,5 +1,8 @@
 #include "games/Spalling_level.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "app/host_bridge.h"
 #include "app/names.h"
 #include "app/shared_state.h"
@@ -65,7 +68,10 @@ constexpr double kCelebrationDelay = 0.5;
 constexpr int kCelebrating = 100;
 
 // A tile and its slot carry the letter code × 10, so equal tags mean the same letter.
-constexpr int letterTag(int code) { return code * 10; }
+// Letter codes from the level data are small; an absurd one clamps instead of overflowing.
+constexpr int letterTag(int code) {
+    return static_cast<int>(std::clamp<long long>(code * 10LL, INT_MIN, INT_MAX));
+}
 
 }  // namespace
 

@@ -122,7 +122,7 @@ std::unique_ptr<ParticleSystem> ParticleSystem::create(const std::string& plistF
     Engine& e = Engine::current();
     const auto path = e.resources().find(plistFile);
     if (!path) {
-        e.log().error("missing particle file: \"" + plistFile + "\"");
+        e.log().errorOnce("missing particle file: \"" + plistFile + "\"");
         return empty();
     }
     std::string error;
@@ -130,7 +130,7 @@ std::unique_ptr<ParticleSystem> ParticleSystem::create(const std::string& plistF
     std::optional<EmitterConfig> config;
     if (root) config = EmitterConfig::fromPlist(*root, error);
     if (!config) {
-        e.log().error("broken particle file: \"" + plistFile + "\" (" + error + ")");
+        e.log().errorOnce("broken particle file: \"" + plistFile + "\" (" + error + ")");
         return empty();
     }
     return std::make_unique<ParticleSystem>(std::move(*config));

@@ -269,6 +269,23 @@ TEST_F(BadAssetsTest, LevelDataLeavesOfTheWrongTypeAreReportedAndReadAsZero) {
     EXPECT_NE(screen<Spalling_level>(), nullptr);
 }
 
+TEST_F(BadAssetsTest, AnAbsurdLetterCodeIsAMissingPictureAndNoOverflow) {
+    // Letter codes are small; the largest int times ten does not fit an int.
+    assets.write("GetData.plist",
+                 plist("<dict><key>Image</key><dict><key>item_1</key><dict><key>1</key><dict>"
+                       "<key>1</key><integer>2147483647</integer><key>2</key><integer>3</integer>"
+                       "</dict><key>2</key><dict><key>1</key><string>99999999999</string></dict>"
+                       "</dict></dict></dict>"));
+    auto& h = start();
+    splling_int = 1;
+    auto* layer = open<Spalling_level>();
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(linesNaming(h.errors(), "splling_2147483647.png"), 1u) << joined(h.errors());
+    h.drag({100, 150}, {384, 512}, 0.3);
+    h.advance(2.0);
+    EXPECT_NE(screen<Spalling_level>(), nullptr);
+}
+
 // [SECTION] Particles
 
 struct ParticleCase {
@@ -341,9 +358,10 @@ TEST_F(BadAssetsTest, ABrokenParticleFileGivesAnEmptyBurstAndOneLine) {
         EXPECT_TRUE(burst->isFinished());
         EXPECT_EQ(linesNaming(h.errors(), c.named), 1u) << joined(h.errors());
         EXPECT_EQ(h.errors().size(), 1u) << joined(h.errors());
-        // The second burst of the screen reads the file again but says nothing new for a picture.
+        // Every right drop bursts again: the same fault is not said twice.
         layer->celebration.correctDropBurst({100, 100});
         h.advance(1.0);
+        EXPECT_EQ(h.errors().size(), 1u) << joined(h.errors());
         harness.reset();
     }
 }

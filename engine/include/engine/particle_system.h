@@ -54,7 +54,7 @@ struct Particle {
 class ParticleSystem : public Node {
 public:
     /// Loads `plistFile` through the resource path. A missing or broken file gives an empty
-    /// system (one error line), never null.
+    /// system, never null; the fault is one error line, said once per process.
     static std::unique_ptr<ParticleSystem> create(const std::string& plistFile);
     explicit ParticleSystem(EmitterConfig config);
     const char* kind() const override { return "particles"; }
