@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -141,6 +142,32 @@ class BadAssetsTest : public ::testing::Test {
     std::unique_ptr<engine::headless::Harness> harness;
 };
 
+/// A PNG whose header declares `width` × `height` pixels (checksums right) followed by a few rows
+/// of data: a decoder that believes the header allocates the whole picture first.
+std::string pngDeclaring(std::uint32_t width, std::uint32_t height) {
+    auto crc32 = [](const std::string& bytes) {
+        std::uint32_t c = 0xFFFFFFFFu;
+        for (unsigned char b : bytes) {
+            c ^= b;
+            for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+        }
+        return ~c;
+    };
+    auto big32 = [](std::uint32_t v) {
+        return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    };
+    auto chunk = [&](const std::string& type, const std::string& data) {
+        return big32(std::uint32_t(data.size())) + type + data + big32(crc32(type + data));
+    };
+    const std::string ihdr = big32(width) + big32(height) + std::string{8, 6, 0, 0, 0};
+    // A stored (uncompressed) deflate block of zero bytes: filter bytes and black pixels.
+    const std::string idat =
+        std::string{0x78, 0x01, 0x01, 0x00, 0x01, char(0xFF), char(0xFE), 0x00} +
+        std::string(4, '\0');
+    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", idat) +
+           chunk("IEND", "");
+}
+
 // [SECTION] Pictures and sounds
 
 TEST_F(BadAssetsTest, BrokenAndMissingPicturesAreOneLineEachAndDrawAsPlaceholders) {
@@ -148,11 +175,13 @@ TEST_F(BadAssetsTest, BrokenAndMissingPicturesAreOneLineEachAndDrawAsPlaceholder
     assets.truncate("main_board.png", 20);  // the signature and a torn header
     assets.write("animals.png", "");
     assets.remove("video.png");
+    assets.write("moreapps.png", pngDeclaring(30000, 30000));
     auto& h = start();
     ASSERT_NE(open<main_Screen>(), nullptr);
     h.frames(60);
 
-    for (const char* name : {"main_bg_ipad.png", "main_board.png", "animals.png", "video.png"}) {
+    for (const char* name :
+         {"main_bg_ipad.png", "main_board.png", "animals.png", "video.png", "moreapps.png"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(linesNaming(h.errors(), name), 1u) << joined(h.errors());
         const engine::Texture* t = pictureOf(name);
@@ -160,7 +189,8 @@ TEST_F(BadAssetsTest, BrokenAndMissingPicturesAreOneLineEachAndDrawAsPlaceholder
         EXPECT_TRUE(t->placeholder);
         EXPECT_EQ(t->width, engine::TextureCache::kPlaceholderSize);
     }
-    EXPECT_EQ(h.errors().size(), 4u) << joined(h.errors());
+    EXPECT_EQ(h.errors().size(), 5u) << joined(h.errors());
+    EXPECT_NE(joined(h.errors()).find("30000x30000"), std::string::npos) << joined(h.errors());
     // The titles inside the torn board are still placed and drawn.
     EXPECT_FALSE(pictureOf("title_1.png")->placeholder);
 }
