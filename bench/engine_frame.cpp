@@ -23,7 +23,7 @@ using namespace engine;
 
 // A layer that listens to touches, as every screen does.
 class ListeningLayer : public Layer {
-public:
+  public:
     bool init() override {
         if (!Layer::init()) return false;
         setTouchEnabled(true);
@@ -55,10 +55,11 @@ void BM_FrameStep(benchmark::State& state) {
             s->setPosition(float(i * 15), float(c * 25));
             ++nodes;
             if (acting < 500 && i % 4 == 0) {
-                s->runAction(repeatForever(seq(
-                    together(moveTo(0.5, {float(i), float(c)}), scaleTo(0.5, 1.2f), rotateTo(0.5, 90)),
-                    easeBackOut(moveTo(0.5, {float(i * 15), float(c * 25)})), scaleTo(0.2, 1.0f),
-                    callFunc([] {}))));
+                s->runAction(
+                    repeatForever(seq(together(moveTo(0.5, {float(i), float(c)}),
+                                               scaleTo(0.5, 1.2f), rotateTo(0.5, 90)),
+                                      easeBackOut(moveTo(0.5, {float(i * 15), float(c * 25)})),
+                                      scaleTo(0.2, 1.0f), callFunc([] {}))));
                 ++acting;
             }
         }

@@ -7,18 +7,16 @@
 // - A headless scripted run of the game on its main screen: virtual seconds per real second
 //   (goal: at least 50).
 
+#include <SDL.h>
+#include <SDL_image.h>
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
-
-#include <SDL.h>
-#include <SDL_image.h>
 
 #include "app/game_application.h"
 #include "app/shared_state.h"
@@ -48,21 +46,24 @@ struct QuadPlace {
 };
 
 QuadPlace place(int i) {
-    return {float(32 + (i * 37) % 704), float(32 + (i * 53) % 960), (i % 2) ? float((i * 7) % 360) : 0.f,
-            std::uint8_t(120 + i % 120)};
+    return {float(32 + (i * 37) % 704), float(32 + (i * 53) % 960),
+            (i % 2) ? float((i * 7) % 360) : 0.f, std::uint8_t(120 + i % 120)};
 }
 
 /// Four 64 × 64 half-transparent pictures, written where the engine can find them.
 struct Pictures {
     Pictures() {
-        dir = std::filesystem::temp_directory_path() / ("bt-bench-pictures-" + std::to_string(::getpid()));
+        dir = std::filesystem::temp_directory_path() /
+              ("bt-bench-pictures-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
         for (int t = 0; t < kTextures; ++t) {
-            SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kSide, kSide, 32, SDL_PIXELFORMAT_ARGB8888);
+            SDL_Surface* s =
+                SDL_CreateRGBSurfaceWithFormat(0, kSide, kSide, 32, SDL_PIXELFORMAT_ARGB8888);
             for (int y = 0; y < kSide; ++y)
                 for (int x = 0; x < kSide; ++x)
                     static_cast<Uint32*>(s->pixels)[y * (s->pitch / 4) + x] =
-                        SDL_MapRGBA(s->format, Uint8(60 * t + x), Uint8(200 - y), Uint8(40 * t), Uint8(128 + x));
+                        SDL_MapRGBA(s->format, Uint8(60 * t + x), Uint8(200 - y), Uint8(40 * t),
+                                    Uint8(128 + x));
             names.push_back("quad_" + std::to_string(t) + ".png");
             IMG_SavePNG(s, (dir / names.back()).c_str());
             surfaces.push_back(s);
@@ -121,7 +122,8 @@ void BM_DrawThroughEngine(benchmark::State& state) {
 BENCHMARK(BM_DrawThroughEngine)->Unit(benchmark::kMicrosecond);
 
 void BM_DrawDirectSdl(benchmark::State& state) {
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 768, 1024, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormat(0, 768, 1024, 32, SDL_PIXELFORMAT_ARGB8888);
     SDL_Renderer* r = SDL_CreateSoftwareRenderer(surface);
     std::vector<SDL_Texture*> textures;
     for (SDL_Surface* s : pictures().surfaces) {
@@ -137,7 +139,8 @@ void BM_DrawDirectSdl(benchmark::State& state) {
             SDL_Texture* t = textures[std::size_t(i % kTextures)];
             SDL_SetTextureAlphaMod(t, q.opacity);
             // Design y up, window y down; the turn is clockwise in both.
-            const SDL_FRect dst{q.x - kSide / 2.f, 1024 - q.y - kSide / 2.f, float(kSide), float(kSide)};
+            const SDL_FRect dst{q.x - kSide / 2.f, 1024 - q.y - kSide / 2.f, float(kSide),
+                                float(kSide)};
             SDL_RenderCopyExF(r, t, nullptr, &dst, q.degrees, nullptr, SDL_FLIP_NONE);
         }
         SDL_RenderFlush(r);
@@ -165,7 +168,8 @@ void BM_HeadlessRunOfTheMainScreen(benchmark::State& state) {
         app->applicationDidFinishLaunching();
         sdl::ScriptPlayer player(engine, backend.fontLibrary(), *script, {}, {});
         const sdl::RunResult result = player.runHeadless();
-        realSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        realSeconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         virtualSeconds += result.seconds;
     }
     state.counters["virtual_per_real"] = realSeconds > 0 ? virtualSeconds / realSeconds : 0;

@@ -2,7 +2,6 @@
 // and leaves every screenshot it names.
 
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -23,15 +22,16 @@ TEST(Tour, RunsHeadlessToTheEndAndLeavesEveryShot) {
     if (!std::filesystem::exists(kBinary)) GTEST_SKIP() << "no game binary at " << kBinary;
 
     fixture::TempDir dir;
-    const std::string cmd = "'" + kBinary + "' --headless --seed 7 --script '" + kTour + "' --shots '" +
-                            dir.file("out") + "' --store '" + dir.file("store") + "' >/dev/null 2>'" +
-                            dir.file("stderr") + "'";
+    const std::string cmd = "'" + kBinary + "' --headless --seed 7 --script '" + kTour +
+                            "' --shots '" + dir.file("out") + "' --store '" + dir.file("store") +
+                            "' >/dev/null 2>'" + dir.file("stderr") + "'";
     const int status = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     int shots = 0;
     for (const auto& line : script->lines) {
-        if (line.command != engine::script::Command::Shot && line.command != engine::script::Command::Dump)
+        if (line.command != engine::script::Command::Shot &&
+            line.command != engine::script::Command::Dump)
             continue;
         ++shots;
         EXPECT_TRUE(std::filesystem::exists(dir.file("out/" + line.name))) << line.name;

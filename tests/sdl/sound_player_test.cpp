@@ -1,13 +1,14 @@
 // The SDL2_mixer player on the dummy audio driver: real MP3s play, a file that is no sound is
 // reported once by name and never retried, and nothing stops.
 
+#include "engine/sdl/sound_player.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "engine/sdl/sound_player.h"
 #include "sdl/sdl_fixture.h"
 
 namespace {
@@ -38,7 +39,8 @@ TEST(MixerSoundPlayer, ABrokenSoundIsOneLineNamingItAndTheRestStillPlays) {
         EXPECT_NE(lines[0].find(bad), std::string::npos) << lines[0];
     }
     lines.clear();
-    EXPECT_NE(player.playEffect(std::string(BT_ASSETS_DIR) + "/bubble_burst.mp3", false, 1, 0, 1), 0u);
+    EXPECT_NE(player.playEffect(std::string(BT_ASSETS_DIR) + "/bubble_burst.mp3", false, 1, 0, 1),
+              0u);
     player.stopAllEffects();
     EXPECT_TRUE(lines.empty());
 }
