@@ -26,8 +26,17 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix) {
     return true;
 }
 
+// The characters a URI may hold as written: letters, digits, the unreserved and reserved marks
+// and '%' for escapes. Blanks, controls, quotes, '\', '`', '<', '>', '{', '}', '|', '^' and
+// anything beyond ASCII are not among them.
+bool isUriCharacter(unsigned char c) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+    constexpr std::string_view marks = "-._~:/?#[]@!$&'()*+,;=%";
+    return marks.find(static_cast<char>(c)) != std::string_view::npos;
+}
+
 // Only a plain web address is handed to the platform: an http or https scheme, something after
-// it, and no blank or control character anywhere (nothing a launcher could split or misread).
+// it, and nothing but URI characters (nothing a launcher could split, misread or expand).
 bool isWebAddress(std::string_view text) {
     std::size_t schemeLength = 0;
     if (startsWithNoCase(text, "https://")) {
@@ -39,8 +48,7 @@ bool isWebAddress(std::string_view text) {
     }
     if (text.size() == schemeLength) return false;
     for (char c : text) {
-        auto u = static_cast<unsigned char>(c);
-        if (u <= 0x20 || u == 0x7f) return false;
+        if (!isUriCharacter(static_cast<unsigned char>(c))) return false;
     }
     return true;
 }

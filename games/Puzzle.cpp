@@ -180,9 +180,10 @@ void Puzzle::onTouchesBegan(const std::vector<engine::Touch>& touches) {
     }
 
     // 2. Grab: the lowest-numbered tray piece under the point (the first grab sets the lock).
+    // A piece already in its place is left alone.
     for (int p = 1; p <= pieceCount; ++p) {
         engine::Sprite* piece = trayPieces[p];
-        if (piece && hits(piece, point) && piece->isVisible() && !touchLocked) {
+        if (piece && !piecePlaced[p] && hits(piece, point) && piece->isVisible() && !touchLocked) {
             touchLocked = true;
             selectedPiece = p;
             audio.playEffect("arrow.mp3");
@@ -216,6 +217,7 @@ void Puzzle::onTouchesEnded(const std::vector<engine::Touch>& touches) {
     if (probe.intersectsRect(targetMarks[p]->getBoundingBox())) {
         placedPieces[p]->runAction(engine::moveTo(0.2, targetPos[p]));
         ++placedCount;
+        piecePlaced[p] = true;
         dropParticles = celebration.correctDropBurst(targetPos[p]);
         selectedPiece = 0;
     } else {

@@ -73,6 +73,10 @@ public:
     int pieceCount = 0;     ///< n, from the level data (0 when the level could not be read)
     int selectedPiece = 0;  ///< the piece being dragged, 0 when none
     int placedCount = 0;    ///< pieces placed (a piece the data file lacks counts as placed)
+    /// Piece p has been dropped on its place. Its tray copy can stay in the tray (a touch that
+    /// ended without a move over a marker left on the target), but it is not grabbed again, so
+    /// a piece counts once.
+    bool piecePlaced[15] = {};
     bool wrongDrop = false;
     int duplicateCount = 0;
     int lastDraw = 0;

@@ -59,6 +59,10 @@ bool Quiz_area::init() {
     clearRectAds();
     if (auto panel = setting_penal::create())
         settingsPanel = add(std::move(panel), zorder::kSettingsPanel);
+    // The flag outlives a screen left with its panel open (next/back and a right answer stay
+    // live then), but this screen's own panel starts closed: without clearing it here the new
+    // question would ignore every answer until the gear was opened and closed again.
+    setting_bool = false;
     setTouchEnabled(true);
     computeScaleFactors();
     touchLocked = true;
@@ -226,11 +230,6 @@ void Quiz_area::onTouchesEnded(const std::vector<engine::Touch>& touches) {
 void Quiz_area::onKeyReleased(int keyCode) {
     (void)keyCode;
     openExitPopup();
-}
-
-void Quiz_area::onExit() {
-    isEndPopShow = false;
-    GameLayer::onExit();
 }
 
 // [SECTION] Timed steps

@@ -29,10 +29,6 @@ class Quiz_area : public GameLayer {
     void onTouchesMoved(const std::vector<engine::Touch>& touches) override;
     void onTouchesEnded(const std::vector<engine::Touch>& touches) override;
     void onKeyReleased(int keyCode) override;
-    /// Leaving the scene takes an exit popup open on this screen with it, so the popup flag is
-    /// cleared; otherwise a screen change already scheduled when the popup opened would leave
-    /// the next screen ignoring every touch with no popup to close.
-    void onExit() override;
 
     /// Replaces the scene with a fresh quiz for the current `quiz_int`.
     void next_prv_Effect();

@@ -1,7 +1,6 @@
 #include "games/Spalling_level.h"
 
-#include <algorithm>
-#include <climits>
+#include <string>
 
 #include "app/host_bridge.h"
 #include "app/names.h"
@@ -9,11 +8,13 @@
 #include "engine/action.h"
 #include "engine/engine.h"
 #include "engine/layer.h"
+#include "engine/log.h"
 #include "engine/particle_system.h"
 #include "engine/platform.h"
 #include "engine/scene_manager.h"
 #include "engine/sound.h"
 #include "engine/sprite.h"
+#include "games/balloons.h"
 #include "games/level_data.h"
 #include "menus/setting_penal.h"
 
@@ -68,10 +69,10 @@ constexpr double kCelebrationDelay = 0.5;
 constexpr int kCelebrating = 100;
 
 // A tile and its slot carry the letter code × 10, so equal tags mean the same letter.
-// Letter codes from the level data are small; an absurd one clamps instead of overflowing.
-constexpr int letterTag(int code) {
-    return static_cast<int>(std::clamp<long long>(code * 10LL, INT_MIN, INT_MAX));
-}
+constexpr int letterTag(int code) { return code * 10; }
+// Tags from 9000000 up belong to balloons, and the touch search tells a balloon by its tag
+// alone; a letter code must stay below this to be usable (it also keeps code × 10 in range).
+constexpr int kLetterCodeLimit = balloons::kTagBase / 10;
 
 }  // namespace
 
@@ -145,10 +146,20 @@ bool Spalling_level::init() {
         upperSlots[j]->setOpacity(kHidden);
         lowerSlots[j] = addSprite("spalling_box.png", lowerSlotPos[j], scaleAvg, scaleAvg, 1);
         lowerSlots[j]->setOpacity(kHidden);
-        buildTile(upperWord(), j, codes.upper[j - 1]);
-        buildTile(lowerWord(), j, codes.lower[j - 1]);
+        buildTile(upperWord(), j, usableLetterCode(codes.upper[j - 1], 1, j));
+        buildTile(lowerWord(), j, usableLetterCode(codes.lower[j - 1], 2, j));
     }
     return true;
+}
+
+int Spalling_level::usableLetterCode(int code, int word, int j) const {
+    if (code < kLetterCodeLimit) return code;
+    const std::string where = "\"item_" + std::to_string(splling_int) + "\" word \"" +
+                              std::to_string(word) + "\" position " + std::to_string(j);
+    engine::engine().log().error("spelling: " + where + " has letter code " +
+                                 std::to_string(code) +
+                                 ", too large to be a letter; the position is left empty");
+    return 0;
 }
 
 void Spalling_level::buildTile(Word word, int j, int code) {
@@ -294,14 +305,15 @@ void Spalling_level::onTouchesMoved(const std::vector<engine::Touch>& touches) {
 
 void Spalling_level::onTouchesEnded(const std::vector<engine::Touch>& touches) {
     if (touches.empty()) return;
+    bool judged = false;
     if (liftedUpper >= 1) {
-        dropTile(upperWord());
+        judged = dropTile(upperWord());
     } else if (liftedLower > 0) {
-        dropTile(lowerWord());
+        judged = dropTile(lowerWord());
     }
 
     // Nothing of the tile's own word was under it (or nothing was lifted): send it home.
-    if (!dropPending) {
+    if (!judged && !dropPending) {
         dropPending = true;
         if (liftedLower > 0) {
             sendHome(lowerWord(), liftedLower);
@@ -315,7 +327,7 @@ void Spalling_level::onTouchesCancelled(const std::vector<engine::Touch>& touche
     onTouchesEnded(touches);
 }
 
-void Spalling_level::dropTile(Word word) {
+bool Spalling_level::dropTile(Word word) {
     const int j = *word.lifted;
     engine::Sprite* tile = word.tiles[j];
     const engine::Rect tileBox = tile->getBoundingBox();
@@ -329,7 +341,7 @@ void Spalling_level::dropTile(Word word) {
             engine::engine().audio().playEffect("wrongShape.mp3");
             scheduleOnce([this] { touch_true(); }, kDropLock, "touch_true");
             *word.lifted = 0;
-            return;
+            return true;
         }
 
         tile->runAction(engine::together(engine::moveTo(kSnap, word.slotPos[i]),
@@ -347,8 +359,9 @@ void Spalling_level::dropTile(Word word) {
                          "showRightShapeParticles");
         }
         dropPending = true;
-        return;
+        return true;
     }
+    return false;
 }
 
 void Spalling_level::sendHome(Word word, int j) {

@@ -118,11 +118,17 @@ private:
     Word upperWord();
     Word lowerWord();
 
+    /// The letter code of position j of word 1 (upper) or 2 (lower) as the screen uses it: a
+    /// code too large to be tagged below the balloons' tags is reported and reads as no letter.
+    int usableLetterCode(int code, int word, int j) const;
     void buildTile(Word word, int j, int code);
     bool pressControls(engine::Vec2 point);
     void pressControl(engine::Sprite* control);
     bool liftTile(engine::Vec2 point);
-    void dropTile(Word word);
+    /// Judges the lifted tile of `word` against the first of its slots it overlaps: right or
+    /// wrong. False when it overlaps none (the caller then sends it home). A wrong drop leaves
+    /// dropPending false.
+    bool dropTile(Word word);
     void sendHome(Word word, int j);
     void runWordWave(Word word);
 };

@@ -154,11 +154,6 @@ void card_level::onKeyReleased(int keyCode) {
     openExitPopup();
 }
 
-void card_level::onExit() {
-    isEndPopShow = false;
-    GameLayer::onExit();
-}
-
 // [SECTION] Timed steps
 
 void card_level::first_effect() {

@@ -29,10 +29,6 @@ class card_level : public GameLayer {
     void onTouchesMoved(const std::vector<engine::Touch>& touches) override;
     void onTouchesEnded(const std::vector<engine::Touch>& touches) override;
     void onKeyReleased(int keyCode) override;
-    /// Leaving the scene takes an exit popup open on this screen with it, so the popup flag is
-    /// cleared; otherwise a screen change already scheduled when the popup opened would leave
-    /// the next screen ignoring every touch with no popup to close.
-    void onExit() override;
 
     /// 1.0 s after creation: the sun turns, its eyes blink, the first recording plays, the
     /// figure animates; touches open 1.0 s later and the second recording follows at 1.5 s.

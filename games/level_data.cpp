@@ -78,6 +78,9 @@ std::optional<PuzzleLevel> readPuzzleLevel(int level, float scaleX, float scaleY
         return std::nullopt;
     }
 
+    // An empty level is readable but leaves nothing to play: say so once.
+    if (count == 0) reportError(inFile() + "\"" + levelKey + "\" has no pieces");
+
     PuzzleLevel result;
     result.pieceCount = count;
     result.targets.reserve(count);

@@ -52,14 +52,26 @@ bool ExitPopoupView::init() {
                             contentLayer);
 
     isEndPopShow = true;
+    holdsOpenFlag_ = true;
     return true;
 }
 
+// Leave and stay clear the flag themselves. When the screen is replaced some other way while
+// the popup is open (a next or back step scheduled before the back key), the popup goes with
+// it; a flag left set would keep every later screen ignoring touches and refusing to open a
+// popup. This is the one place that covers every screen.
+void ExitPopoupView::releaseOpenFlag() {
+    if (!holdsOpenFlag_) return;
+    holdsOpenFlag_ = false;
+    isEndPopShow = false;
+}
+
+ExitPopoupView::~ExitPopoupView() {
+    releaseOpenFlag();
+}
+
 void ExitPopoupView::onExit() {
-    // Leave and stay clear the flag themselves. If the screen is replaced some other way while
-    // the popup is open, a flag left set would keep every later screen ignoring touches and
-    // refusing to open a popup.
-    if (isEndPopShow) isEndPopShow = false;
+    releaseOpenFlag();
     GameLayer::onExit();
 }
 
@@ -74,11 +86,13 @@ void ExitPopoupView::touchEnded(const std::vector<engine::Touch>& touches) {
     }
     if (hits(leaveButton, point) && isEndPopShow) {
         isEndPopShow = false;
+        holdsOpenFlag_ = false;
         buttonPulse(leaveButton);
         host_bridge::storeFlag(host_bridge::kRectAds, false);
         engine::engine().sceneManager().replaceSceneWithFade(Level_Screen::scene(), 0.5);
     } else if (hits(stayButton, point) && isEndPopShow) {
         isEndPopShow = false;
+        holdsOpenFlag_ = false;
         host_bridge::storeFlag(host_bridge::kRectAds, false);
         removeFromParent();
     }

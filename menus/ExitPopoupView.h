@@ -16,7 +16,10 @@ class ExitPopoupView : public GameLayer {
     /// The creation steps: its own key and touch listeners, "rectads" := true, the sprites,
     /// `isEndPopShow` := true.
     bool init() override;
-    /// Clears `isEndPopShow` if the popup leaves the scene while still marked open.
+    /// Gives up `isEndPopShow` if the popup still holds it, so a popup taken away with its
+    /// screen (a step that replaces the screen while the popup is open) leaves no flag behind.
+    ~ExitPopoupView() override;
+    /// The same when the popup leaves the scene.
     void onExit() override;
 
     /// A touch ended or was cancelled: the buttons.
@@ -39,6 +42,12 @@ class ExitPopoupView : public GameLayer {
     engine::Sprite* leaveButton = nullptr;
 
   private:
+    /// Clears `isEndPopShow` once, if this popup set it and leave or stay has not cleared it.
+    void releaseOpenFlag();
+
+    /// This popup set `isEndPopShow` and nothing has cleared it since.
+    bool holdsOpenFlag_ = false;
+
     /// Shrinks the button by 0.1 from its scale now and springs it back with a back-out ease.
     static void buttonPulse(engine::Node* button);
 };

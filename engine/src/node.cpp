@@ -400,7 +400,12 @@ void stopTimersOf(Node& node) {
 void unregisterNode(Node& node) {
     auto& d = node.detail();
     Engine::Detail* ed = currentDetail();
-    if (!ed || d.engineSerial != ed->serial) return;
+    if (!ed) return;
+    // Listeners first: a node can own some without ever having run an action or a timer (made
+    // and destroyed without joining a scene), and a listener left behind would point at freed
+    // memory. Searching the current dispatcher for a node it does not know costs nothing.
+    if (d.listenerCount > 0) ed->input->removeListenersOf(&node);
+    if (d.engineSerial != ed->serial) return;
     stopTimersOf(node);
     if (d.actionRegIndex >= 0 && std::size_t(d.actionRegIndex) < ed->actionNodes.size() &&
         ed->actionNodes[std::size_t(d.actionRegIndex)] == &node) {
@@ -414,7 +419,6 @@ void unregisterNode(Node& node) {
         ++ed->particleHoles;
     }
     d.particleRegIndex = -1;
-    if (d.listenerCount > 0) ed->input->removeListenersOf(&node);
     ed->sweepNodes.erase(std::remove(ed->sweepNodes.begin(), ed->sweepNodes.end(), &node),
                          ed->sweepNodes.end());
 }

@@ -54,6 +54,15 @@ TEST_F(HostBridgeTest, OnlyWebAddressesReachThePlatformEverythingIsTracedOnce) {
         {"https://example.test/a b", false},
         {"https://example.test/;\nrm -rf ~", false},
         {" https://example.test/", false},
+        {"https://example.test/a%20b?x=1&y=(2)#top", true},
+        {"https://example.test/`id`", false},
+        {"https://example.test/$(id)", true},  // legal URI marks; no shell ever sees them
+        {"https://example.test/\"x", false},
+        {"https://example.test/a\\b", false},
+        {"https://example.test/<script>", false},
+        {"https://example.test/a|b", false},
+        {"https://example.test/{a}", false},
+        {"https://ex\xC3\xA4mple.test/", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -299,7 +299,7 @@ TEST_F(BadAssetsTest, LevelDataLeavesOfTheWrongTypeAreReportedAndReadAsZero) {
     EXPECT_NE(screen<Spalling_level>(), nullptr);
 }
 
-TEST_F(BadAssetsTest, AnAbsurdLetterCodeIsAMissingPictureAndNoOverflow) {
+TEST_F(BadAssetsTest, AnAbsurdLetterCodeLeavesItsSlotEmptyWithOneLineAndNoOverflow) {
     // Letter codes are small; the largest int times ten does not fit an int.
     assets.write("GetData.plist",
                  plist("<dict><key>Image</key><dict><key>item_1</key><dict><key>1</key><dict>"
@@ -310,7 +310,8 @@ TEST_F(BadAssetsTest, AnAbsurdLetterCodeIsAMissingPictureAndNoOverflow) {
     splling_int = 1;
     auto* layer = open<Spalling_level>();
     ASSERT_NE(layer, nullptr);
-    EXPECT_EQ(linesNaming(h.errors(), "splling_2147483647.png"), 1u) << joined(h.errors());
+    EXPECT_EQ(linesNaming(h.errors(), "2147483647"), 2u) << joined(h.errors());
+    EXPECT_EQ(h.errors().size(), 2u) << joined(h.errors());
     h.drag({100, 150}, {384, 512}, 0.3);
     h.advance(2.0);
     EXPECT_NE(screen<Spalling_level>(), nullptr);

@@ -21,6 +21,11 @@ struct InputTest : ::testing::Test {
     std::vector<std::string> log;
 };
 
+// Called by a listener that must never run.
+void failIfCalled() {
+    ADD_FAILURE() << "a listener of a destroyed node was called";
+}
+
 // A layer that records its handlers.
 struct Recorder : Layer {
     std::vector<std::string> calls;
@@ -92,6 +97,25 @@ TEST_F(InputTest, OnlyNodesOfTheRunningSceneGetEvents) {
     stage.harness.touchBegan({1, 1});
     stage.harness.frames(1);
     EXPECT_EQ(log, std::vector<std::string>{"killer"});
+}
+
+TEST_F(InputTest, ANodeDestroyedOutsideAnySceneTakesItsListenersWithIt) {
+    // The listeners hold the token; once they are dropped, nothing does.
+    auto token = std::make_shared<int>(0);
+    const std::weak_ptr<int> held = token;
+    {
+        auto loose = Node::create();  // never in a scene, never ran an action or a timer
+        KeyListener keys;
+        keys.released = [token](int) { failIfCalled(); };
+        TouchListener touches;
+        touches.began = [token](const std::vector<Touch>&) { failIfCalled(); };
+        input().addKeyListener(loose.get(), std::move(keys));
+        input().addTouchListener(loose.get(), std::move(touches));
+        token.reset();
+    }
+    EXPECT_TRUE(held.expired()) << "the listeners went with their node";
+    stage.harness.keyRelease();
+    stage.harness.tap({1, 1});
 }
 
 TEST_F(InputTest, LayerHandlersGetOneTouchWithTrackedLocations) {

@@ -1,5 +1,7 @@
 // The animal card screen: layout, the intro, the four touch targets, stepping and the back key.
 
+#include <filesystem>
+
 #include "card_support.h"
 #include "engine/key_value_store.h"
 #include "engine/sound.h"
@@ -134,15 +136,20 @@ TEST_F(CardTest, IntroTimeline) {
     // The sun's back picture: one clockwise turn every 8 s, without stopping.
     at(3.0);
     EXPECT_NEAR(angleMod360(c->sunBackSprite->getRotation()), 90.0f, 2.0f);
-    at(7.0);
-    EXPECT_NEAR(angleMod360(c->sunBackSprite->getRotation()), 270.0f, 2.0f);
-    at(11.0);
-    EXPECT_NEAR(angleMod360(c->sunBackSprite->getRotation()), 90.0f, 2.0f);
-    // The eyes' cycle is 2.7 s: shown again at 1.0 + 2.7.
+    // The eyes' cycle is 2.7 s: shown again at 1.0 + 2.7, and at 1.0 + 2 × 2.7.
     at(3.6);
     EXPECT_FALSE(c->sunEyesSprite->isVisible());
     at(3.8);
     EXPECT_TRUE(c->sunEyesSprite->isVisible());
+    at(6.3);
+    EXPECT_FALSE(c->sunEyesSprite->isVisible());
+    at(6.5);
+    EXPECT_TRUE(c->sunEyesSprite->isVisible());
+    at(7.0);
+    EXPECT_NEAR(angleMod360(c->sunBackSprite->getRotation()), 270.0f, 2.0f);
+    at(11.0);
+    EXPECT_NEAR(angleMod360(c->sunBackSprite->getRotation()), 90.0f, 2.0f);
+    EXPECT_EQ(c->sunBackSprite->getNumberOfRunningActions(), 1u);
 }
 
 TEST_F(CardTest, NoTouchWorksInTheFirstTwoSeconds) {
@@ -359,6 +366,110 @@ TEST_F(CardTest, PopupOpenedJustBeforeASteppedScreenDoesNotLockTheNextCard) {
     EXPECT_EQ(sounds(), std::vector<std::string>{"sound_1_11.mp3"});
     h.keyRelease();
     EXPECT_EQ(countChildren(fresh, "ExitPopoupView"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The back key stops the layer's own actions only: a popup opened and closed during the intro
+// leaves the intro's timers running, so the card animates, speaks and opens to touches.
+TEST_F(CardTest, APopupClosedDuringTheIntroLeavesTheIntroRunning) {
+    card_level* c = open(12);
+    at(0.5);
+    h.keyRelease();
+    auto* popup = dynamic_cast<const ExitPopoupView*>(childOfClass(c, "ExitPopoupView"));
+    ASSERT_NE(popup, nullptr);
+    press(popup->stayButton);
+    ASSERT_FALSE(isEndPopShow);
+    h.clearTrace();
+    at(1.05);
+    EXPECT_EQ(sounds(), std::vector<std::string>{"sound_1_12.mp3"});
+    EXPECT_EQ(c->sunBackSprite->getNumberOfRunningActions(), 1u);
+    at(1.95);
+    EXPECT_TRUE(c->touchLocked);
+    at(2.05);
+    EXPECT_FALSE(c->touchLocked);
+    at(2.55);
+    EXPECT_EQ(sounds().back(), "sound_2_12.mp3");
+}
+
+}  // namespace
+
+namespace {
+
+// With no pictures or sounds at all the card still builds, runs its intro, takes its touches
+// and steps on; each missing file is reported.
+TEST(CardMissingFiles, TheCardPlaysThroughWithPlaceholders) {
+    resetSharedState();
+    host_bridge::setHost(nullptr);
+    const auto dir = std::filesystem::path(BT_BINARY_DIR) / "empty_assets";
+    std::filesystem::create_directories(dir);
+    engine::headless::HarnessOptions options;
+    options.searchPaths = {dir.string()};
+    engine::headless::Harness h(options);
+
+    card_int = 11;
+    h.engine().sceneManager().runWithScene(card_level::scene());
+    h.advance(2.6);
+    auto* c = dynamic_cast<card_level*>(
+        h.engine().sceneManager().getRunningScene()->getChildren().front());
+    ASSERT_NE(c, nullptr);
+    h.tap(engine::headless::worldCentre(c->captionSprite));
+    h.advance(1.1);
+    h.tap(engine::headless::worldCentre(c->playButton));
+    h.advance(2.1);
+    h.tap(engine::headless::worldCentre(c->nextButton));
+    h.advance(0.4);
+    EXPECT_EQ(card_int, 12);
+    EXPECT_NE(h.engine().sceneManager().getRunningScene()->getChildren().front(), c);
+    h.advance(3.0);
+    bool body = false, part = false, sound = false;
+    for (const auto& line : h.errors()) {
+        body |= line.find("animal_level_11.png") != std::string::npos;
+        part |= line.find("animal_level_11_12.png") != std::string::npos;
+        sound |= line.find("sound_2_11.mp3") != std::string::npos;
+    }
+    EXPECT_TRUE(body);
+    EXPECT_TRUE(part) << "a frame of a cycle is reported too";
+    EXPECT_TRUE(sound);
+}
+
+}  // namespace
+
+namespace {
+
+// One touch on stacked targets: only the first in the order play, caption, next, back acts,
+// and a switched-off button does not count, so the one below it acts instead.
+TEST_F(CardTest, StackedTargetsActInTheirOrder) {
+    enum Target { Play, Caption, Next, Back };
+    struct Case {
+        Target under;  // tapped where this one lies
+        Target moved;  // laid over it
+        bool nextOff;  // next switched off first
+        Target acts;
+    };
+    const Case cases[] = {
+        {Caption, Play, false, Play}, {Play, Caption, false, Play}, {Next, Caption, false, Caption},
+        {Back, Next, false, Next},    {Back, Play, false, Play},    {Back, Next, true, Back},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.under) + " under " + std::to_string(k.moved));
+        card_level* c = open(9);
+        at(2.6);
+        const std::vector<engine::Sprite*> all = {c->playButton, c->captionSprite, c->nextButton,
+                                                  c->backButton};
+        all[k.moved]->setPosition(all[k.under]->getPosition());
+        if (k.nextOff) c->nextButton->setOpacity(150);
+        h.clearTrace();
+        tap(all[k.under]);
+        const std::vector<std::string> expectedFirst = {"button_more.mp3", "sound_1_9.mp3",
+                                                        "button-17.mp3", "button-17.mp3"};
+        ASSERT_FALSE(sounds().empty());
+        EXPECT_EQ(sounds().front(), expectedFirst[k.acts]);
+        EXPECT_EQ(sounds().size(), 1u);
+        EXPECT_EQ(card_int, k.acts == Next ? 10 : k.acts == Back ? 8 : 9);
+    }
 }
 
 }  // namespace

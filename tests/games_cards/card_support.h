@@ -76,8 +76,11 @@ class CardTest : public ::testing::Test {
     }
 
     /// Runs virtual time up to `t` seconds after the screen was opened.
+    /// A moment already passed by more than a frame is a fault of the test: what it then
+    /// checks belongs to a later moment.
     void at(double t) {
         const double left = start_ + t - h.now();
+        if (left < -0.02) ADD_FAILURE() << "at(" << t << ") called " << -left << " s too late";
         if (left > 0) h.advance(left);
     }
     /// Restarts the clock of `at` (a new screen was made now).

@@ -17,6 +17,8 @@
 #include "engine/particle_system.h"
 #include "engine/scene_manager.h"
 #include "engine/sprite.h"
+#include "tests/games_level_data/plist_fixture.h"
+#include "tests/games_play/png_writer.h"
 
 namespace {
 
@@ -210,6 +212,37 @@ TEST(BalloonDraws, StartXAndRiseTime) {
     EXPECT_EQ(balloons::drawRiseSeconds(rise), 12);
     EXPECT_EQ(balloons::drawRiseSeconds(rise), 5);
     EXPECT_EQ(balloons::drawRiseSeconds(rise), 12);
+}
+
+// A balloon picture as wide as the window (or wider) leaves no room for the start draw: the
+// balloon rises from the window's centre, and it still rises and is numbered as usual.
+TEST(WideBalloons, RiseFromTheWindowsCentre) {
+    for (int width : {768, 900}) {
+        SCOPED_TRACE(width);
+        resetSharedState();
+        fixture::TempDir dir;
+        ASSERT_TRUE(testpng::writeGrey(dir.path() + "/balloon2.png", width, 40));
+        engine::headless::HarnessOptions options;
+        options.searchPaths = {dir.path(), BT_ASSETS_DIR};
+        engine::headless::Harness h(options);
+        auto scene = engine::Scene::create();
+        auto made = std::make_unique<CelebratingLayer>();
+        ASSERT_TRUE(made->init());
+        CelebratingLayer* layer = scene->add(std::move(made));
+        h.engine().sceneManager().runWithScene(std::move(scene));
+        h.frames(1);
+
+        selectedBalloon = 2;
+        layer->celebration.createNewBalloon();
+        auto* b = static_cast<engine::Sprite*>(layer->getChildByTag(balloons::tagOf(1)));
+        ASSERT_TRUE(b);
+        ASSERT_FLOAT_EQ(b->getContentSize().width, static_cast<float>(width));
+        EXPECT_FLOAT_EQ(b->getPosition().x, 384);
+        EXPECT_FLOAT_EQ(b->getPosition().y, -40);
+        h.advance(4);
+        EXPECT_FLOAT_EQ(b->getPosition().x, 384);
+        EXPECT_GT(b->getPosition().y, 0);
+    }
 }
 
 // ---- The balloon touch ---------------------------------------------------------------------

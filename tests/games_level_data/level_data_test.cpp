@@ -98,12 +98,19 @@ TEST_F(LevelDataTest, AnEditToTheFileShowsAtTheNextRead) {
     EXPECT_EQ(level_data::readSpellingItem(2)->upper[0], 9);
 }
 
-TEST_F(LevelDataTest, ALevelHasAtMostNinePieces) {
+TEST_F(LevelDataTest, ALevelHasOneToNinePieces) {
     std::vector<std::pair<int, int>> places;
     for (int p = 1; p <= 10; ++p) places.emplace_back(p, p);
     dir.write("GetData.plist",
               fixture::file({{"level_9_main", fixture::level({places.begin(), places.begin() + 9})},
-                             {"level_10_main", fixture::level(places)}}));
+                             {"level_10_main", fixture::level(places)},
+                             {"level_11_main", dict({})}}));
+    auto empty = level_data::readPuzzleLevel(11, 1, 1);
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->pieceCount, 0);
+    EXPECT_EQ(errorsMentioning("\"level_11_main\" has no pieces"), 1);
+    harness->errors().clear();
+
     auto nine = level_data::readPuzzleLevel(9, 1, 1);
     ASSERT_TRUE(nine);
     EXPECT_EQ(nine->pieceCount, 9);

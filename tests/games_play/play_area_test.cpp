@@ -241,7 +241,12 @@ TEST_F(PlayAreaTest, FifthRightPopShowsFiveStopsBalloonsAndReturnsToTheChooserAS
     const int made = balloonCounter;
     ASSERT_EQ(made, 6);
 
-    touchAt(right[4]);
+    // The pop is handled in the frame the touch arrives in; the chooser follows 1.0 s after it.
+    h.touchBegan(worldCentre(right[4]));
+    h.frames(1);
+    const double poppedAt = h.now();
+    h.touchEnded(worldCentre(right[4]));
+    h.frames(1);
     EXPECT_EQ(game->rightPops, 5);
     EXPECT_EQ(game->scoreLabel->getString(), "5");
     EXPECT_FALSE(game->isScheduled(play_area::kBalloonTimer));
@@ -251,10 +256,10 @@ TEST_F(PlayAreaTest, FifthRightPopShowsFiveStopsBalloonsAndReturnsToTheChooserAS
     touchAt(balloonsOf(game).back());  // touches in the last second do nothing
     EXPECT_TRUE(h.soundsPlayed().empty());
     EXPECT_EQ(runningClass(), "play_area");
-    h.advance(0.45);
+    h.advance(poppedAt + 0.95 - h.now());
     EXPECT_EQ(balloonCounter, made) << "no new balloons";
     EXPECT_EQ(runningClass(), "play_area");
-    h.advance(0.1);
+    h.advance(poppedAt + 1.0 - h.now());
     EXPECT_EQ(runningClass(), "play_level");
     EXPECT_EQ(play_int, 1);
 }

@@ -175,10 +175,15 @@ INSTANTIATE_TEST_SUITE_P(Pages, PlayLevelPlayTest, ::testing::Values(1, 2, 18));
 
 TEST_F(PlayLevelTest, DraggingMovesThePlayButtonAndLogsEachPositionInAnyState) {
     isEndPopShow = true;  // moves are not gated by the popup
-    h.drag({100, 100}, {200, 700}, 0.2);
+    h.drag({100, 100}, {7.4f, 3}, 1 / 60.0);  // one move; short numbers pad to two places
+    ASSERT_EQ(h.events("log").size(), 1u);
+    EXPECT_EQ(h.events("log").back().get("text"), "locationx: 7   Locationy: 3");
+
+    h.clearTrace();
+    h.drag({100, 100}, {200, 700}, 0.2);  // twelve moves, one line each
     EXPECT_EQ(chooser->playButton->getPosition(), engine::Vec2(200, 700));
     const auto lines = h.events("log");
-    ASSERT_FALSE(lines.empty());
+    ASSERT_EQ(lines.size(), 12u);
     EXPECT_EQ(lines.back().get("tag"), "play_level");
     EXPECT_EQ(lines.back().get("text"), "locationx:200   Locationy:700");
     isEndPopShow = false;

@@ -5,14 +5,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <deque>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "app/shared_state.h"
+#include "engine/headless/harness.h"
 #include "engine/particle_system.h"
+#include "engine/platform.h"
 #include "engine/sprite.h"
 #include "games/Puzzle.h"
+#include "tests/games_play/png_writer.h"
 #include "tests/games_puzzle/puzzle_fixture.h"
 
 namespace {
@@ -32,6 +38,21 @@ bool isPermutation(const int* order, int n) {
         if (v[i] != i + 1) return false;
     return true;
 }
+
+/// Plays back the given values, then counts up from 0.
+class ScriptedRandom : public engine::RandomSource {
+public:
+    std::uint32_t next() override {
+        ++used;
+        if (values.empty()) return fallback++;
+        const std::uint32_t v = values.front();
+        values.pop_front();
+        return v;
+    }
+    std::deque<std::uint32_t> values;
+    std::uint32_t fallback = 0;
+    std::size_t used = 0;
+};
 
 // ---- Creation ----------------------------------------------------------------------------
 
@@ -117,23 +138,79 @@ TEST_F(PuzzleTest, TheTrayOrderIsDrawnAfreshAtEveryVisit) {
     EXPECT_GE(orders.size(), 6u);
 }
 
-TEST_F(PuzzleTest, TheShuffleKeepsFixedEntriesAndRedrawsOnlyRepeats) {
+// A fixed entry keeps its value through the fill (its draw is discarded), but the repeat test
+// makes no exception for it: whichever of two equal entries has the higher index is cleared and
+// redrawn, so the first occurrence survives.
+TEST(PuzzleShuffle, RedrawsOnlyTheRepeatsAndTheFirstOccurrenceSurvives) {
+    struct Case {
+        const char* what;
+        int fixedIndex, fixedValue;     // preset before the call
+        std::vector<std::uint32_t> draws;  // raw draws; r = draw % 3 + 1
+        std::vector<int> order;         // trayOrder[1..3] afterwards
+        int lastDraw;
+        std::size_t used;
+    };
+    const Case cases[] = {
+        // Round 1: entry 1 takes 3, entry 2 keeps its fixed 2, entry 3 takes 2 (repeat of 2).
+        // Round 2: only entry 3 takes its draw, 1.
+        {"a later repeat of a fixed entry is redrawn", 2, 2, {2, 0, 1, 1, 1, 0}, {3, 2, 1}, 1, 6},
+        // Round 1: entry 1 takes 3, entry 2 keeps 3 (a repeat of entry 1: cleared), entry 3
+        // takes 1. Round 2: only entry 2 takes its draw, 2.
+        {"a fixed entry repeating an earlier one is redrawn", 2, 3, {2, 1, 0, 0, 1, 2}, {3, 2, 1}, 3, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetSharedState();
+        engine::headless::HeadlessBackend backend;
+        auto random = std::make_unique<ScriptedRandom>();
+        ScriptedRandom* draws = random.get();
+        engine::EngineOptions options;
+        options.searchPaths = {BT_ASSETS_DIR};
+        options.random = std::move(random);
+        engine::Engine engine(backend, std::move(options));
+        auto puzzle = Puzzle::create();
+        ASSERT_TRUE(puzzle);
+
+        std::fill(std::begin(puzzle->trayOrder), std::end(puzzle->trayOrder), 0);
+        std::fill(std::begin(puzzle->trayOrderSet), std::end(puzzle->trayOrderSet), false);
+        puzzle->trayOrder[c.fixedIndex] = c.fixedValue;
+        puzzle->trayOrderSet[c.fixedIndex] = true;
+        draws->values.assign(c.draws.begin(), c.draws.end());
+        draws->used = 0;
+        puzzle->Rendome_number(3, 1);
+        EXPECT_EQ(std::vector<int>(puzzle->trayOrder + 1, puzzle->trayOrder + 4), c.order);
+        EXPECT_EQ(puzzle->lastDraw, c.lastDraw);
+        EXPECT_EQ(draws->used, c.used) << "one draw per entry and round, fixed or not";
+        EXPECT_EQ(puzzle->duplicateCount, 0);
+        for (int i = 1; i <= 3; ++i) EXPECT_TRUE(puzzle->trayOrderSet[i]);
+        EXPECT_FALSE(puzzle->trayOrderSet[4]);
+    }
+}
+
+// Whatever the draws, nine entries with one preset end as a permutation, and the preset value
+// stays at its index unless an earlier entry took it.
+TEST_F(PuzzleTest, TheShuffleOfNineEndsAsAPermutation) {
     Puzzle* puzzle = open(1);
-    for (int round = 0; round < 20; ++round) {
+    int kept = 0;
+    for (int round = 0; round < 40; ++round) {
         for (int i = 1; i <= 9; ++i) {
             puzzle->trayOrder[i] = 0;
             puzzle->trayOrderSet[i] = false;
         }
-        // A fixed entry is never redrawn, and the first of two equal values survives.
         puzzle->trayOrder[3] = 7;
         puzzle->trayOrderSet[3] = true;
         puzzle->Rendome_number(9, 1);
-        EXPECT_EQ(puzzle->trayOrder[3], 7);
         ASSERT_TRUE(isPermutation(puzzle->trayOrder, 9));
+        const bool takenEarlier = puzzle->trayOrder[1] == 7 || puzzle->trayOrder[2] == 7;
+        if (!takenEarlier) {
+            EXPECT_EQ(puzzle->trayOrder[3], 7);
+            ++kept;
+        }
         EXPECT_EQ(puzzle->duplicateCount, 0);
         EXPECT_GE(puzzle->lastDraw, 1);
         EXPECT_LE(puzzle->lastDraw, 9);
     }
+    EXPECT_GT(kept, 0);
 }
 
 // ---- Stepping ----------------------------------------------------------------------------
@@ -244,6 +321,55 @@ TEST_F(PuzzleTest, AWrongDropFliesBackAndIsGrabbableAgainAfterHalfASecond) {
     }
 }
 
+// The drop point is the marker's box (the size of "Close_btn.png"), not the finger's point
+// nor the dragged piece; the target is the piece at half size. Here the marker is 20 × 20 and
+// the piece 64 × 64, so a drop is right while the centres are at most 10 + 16 apart per axis.
+TEST_F(PuzzleTest, TheDropIsJudgedByTheMarkersBoxAgainstTheHalfSizeTarget) {
+    ASSERT_TRUE(testpng::writeGrey(dir.path() + "/Close_btn.png", 20, 20));
+    struct Case {
+        engine::Vec2 offset;
+        bool right;
+    };
+    const Case cases[] = {{{25, 0}, true},   {{27, 0}, false},  {{0, -25}, true},
+                          {{0, 27}, false},  {{-25, 25}, true}, {{-27, 25}, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.offset.x) + ", " + std::to_string(c.offset.y));
+        Puzzle* puzzle = open(1);
+        ASSERT_FLOAT_EQ(puzzle->dragMarker->getBoundingBox().size.width, 20);
+        ASSERT_FLOAT_EQ(puzzle->targetMarks[1]->getBoundingBox().size.width, 32);
+        waitForTray();
+        harness->clearTrace();
+        dragPiece(puzzle, 1, place(1) + c.offset);
+        EXPECT_EQ(puzzle->dragMarker->getPosition(), place(1) + c.offset);
+        EXPECT_EQ(puzzle->placedCount, c.right ? 1 : 0);
+        EXPECT_EQ(soundCount("rightShape.mp3"), c.right ? 1 : 0);
+        EXPECT_EQ(soundCount("wrongShape.mp3"), 0) << "near no other piece's place";
+    }
+}
+
+// One touch runs three steps in turn: a control, else a grab, then (once solved) the balloons.
+TEST_F(PuzzleTest, AControlPressPreventsAGrabAndTheLowestPieceWins) {
+    Puzzle* puzzle = open(1);
+    waitForTray();
+    const engine::Vec2 caption = worldCentre(puzzle->captionSprite);
+    puzzle->trayPieces[1]->setPosition(caption);
+    harness->clearTrace();
+    harness->tap(caption);
+    EXPECT_EQ(harness->soundsPlayed(), (std::vector<std::string>{"sound_1_1.mp3"}));
+    EXPECT_EQ(puzzle->selectedPiece, 0);
+    harness->advance(1.1);
+
+    const engine::Vec2 spot{600, 150};
+    puzzle->trayPieces[3]->setPosition(spot);
+    puzzle->trayPieces[2]->setPosition(spot);
+    harness->touchBegan(spot);
+    harness->frames(1);
+    EXPECT_EQ(puzzle->selectedPiece, 2);
+    EXPECT_EQ(soundCount("arrow.mp3"), 1);
+    harness->touchEnded(spot);
+    harness->frames(1);
+}
+
 // A touch that ends without a move is judged with the marker where the last drag left it.
 TEST_F(PuzzleTest, ATouchWithoutAMoveIsJudgedWhereTheMarkerLastWas) {
     Puzzle* puzzle = open(1);
@@ -265,6 +391,52 @@ TEST_F(PuzzleTest, ATouchWithoutAMoveIsJudgedWhereTheMarkerLastWas) {
     EXPECT_TRUE(puzzle->trayPieces[2]->isVisible()) << "never hidden, stays in the tray";
     harness->advance(0.25);
     EXPECT_EQ(puzzle->placedPieces[2]->getPosition(), place(2));
+}
+
+// A piece snapped in by such a touch leaves its tray copy in the tray; touching or dragging
+// that copy again must neither count the piece twice nor pull it off its place.
+TEST_F(PuzzleTest, APlacedPieceLeftInTheTrayCountsOnce) {
+    Puzzle* puzzle = open(1);
+    waitForTray();
+    dragPiece(puzzle, 1, place(2));  // leaves the marker on piece 2's place
+    harness->tap(worldCentre(puzzle->trayPieces[2]));
+    ASSERT_EQ(puzzle->placedCount, 1);
+    harness->advance(0.8);
+    ASSERT_TRUE(puzzle->trayPieces[2]->isVisible());
+
+    harness->clearTrace();
+    harness->tap(worldCentre(puzzle->trayPieces[2]));
+    harness->advance(0.8);
+    harness->drag(worldCentre(puzzle->trayPieces[2]), {600, 950}, 0.3);
+    harness->advance(0.8);
+    EXPECT_EQ(puzzle->placedCount, 1);
+    EXPECT_EQ(puzzle->selectedPiece, 0);
+    EXPECT_TRUE(harness->soundsPlayed().empty()) << "no grab, no drop";
+    EXPECT_EQ(puzzle->placedPieces[2]->getPosition(), place(2));
+    EXPECT_FLOAT_EQ(puzzle->placedPieces[2]->getScaleX(), 1.0f);
+    EXPECT_FALSE(puzzle->boardParticles) << "not solved";
+}
+
+// The screen reads the data file each time it is built: an edit shows at the next step.
+TEST_F(PuzzleTest, AnEditToTheDataFileShowsAtTheNextStep) {
+    Puzzle* puzzle = open(2);
+    EXPECT_EQ(puzzle->pieceCount, 5);
+    dir.write("GetData.plist",
+              fixture::file({{"level_2_main", fixture::level({{10, 20}, {30, 40}, {50, 60}, {70, 80}})},
+                             {"level_3_main", fixture::level({{11, 21}, {31, 41}, {51, 61}, {71, 81}})}}));
+    harness->advance(2);
+    harness->tap(worldCentre(puzzle->nextButton));
+    harness->advance(0.5);
+    puzzle = current();
+    ASSERT_EQ(puzzle_int, 3);
+    ASSERT_EQ(puzzle->pieceCount, 4);
+    EXPECT_EQ(puzzle->targetPos[4], (engine::Vec2{71, 81}));
+    harness->advance(2);
+    harness->tap(worldCentre(puzzle->backButton));
+    harness->advance(0.5);
+    puzzle = current();
+    ASSERT_EQ(puzzle->pieceCount, 4) << "level 2 as edited";
+    EXPECT_EQ(puzzle->targetPos[1], (engine::Vec2{10, 20}));
 }
 
 TEST_F(PuzzleTest, AGrabLocksForSevenTenthsOfASecondEvenWhileHeld) {
@@ -338,6 +510,28 @@ TEST_F(SolvedPuzzleTest, OnceSolvedTheBoardIsSilentTheCaptionIsNotAndBalloonsBur
     harness->touchEnded(worldCentre(balloon));
     harness->advance(0.3);
     EXPECT_FALSE(puzzle->getChildByTag(tag));
+}
+
+// The balloon step does not look at the lock: a balloon over a control is burst by the same
+// touch that presses the control.
+TEST_F(SolvedPuzzleTest, ABalloonOverTheCaptionBurstsAsTheCaptionPlays) {
+    Puzzle* puzzle = solveLevel(3);
+    harness->advance(4);
+    engine::Node* balloon = nullptr;
+    for (int k = 1; k <= balloonCounter && !balloon; ++k) balloon = puzzle->getChildByTag(9000000 + k);
+    ASSERT_TRUE(balloon);
+    const int tag = balloon->getTag();
+    balloon->stopAllActions();
+    const engine::Vec2 caption = worldCentre(puzzle->captionSprite);
+    balloon->setPosition(caption);
+    harness->clearTrace();
+    harness->touchBegan(caption);
+    harness->frames(1);
+    EXPECT_EQ(harness->soundsPlayed(),
+              (std::vector<std::string>{"sound_1_3.mp3", "bubble_burst.mp3"}));
+    harness->touchEnded(caption);
+    harness->advance(0.3);
+    EXPECT_FALSE(puzzle->getChildByTag(tag)) << "burst and removed";
 }
 
 TEST_F(SolvedPuzzleTest, TheBackKeyInTheFirstFifteenSecondsCancelsThePendingSteps) {

@@ -1,5 +1,6 @@
 // A scripted run over the bundled pack: every one of the 18 puzzles is solved by dragging each
-// piece from its tray slot to the place the data file gives, and reaches the celebration.
+// piece from its tray slot to the place the data file gives, and reaches the celebration; the
+// next control leads from each puzzle to the following one.
 
 #include <gtest/gtest.h>
 
@@ -37,13 +38,20 @@ TEST(PuzzleScriptedRun, EveryBundledPuzzleIsSolvedAndCelebrated) {
         ASSERT_GE(n, 4);
         ASSERT_LE(n, 6);
 
-        puzzle_int = level;
+        // The first puzzle is opened directly, each later one through the next control of the
+        // one before, as a player steps through them.
         auto& scenes = h.engine().sceneManager();
-        if (scenes.getRunningScene())
-            scenes.replaceScene(Puzzle::scene());
-        else
+        if (level == 1) {
+            puzzle_int = 1;
             scenes.runWithScene(Puzzle::scene());
-        h.frames(1);
+            h.frames(1);
+        } else {
+            auto* before = dynamic_cast<Puzzle*>(scenes.getRunningScene()->getChildren().front());
+            ASSERT_TRUE(before);
+            h.tap(worldCentre(before->nextButton));
+            h.advance(0.5);
+        }
+        ASSERT_EQ(puzzle_int, level);
         auto* puzzle = dynamic_cast<Puzzle*>(scenes.getRunningScene()->getChildren().front());
         ASSERT_TRUE(puzzle);
         ASSERT_EQ(puzzle->pieceCount, n);

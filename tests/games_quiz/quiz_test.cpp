@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -21,6 +22,7 @@
 #include "engine/sprite.h"
 #include "engine/trace.h"
 #include "games/Quiz_area.h"
+#include "menus/ExitPopoupView.h"
 #include "menus/setting_penal.h"
 
 namespace {
@@ -68,8 +70,11 @@ class QuizTest : public ::testing::Test {
     }
 
     /// Runs virtual time up to `t` seconds after the screen was opened.
+    /// A moment already passed by more than a frame is a fault of the test: what it then
+    /// checks belongs to a later moment.
     void at(double t) {
         const double left = start_ + t - h->now();
+        if (left < -0.02) ADD_FAILURE() << "at(" << t << ") called " << -left << " s too late";
         if (left > 0) h->advance(left);
     }
     /// Seconds since the screen was opened.
@@ -293,6 +298,12 @@ TEST_F(QuizTest, IntroSoundsAndAnswersGrowingInOptionOrder) {
         // Option i grows from 1.0 + 0.2 i to 1.2 + 0.2 i.
         at(1.0 + 0.2 * i - 0.03);
         EXPECT_FLOAT_EQ(q->optionSprites[i]->getScaleX(), 0.0f);
+        if (i == 4) {
+            // 1.77 s: still locked; the intro opens touches at 1.8 s.
+            EXPECT_TRUE(q->touchLocked);
+            at(1.85);
+            EXPECT_FALSE(q->touchLocked);
+        }
         at(1.0 + 0.2 * i + 0.1);
         EXPECT_GT(q->optionSprites[i]->getScaleX(), 0.1f);
         EXPECT_LT(q->optionSprites[i]->getScaleX(), 0.6f);
@@ -305,10 +316,6 @@ TEST_F(QuizTest, IntroSoundsAndAnswersGrowingInOptionOrder) {
         EXPECT_FLOAT_EQ(q->optionSprites[i]->getScaleX(), 0.7f);
         EXPECT_FLOAT_EQ(q->optionSprites[i]->getScaleY(), 0.7f);
     }
-    at(1.75);
-    EXPECT_TRUE(q->touchLocked);
-    at(1.85);
-    EXPECT_FALSE(q->touchLocked);
 }
 
 TEST_F(QuizTest, NothingReactsInTheFirstMomentAndAHalf) {
@@ -575,6 +582,129 @@ TEST_F(QuizTest, PopupOpenedJustBeforeTheNextQuestionDoesNotLockIt) {
     h->clearTrace();
     press(fresh->optionSprites[1]);
     EXPECT_EQ(sounds(), std::vector<std::string>{"rightShape.mp3"});
+}
+
+}  // namespace
+
+namespace {
+
+// Stepping on while the settings panel is open leaves the flag set, but the next question
+// comes with its own panel closed: its answers must be taken.
+TEST_F(QuizTest, ANewQuestionAfterLeavingWithThePanelOpenTakesAnswers) {
+    Quiz_area* q = open(4);
+    at(2.1);
+    press(q->settingsPanel->settingButtons[1]);
+    ASSERT_TRUE(setting_bool);
+    at(3.0);
+    press(q->nextButton);
+    h->advance(0.45);
+    Quiz_area* fresh = quiz();
+    ASSERT_NE(fresh, nullptr);
+    ASSERT_NE(fresh, q);
+    EXPECT_FALSE(fresh->settingsPanel->panelOpen);
+    EXPECT_FALSE(setting_bool) << "the flag follows the only panel on the screen";
+    start_ = h->now();
+    at(2.1);
+    h->clearTrace();
+    press(fresh->optionSprites[1]);
+    EXPECT_EQ(sounds(), std::vector<std::string>{"rightShape.mp3"});
+}
+
+}  // namespace
+
+namespace {
+
+// The back key stops the layer's own actions only: a popup opened and closed during the intro
+// leaves the intro's timers running, so the question opens to touches as usual.
+TEST_F(QuizTest, APopupClosedDuringTheIntroLeavesTheIntroRunning) {
+    Quiz_area* q = open(9);
+    at(0.5);
+    h->keyRelease();
+    ExitPopoupView* popup = nullptr;
+    for (auto* child : q->getChildren())
+        if (auto* p = dynamic_cast<ExitPopoupView*>(child)) popup = p;
+    ASSERT_NE(popup, nullptr);
+    press(popup->stayButton);
+    ASSERT_FALSE(isEndPopShow);
+    at(1.05);
+    EXPECT_EQ(sounds().back(), "sound_2_9.mp3");
+    at(1.75);
+    EXPECT_TRUE(q->touchLocked);
+    at(2.05);
+    EXPECT_FALSE(q->touchLocked);
+    EXPECT_FLOAT_EQ(q->optionSprites[4]->getScaleX(), 0.7f);
+    h->clearTrace();
+    press(q->optionSprites[1]);
+    EXPECT_EQ(sounds(), std::vector<std::string>{"rightShape.mp3"});
+}
+
+}  // namespace
+
+namespace {
+
+// With no pictures or sounds at all the quiz still builds, grows its answers, marks a wrong
+// and a right answer and moves on; each missing file is reported.
+TEST_F(QuizTest, TheQuizPlaysThroughWithPlaceholders) {
+    const auto dir = std::filesystem::path(BT_BINARY_DIR) / "empty_assets";
+    std::filesystem::create_directories(dir);
+    h.reset();
+    HarnessOptions options;
+    options.searchPaths = {dir.string()};
+    h = std::make_unique<Harness>(options);
+
+    Quiz_area* q = open(7);
+    ASSERT_NE(q, nullptr);
+    at(2.1);
+    h->clearTrace();
+    press(q->optionSprites[wrongOption(q, 1)]);
+    EXPECT_EQ(q->answerMark->pictureName(), "Right_2.png");
+    at(3.0);
+    press(q->optionSprites[1]);
+    EXPECT_EQ(q->answerMark->pictureName(), "Right_1.png");
+    h->advance(0.75);
+    Quiz_area* next = quiz();
+    ASSERT_NE(next, nullptr);
+    EXPECT_NE(next, q);
+    EXPECT_EQ(quiz_int, 8);
+    for (const char* file : {"quiz_bg_ipad.png", "play_item_7.png", "Right_1.png", "ohono.mp3"}) {
+        bool reported = false;
+        for (const auto& line : h->errors()) reported |= line.find(file) != std::string::npos;
+        EXPECT_TRUE(reported) << file;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// One touch on stacked controls: next, back, caption in that order; a dimmed control does not
+// count, so the one below it acts instead.
+TEST_F(QuizTest, StackedControlsActInTheirOrder) {
+    enum Target { Next, Back, Caption };
+    struct Case {
+        Target under;
+        Target moved;
+        bool nextDimmed;
+        Target acts;
+    };
+    const Case cases[] = {{Caption, Next, false, Next},
+                          {Back, Caption, false, Back},
+                          {Back, Next, false, Next},
+                          {Back, Next, true, Back},
+                          {Caption, Next, true, Caption}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.under) + " under " + std::to_string(k.moved));
+        Quiz_area* q = open(9);
+        at(2.1);
+        const std::vector<engine::Sprite*> all = {q->nextButton, q->backButton, q->captionSprite};
+        all[k.moved]->setPosition(all[k.under]->getPosition());
+        if (k.nextDimmed) q->nextButton->setOpacity(150);
+        h->clearTrace();
+        press(all[k.under]);
+        EXPECT_EQ(sounds(),
+                  std::vector<std::string>{k.acts == Caption ? "sound_1_9.mp3" : "button-17.mp3"});
+        EXPECT_EQ(quiz_int, k.acts == Next ? 10 : k.acts == Back ? 8 : 9);
+    }
 }
 
 }  // namespace

@@ -109,6 +109,29 @@ TEST_F(SpellingTest, SlotCodesBelowOneAreEmpty) {
     EXPECT_EQ(s.upperTiles[3]->pictureName(), "splling_12.png");
 }
 
+// A code whose tag would reach the balloons' tags (or overflow) cannot be a letter: reported by
+// position and read as no letter, so no tile can be taken for a balloon.
+TEST_F(SpellingTest, LetterCodesTooLargeForATagAreReportedAndEmpty) {
+    start(1, {{1, {Codes{2147483647, 900000, 3, 0, 0, 0, 0}, kFrog}}});
+    Spalling_level& s = screen();
+    EXPECT_EQ(s.upperCount, 1);
+    for (int j : {1, 2}) {
+        SCOPED_TRACE(j);
+        EXPECT_EQ(s.upperSlots[j]->getOpacity(), 0);
+        EXPECT_EQ(s.upperTiles[j]->getOpacity(), 0);
+        EXPECT_EQ(s.upperTiles[j]->getTag(), s.lowerTiles[7]->getTag()) << "a placeholder";
+    }
+    EXPECT_EQ(s.upperTiles[3]->getTag(), 30);
+    std::vector<std::string> reports;
+    for (const std::string& line : h().errors()) {
+        if (line.find("letter code") != std::string::npos) reports.push_back(line);
+    }
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_NE(reports[0].find("\"item_1\" word \"1\" position 1"), std::string::npos) << reports[0];
+    EXPECT_NE(reports[1].find("position 2"), std::string::npos) << reports[1];
+    for (engine::Node* child : s.getChildren()) EXPECT_LT(child->getTag(), 9000000);
+}
+
 // Item k pairs animals 2k − 1 and 2k; the pictures carry the item number; the back and next
 // controls are dimmed at the two ends.
 TEST_F(SpellingTest, ItemsPairTwoAnimalsAndDimTheBounds) {

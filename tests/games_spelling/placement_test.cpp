@@ -104,6 +104,8 @@ TEST_F(SpellingTest, DropsThatDoNotFitGoHome) {
         if (c.wrongSound) expected.push_back("wrongShape.mp3");
         EXPECT_EQ(h().soundsPlayed(), expected);
         EXPECT_EQ(s.liftedUpper + s.liftedLower, 0);
+        // A wrong drop is answered but not settled; a tile sent home settles the release.
+        EXPECT_EQ(s.dropPending, !c.wrongSound);
         EXPECT_NE(tile->getPosition(), home);
         h().advance(0.25);
         EXPECT_NE(tile->getPosition(), home);
@@ -201,8 +203,8 @@ TEST_F(SpellingTest, LiftedTileIsStillJudgedWhileTheExitPopupShows) {
     EXPECT_EQ(timesPlayed("arrow.mp3"), 1);
 }
 
-// A cancelled touch ends the drag where the tile was last moved; the screen does not stay
-// locked.
+// A cancelled touch ends the drag where the tile was last moved, wherever the cancel itself
+// is reported; the screen does not stay locked.
 TEST_F(SpellingTest, CancelledTouchEndsTheDrag) {
     struct Case {
         const char* what;
@@ -219,7 +221,7 @@ TEST_F(SpellingTest, CancelledTouchEndsTheDrag) {
         h().frames(1);
         h().touchMoved(to);
         h().frames(1);
-        h().touchCancelled(to);
+        h().touchCancelled(Vec2{0, 0});
         h().frames(1);
         EXPECT_EQ(s.liftedLower, 0);
         EXPECT_EQ(s.lowerPlaced, c.overItsSlot ? 1 : 0);

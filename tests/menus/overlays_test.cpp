@@ -32,13 +32,27 @@ class TestLearningScreen : public GameLayer {
     void onTouchesBegan(const std::vector<engine::Touch>& touches) override {
         ++touchesSeen;
         if (!isEndPopShow) ++touchesTaken;
+        panelOpenWhenTouched = panel->panelOpen;
         (void)firstTouchLocation(touches);
     }
     void onKeyReleased(int) override { openExitPopup(); }
 
+    /// What a next or back control does: lock, then rebuild the screen 0.4 s later.
+    void stepToTheNextItem() {
+        touchLocked = true;
+        scheduleOnce([] { goToScene<TestLearningScreen>(); }, 0.4, "next_prv_Effect");
+    }
+
     setting_penal* panel = nullptr;
     int touchesSeen = 0;
     int touchesTaken = 0;
+    /// Whether the panel was open when this screen's handler ran (the panel's runs first).
+    bool panelOpenWhenTouched = false;
+};
+
+/// Opens an exit popup into any node, the way the settings panel does.
+struct GameLayerOpener : GameLayer {
+    static void openIn(engine::Node* parent) { openExitPopupIn(parent); }
 };
 
 class OverlayTest : public GameTest {
@@ -91,6 +105,7 @@ class OverlayTest : public GameTest {
 
 TEST_F(OverlayTest, KeyReleaseOpensOnePopupAtZ1000WithItsSprites) {
     ExitPopoupView* p = openPopup();
+    ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->getParent(), screen_);
     EXPECT_EQ(p->getLocalZOrder(), 1000);
     EXPECT_TRUE(isEndPopShow);
@@ -138,6 +153,7 @@ TEST_F(OverlayTest, TwoKeyReleasesInOneFrameOpenOnePopup) {
 
 TEST_F(OverlayTest, ScreenIgnoresTouchesWhileThePopupIsOpen) {
     ExitPopoupView* p = openPopup();
+    ASSERT_NE(p, nullptr);
     h.tap({700, 100});
     EXPECT_EQ(screen_->touchesSeen, 1) << "the screen still receives the touch";
     EXPECT_EQ(screen_->touchesTaken, 0) << "but waits for the popup to close";
@@ -148,6 +164,7 @@ TEST_F(OverlayTest, ScreenIgnoresTouchesWhileThePopupIsOpen) {
 
 TEST_F(OverlayTest, LeaveFadesToTheModeChooser) {
     ExitPopoupView* p = openPopup();
+    ASSERT_NE(p, nullptr);
     tapOn(p->leaveButton);
     EXPECT_FALSE(isEndPopShow);
     EXPECT_FALSE(store().getBool(host_bridge::kRectAds, true));
@@ -159,6 +176,7 @@ TEST_F(OverlayTest, LeaveFadesToTheModeChooser) {
 
 TEST_F(OverlayTest, StayClosesThePopupAtOnce) {
     ExitPopoupView* p = openPopup();
+    ASSERT_NE(p, nullptr);
     tapOn(p->stayButton);
     EXPECT_EQ(popups(), 0);
     EXPECT_FALSE(isEndPopShow);
@@ -172,6 +190,7 @@ TEST_F(OverlayTest, ASecondReleaseAfterTheFirstWasHandledDoesNothing) {
         screen_ = start<TestLearningScreen>();
         h.clearTrace();
         ExitPopoupView* p = openPopup();
+        ASSERT_NE(p, nullptr);
         const Vec2 point = at(leave ? p->leaveButton : p->stayButton);
         h.touchBegan(point, 0);
         h.touchBegan(point, 1);
@@ -197,6 +216,7 @@ TEST_F(OverlayTest, ASecondReleaseAfterTheFirstWasHandledDoesNothing) {
 
 TEST_F(OverlayTest, MoreAppsOpensThePageOneSecondLaterUnlessThePopupHasClosed) {
     ExitPopoupView* p = openPopup();
+    ASSERT_NE(p, nullptr);
     tapOn(p->moreAppsButton);
     h.advance(0.9);
     EXPECT_TRUE(links().empty());
@@ -208,6 +228,15 @@ TEST_F(OverlayTest, MoreAppsOpensThePageOneSecondLaterUnlessThePopupHasClosed) {
     tapOn(p->stayButton);
     h.advance(1.0);
     EXPECT_EQ(links().size(), 1u) << "the pending page died with the popup";
+
+    // No gate: every release schedules one more call.
+    p = openPopup();
+    ASSERT_NE(p, nullptr);
+    h.clearTrace();
+    tapOn(p->moreAppsButton);
+    tapOn(p->moreAppsButton);
+    h.advance(1.1);
+    EXPECT_EQ(links().size(), 2u);
 }
 
 TEST_F(OverlayTest, APressCountsWhereTheTouchEnds) {
@@ -225,6 +254,7 @@ TEST_F(OverlayTest, APressCountsWhereTheTouchEnds) {
         SCOPED_TRACE(c.name);
         screen_ = start<TestLearningScreen>();
         ExitPopoupView* p = openPopup();
+        ASSERT_NE(p, nullptr);
         const Vec2 on = at(p->stayButton);
         const Vec2 off{700, 950};
         press(c.startOnButton ? on : off, c.endOnButton ? on : off, c.cancel);
@@ -234,6 +264,7 @@ TEST_F(OverlayTest, APressCountsWhereTheTouchEnds) {
 
 TEST_F(OverlayTest, ButtonPulseShrinksByATenthAndSpringsBack) {
     ExitPopoupView* p = openPopup();
+    ASSERT_NE(p, nullptr);
     h.touchEnded(at(p->moreAppsButton));
     h.advance(0.1);
     EXPECT_NEAR(p->moreAppsButton->getScaleX(), 0.9f, 0.02f);
@@ -288,6 +319,7 @@ TEST_F(OverlayTest, PanelAndScreenBothReceiveEveryTouch) {
     tapOn(panel()->settingButtons[1]);
     EXPECT_TRUE(panel()->panelOpen);
     EXPECT_EQ(screen_->touchesTaken, 1);
+    EXPECT_TRUE(screen_->panelOpenWhenTouched) << "the panel, drawn in front, handles it first";
 }
 
 TEST_F(OverlayTest, ATapWhereHomeOrLeaveLieWhileClosedHitsTheGearOrNothing) {
@@ -356,21 +388,68 @@ TEST_F(OverlayTest, SettingFlagStaysSetWhenTheScreenIsLeftWithThePanelOpen) {
     openPanel();
     ASSERT_TRUE(setting_bool);
     ExitPopoupView* p = openPopup();
+    ASSERT_NE(p, nullptr);
     tapOn(p->leaveButton);
     h.advance(0.6);
     EXPECT_EQ(screenName(), "Level_Screen");
     EXPECT_TRUE(setting_bool);
 }
 
-TEST_F(OverlayTest, PopupFlagIsClearedWhenItsScreenIsReplacedWhileItIsOpen) {
-    openPopup();
-    scenes().replaceScene(TestLearningScreen::scene());
-    h.frames(1);
+// A next or back step already scheduled when the back key (or the panel's leave) opens the
+// popup replaces the screen and takes the popup with it: the new screen must take touches and
+// open a popup of its own.
+TEST_F(OverlayTest, AStepScheduledBeforeThePopupOpenedDoesNotLockTheNextScreen) {
+    for (const bool fromPanel : {false, true}) {
+        SCOPED_TRACE(fromPanel ? "popup inside the panel" : "popup on the screen");
+        screen_ = start<TestLearningScreen>();
+        if (fromPanel) {
+            openPanel();
+            tapOn(panel()->settingButtons[3]);
+            h.advance(0.45);
+            screen_->stepToTheNextItem();
+        } else {
+            screen_->stepToTheNextItem();
+            h.keyRelease();
+        }
+        ASSERT_EQ(popups(), 1);
+        ASSERT_TRUE(isEndPopShow);
+        TestLearningScreen* old = screen_;
+        h.advance(0.45);
+        screen_ = screen<TestLearningScreen>();
+        ASSERT_NE(screen_, nullptr);
+        ASSERT_NE(screen_, old);
+        EXPECT_EQ(popups(), 0);
+        EXPECT_FALSE(isEndPopShow);
+
+        h.tap({700, 100});
+        EXPECT_EQ(screen_->touchesTaken, 1) << "the new screen takes touches";
+        tapOn(panel()->settingButtons[1]);
+        EXPECT_TRUE(panel()->panelOpen) << "and so does its panel";
+        h.keyRelease();
+        EXPECT_EQ(popups(), 1) << "it can open its own popup";
+        EXPECT_TRUE(isEndPopShow);
+    }
+}
+
+// A popup that goes without ever being shown (its parent never entered a scene) gives the
+// flag back too; one whose flag was already given back by stay leaves the next popup's alone.
+TEST_F(OverlayTest, APopupGivesBackOnlyTheFlagItHolds) {
+    {
+        auto detached = engine::Node::create();
+        GameLayerOpener::openIn(detached.get());
+        ASSERT_TRUE(isEndPopShow);
+    }
     EXPECT_FALSE(isEndPopShow);
-    auto* fresh = screen<TestLearningScreen>();
-    ASSERT_NE(fresh, nullptr);
-    h.keyRelease();
-    EXPECT_EQ(popups(), 1) << "the next screen can open its own popup";
+
+    ExitPopoupView* first = openPopup();
+
+    ASSERT_NE(first, nullptr);
+    tapOn(first->stayButton);
+    h.frames(2);  // the closed popup is destroyed at the end of the frame
+    openPopup();
+    ASSERT_TRUE(isEndPopShow);
+    h.frames(2);
+    EXPECT_TRUE(isEndPopShow) << "the open popup keeps its flag";
 }
 
 }  // namespace
