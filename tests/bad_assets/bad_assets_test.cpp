@@ -311,6 +311,7 @@ TEST_F(BadAssetsTest, AnAbsurdLetterCodeLeavesItsSlotEmptyWithOneLineAndNoOverfl
     auto* layer = open<Spalling_level>();
     ASSERT_NE(layer, nullptr);
     EXPECT_EQ(linesNaming(h.errors(), "2147483647"), 2u) << joined(h.errors());
+    EXPECT_EQ(linesNaming(h.errors(), "GetData.plist"), 2u) << joined(h.errors());
     EXPECT_EQ(h.errors().size(), 2u) << joined(h.errors());
     h.drag({100, 150}, {384, 512}, 0.3);
     h.advance(2.0);
