@@ -160,6 +160,11 @@ TEST_F(Tour, RunsCleanThroughEveryScreenAndOverlay) {
 
     EXPECT_NE(readFile(kOut + "/settings_open.json").find("\"setting_penal\""), std::string::npos);
     EXPECT_NE(readFile(kOut + "/exit_popup.json").find("\"ExitPopoupView\""), std::string::npos);
+    // Two back keys on a learning screen: one popup.
+    const std::string twice = readFile(kOut + "/exit_popup_over_cards.json");
+    const auto first = twice.find("\"ExitPopoupView\"");
+    EXPECT_NE(first, std::string::npos);
+    EXPECT_EQ(twice.find("\"ExitPopoupView\"", first + 1), std::string::npos);
     // The chooser at the start carries the locks of the puzzle and the balloon game.
     const std::string chooser = readFile(kOut + "/chooser.json");
     std::size_t locks = 0;
