@@ -12,7 +12,9 @@ if [[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then
 fi
 out=out/tour
 mkdir -p "$out"
+rm -f "$out/store"  # the tour starts from a fresh store of its own, never the player's
 echo "No display found: playing the scripted tour headless."
 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
-  "$game" --headless --script tools/tour/tour.script --seed 7 --trace "$out/trace.jsonl" --shots "$out"
+  "$game" --headless --script tools/tour/tour.script --seed 7 --trace "$out/trace.jsonl" --shots "$out" \
+  --store "$out/store"
 echo "Screenshots of the tour are in $out/ (trace: $out/trace.jsonl)."

@@ -10,6 +10,7 @@
 #include "engine/engine.h"
 #include "engine/headless/harness.h"
 #include "engine/layer.h"
+#include "engine/node.h"
 #include "games/Puzzle.h"
 #include "games/Quiz_area.h"
 #include "games/Spalling_level.h"
@@ -21,6 +22,12 @@
 
 namespace {
 
+std::size_t countNodes(const engine::Node& n) {
+    std::size_t count = 1;
+    for (const engine::Node* c : n.getChildren()) count += countNodes(*c);
+    return count;
+}
+
 template <class Screen>
 void BM_BuildScreen(benchmark::State& state) {
     resetSharedState();
@@ -29,10 +36,16 @@ void BM_BuildScreen(benchmark::State& state) {
     {
         auto warm = Screen::scene();  // fills the texture cache
     }
+    std::size_t nodes = 0;
     for (auto _ : state) {
         auto scene = Screen::scene();
         benchmark::DoNotOptimize(scene.get());
+        state.PauseTiming();
+        nodes = countNodes(*scene);
+        state.ResumeTiming();
     }
+    // What was built: a scene whose layer failed to build has one node.
+    state.counters["nodes"] = static_cast<double>(nodes);
 }
 
 BENCHMARK(BM_BuildScreen<main_Screen>)->Unit(benchmark::kMillisecond);

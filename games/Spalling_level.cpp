@@ -154,7 +154,8 @@ bool Spalling_level::init() {
 
 int Spalling_level::usableLetterCode(int code, int word, int j) const {
     if (code < kLetterCodeLimit) return code;
-    const std::string where = "\"item_" + std::to_string(splling_int) + "\" word \"" +
+    const std::string where = std::string("\"") + level_data::kFileName + "\": \"item_" +
+                              std::to_string(splling_int) + "\" word \"" +
                               std::to_string(word) + "\" position " + std::to_string(j);
     engine::engine().log().error("spelling: " + where + " has letter code " +
                                  std::to_string(code) +

@@ -1,6 +1,7 @@
 #include "games/level_data.h"
 
 #include <string>
+#include <string_view>
 
 #include "app/names.h"
 #include "engine/engine.h"
@@ -12,6 +13,9 @@ namespace level_data {
 namespace {
 
 void reportError(const std::string& line) { engine::engine().log().error(line); }
+
+/// The start of every line about a part of the file: it names the file.
+std::string inFile() { return std::string("level data: \"") + kFileName + "\": "; }
 
 /// The file's "Image" dictionary, read afresh; nullopt (reported) when the file cannot be found
 /// or parsed, or has no "Image" dictionary.
@@ -46,6 +50,18 @@ const engine::PlistValue* findEntry(const engine::PlistValue& image, const std::
     return entry;
 }
 
+/// A leaf by the decimal rule. A dictionary or an array where a number belongs reads 0 as well,
+/// but is reported: it is a damaged file, not a choice of value.
+int readLeaf(const engine::PlistValue* entry, std::string_view key, const std::string& where) {
+    const engine::PlistValue* value = entry ? entry->find(key) : nullptr;
+    if (value && (value->isDict() || value->isArray())) {
+        reportError(inFile() + where + " has " +
+                    (value->isDict() ? "a dictionary" : "an array") + " as \"" + std::string(key) +
+                    "\" where a number belongs; read as 0");
+    }
+    return engine::plistInt(value);
+}
+
 }  // namespace
 
 std::optional<PuzzleLevel> readPuzzleLevel(int level, float scaleX, float scaleY) {
@@ -57,13 +73,13 @@ std::optional<PuzzleLevel> readPuzzleLevel(int level, float scaleX, float scaleY
 
     const int count = static_cast<int>(levelDict->size());
     if (count > kMaxPieces) {
-        reportError("level data: \"" + levelKey + "\" has " + std::to_string(count) +
+        reportError(inFile() + "\"" + levelKey + "\" has " + std::to_string(count) +
                     " pieces, more than " + std::to_string(kMaxPieces) + "; level not built");
         return std::nullopt;
     }
 
     // An empty level is readable but leaves nothing to play: say so once.
-    if (count == 0) reportError("level data: \"" + levelKey + "\" has no pieces");
+    if (count == 0) reportError(inFile() + "\"" + levelKey + "\" has no pieces");
 
     PuzzleLevel result;
     result.pieceCount = count;
@@ -72,13 +88,14 @@ std::optional<PuzzleLevel> readPuzzleLevel(int level, float scaleX, float scaleY
     for (int p = 1; p <= count; ++p) {
         const engine::PlistValue* piece = levelDict->find(std::to_string(p));
         if (!piece || !piece->isDict()) {
-            reportError("level data: \"" + levelKey + "\" has no piece entry \"" +
+            reportError(inFile() + "\"" + levelKey + "\" has no piece entry \"" +
                         std::to_string(p) + "\"");
             result.targets.emplace_back(std::nullopt);
             continue;
         }
-        const float x = static_cast<float>(engine::plistInt(piece->find("X")));
-        const float y = static_cast<float>(engine::plistInt(piece->find("Y")));
+        const std::string where = "\"" + levelKey + "\" piece \"" + std::to_string(p) + "\"";
+        const float x = static_cast<float>(readLeaf(piece, "X", where));
+        const float y = static_cast<float>(readLeaf(piece, "Y", where));
         result.targets.emplace_back(engine::Vec2{x * scaleX, y * scaleY});
     }
     return result;
@@ -94,7 +111,7 @@ std::optional<SpellingItem> readSpellingItem(int item) {
     auto word = [&](const char* key) -> const engine::PlistValue* {
         const engine::PlistValue* w = itemDict->find(key);
         if (!w || !w->isDict()) {
-            reportError("level data: \"" + itemKey + "\" has no word entry \"" + key + "\"");
+            reportError(inFile() + "\"" + itemKey + "\" has no word entry \"" + key + "\"");
             return nullptr;
         }
         return w;
@@ -105,8 +122,8 @@ std::optional<SpellingItem> readSpellingItem(int item) {
     SpellingItem result;
     for (int i = 1; i <= kSlotsPerWord; ++i) {
         const std::string slot = std::to_string(i);
-        result.upper[i - 1] = upper ? engine::plistInt(upper->find(slot)) : 0;
-        result.lower[i - 1] = lower ? engine::plistInt(lower->find(slot)) : 0;
+        result.upper[i - 1] = readLeaf(upper, slot, "\"" + itemKey + "\" word \"1\"");
+        result.lower[i - 1] = readLeaf(lower, slot, "\"" + itemKey + "\" word \"2\"");
     }
     return result;
 }

@@ -7,7 +7,7 @@
 // each a dictionary with "X" and "Y" in design units) and "item_%d" (spelling item: "1" and "2",
 // the two words, each with slot entries "1".."7" holding a letter number, 0 or less = empty).
 // Leaves are read by the decimal integer rule (sign, leading digits, otherwise 0); an absent
-// leaf reads 0.
+// leaf reads 0; a dictionary or an array where a number belongs reads 0 too, and is reported.
 
 #include <array>
 #include <optional>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "engine/backend.h"
 #include "engine/engine.h"
@@ -19,6 +20,17 @@ namespace {
 constexpr int kMaxParticles = 10000;
 constexpr double kPi = 3.14159265358979323846;
 
+// A number may be written as an integer, a real or a string holding one ("12", "0.5").
+bool isNumber(const PlistValue& v) {
+    using T = PlistValue::Type;
+    if (v.type() == T::Integer || v.type() == T::Real) return true;
+    if (v.type() != T::String) return false;
+    const char* text = v.text().c_str();
+    char* end = nullptr;
+    std::strtod(text, &end);
+    return end != text;
+}
+
 struct Reader {
     const PlistValue& root;
     std::string& error;
@@ -28,6 +40,11 @@ struct Reader {
     double num(const char* key, double fallback, double lo, double hi) {
         const PlistValue* v = root.find(key);
         if (!v) return fallback;
+        if (!isNumber(*v)) {
+            if (ok) error = std::string("\"") + key + "\" is not a number";
+            ok = false;
+            return fallback;
+        }
         const double d = plistReal(v);
         if (!std::isfinite(d) || d < lo || d > hi) {
             if (ok) error = std::string("\"") + key + "\" is out of range";
@@ -84,7 +101,13 @@ std::optional<EmitterConfig> EmitterConfig::fromPlist(const PlistValue& root, st
     c.rotatePerSecondVariance = r.num("rotatePerSecondVariance", 0, -deg, deg);
     c.blendSource = int(r.num("blendFuncSource", 770, 0, 65535));
     c.blendDestination = int(r.num("blendFuncDestination", 771, 0, 65535));
-    if (const PlistValue* t = root.find("textureFileName")) c.textureFileName = t->text();
+    if (const PlistValue* t = root.find("textureFileName")) {
+        if (t->type() != PlistValue::Type::String) {
+            if (r.ok) error = "\"textureFileName\" is not a string";
+            r.ok = false;
+        }
+        c.textureFileName = t->text();
+    }
     if (!r.ok) return std::nullopt;
     return c;
 }
@@ -99,7 +122,7 @@ std::unique_ptr<ParticleSystem> ParticleSystem::create(const std::string& plistF
     Engine& e = Engine::current();
     const auto path = e.resources().find(plistFile);
     if (!path) {
-        e.log().error("missing particle file: \"" + plistFile + "\"");
+        e.log().errorOnce("missing particle file: \"" + plistFile + "\"");
         return empty();
     }
     std::string error;
@@ -107,7 +130,7 @@ std::unique_ptr<ParticleSystem> ParticleSystem::create(const std::string& plistF
     std::optional<EmitterConfig> config;
     if (root) config = EmitterConfig::fromPlist(*root, error);
     if (!config) {
-        e.log().error("broken particle file: \"" + plistFile + "\" (" + error + ")");
+        e.log().errorOnce("broken particle file: \"" + plistFile + "\" (" + error + ")");
         return empty();
     }
     return std::make_unique<ParticleSystem>(std::move(*config));

@@ -6,7 +6,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 #include <sstream>
 
 namespace engine::script {
@@ -203,6 +205,12 @@ std::optional<Script> parse(std::string_view text, std::string& error) {
 }
 
 std::optional<Script> load(const std::string& path, std::string& error) {
+    // A folder opens like a file and reads as nothing: it would pass for an empty script.
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        error = "script: cannot read " + path + ": " + std::strerror(EISDIR);
+        return std::nullopt;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = "script: cannot read " + path + ": " + std::strerror(errno);

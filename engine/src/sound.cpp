@@ -1,8 +1,21 @@
 #include "engine/sound.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "engine_detail.h"
 
 namespace engine {
+
+namespace {
+// An empty file is no sound whatever the player: caught here so that every backend, with or
+// without a sound device, reports it the same way (decoding errors are the player's to report).
+bool isEmptyFile(const std::string& path) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    return !ec && size == 0;
+}
+}  // namespace
 
 unsigned AudioImpl::playEffect(const std::string& name, bool loop, float pitch, float pan,
                                float gain) {
@@ -10,6 +23,10 @@ unsigned AudioImpl::playEffect(const std::string& name, bool loop, float pitch, 
     const auto path = path_.find(name);
     if (!path) {
         log_.errorOnce("missing sound: \"" + name + "\"");
+        return 0;
+    }
+    if (isEmptyFile(*path)) {
+        log_.errorOnce("broken sound: \"" + name + "\" (the file is empty)");
         return 0;
     }
     return player_.playEffect(*path, loop, pitch, pan, gain);
@@ -29,6 +46,10 @@ void AudioImpl::preloadEffect(const std::string& name) {
     const auto path = path_.find(name);
     if (!path) {
         log_.errorOnce("missing sound: \"" + name + "\"");
+        return;
+    }
+    if (isEmptyFile(*path)) {
+        log_.errorOnce("broken sound: \"" + name + "\" (the file is empty)");
         return;
     }
     player_.preloadEffect(*path);

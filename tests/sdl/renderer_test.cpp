@@ -157,3 +157,27 @@ TEST_F(RendererTest, LabelsDrawInTheirColourWithAFontFoundByName) {
 }
 
 }  // namespace
+
+// Opaque pictures at full opacity are copied without blending; the picture must be the same
+// as blending them, and everything that needs blending must still get it.
+TEST_F(RendererTest, OpaquePicturesAreCopiedWithTheSamePixelsAsBlending) {
+    fixture::writePng(dir.file("holed.png"), 64, 64, [](int x, int) {
+        return x < 32 ? SDL_Color{0, 255, 0, 255} : SDL_Color{0, 255, 0, 0};  // right half clear
+    });
+    Offscreen off(768, 1024, &run->backend.fontLibrary());
+    whiteBackground();                                  // opaque: copied
+    add("red.png", 100, 100)->setColor({0, 0, 255});    // opaque, tinted: copied, still tinted
+    add("red.png", 300, 100)->setOpacity(150);          // faded: blends
+    add("holed.png", 500, 100);                         // transparent pixels: blends
+    add("halves.png", 650, 300)->setRotation(45);       // turned: its corners must show white
+    draw(off);
+    EXPECT_EQ(off.renderer().opaqueCopies(), 2);
+    auto at = [&](int x, int y) { return off.pixel(x, 1024 - y); };
+    EXPECT_TRUE(near(at(100, 100), 0, 0, 0));            // red × blue tint
+    EXPECT_TRUE(near(at(300, 100), 255, 105, 105));      // red at 150 over white
+    EXPECT_TRUE(near(at(480, 100), 0, 255, 0));          // the holed picture's solid half
+    EXPECT_TRUE(near(at(520, 100), 255, 255, 255));      // white through its clear half
+    EXPECT_TRUE(near(at(650 - 30, 300 + 30), 255, 255, 255));  // beyond the turned picture's corner
+    EXPECT_TRUE(near(at(650, 300), 255, 0, 0) || near(at(650, 300), 0, 0, 255));
+    EXPECT_TRUE(near(at(50, 600), 255, 255, 255));       // the copied background
+}

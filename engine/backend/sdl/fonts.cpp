@@ -43,12 +43,22 @@ bool canOpen(const std::string& file) {
 
 }  // namespace
 
-FontLibrary::FontLibrary() { ttfReady_ = TTF_Init() == 0; }
+namespace {
+// Font libraries alive; fontconfig's configuration is released with the last one (it loads
+// again by itself if a new library asks), so a run ends with nothing of it left.
+int g_libraries = 0;
+}  // namespace
+
+FontLibrary::FontLibrary() {
+    ttfReady_ = TTF_Init() == 0;
+    ++g_libraries;
+}
 
 FontLibrary::~FontLibrary() {
     for (auto& [key, font] : fonts_)
         if (font) TTF_CloseFont(font);
     if (ttfReady_) TTF_Quit();
+    if (--g_libraries == 0) FcFini();
 }
 
 void FontLibrary::reportOnce(const std::string& line) {

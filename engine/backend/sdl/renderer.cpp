@@ -71,7 +71,7 @@ void SdlRenderer::updateOutput() {
 void SdlRenderer::beginFrame() {
     updateOutput();
     ++frame_;
-    quads_ = geometryQuads_ = 0;
+    quads_ = geometryQuads_ = opaqueCopies_ = 0;
     vertices_.clear();
     indices_.clear();
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
@@ -111,20 +111,52 @@ SDL_Texture* SdlRenderer::placeholderTexture() {
     return placeholder_;
 }
 
+namespace {
+
+// True when no pixel of the surface is transparent: no alpha channel, or an alpha of 255
+// everywhere.
+bool isOpaque(SDL_Surface* s) {
+    if (!s || !s->format) return false;
+    const Uint32 amask = s->format->Amask;
+    if (amask == 0) return s->format->palette == nullptr && !SDL_HasColorKey(s);
+    if (s->format->BytesPerPixel != 4) return false;
+    if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return false;
+    bool opaque = true;
+    for (int y = 0; y < s->h && opaque; ++y) {
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < s->w; ++x) {
+            if ((row[x] & amask) != amask) {
+                opaque = false;
+                break;
+            }
+        }
+    }
+    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+    return opaque;
+}
+
+}  // namespace
+
 SDL_Texture* SdlRenderer::textureFor(const Texture& texture) {
     const void* key = texture.image.get();
-    if (!key || texture.placeholder) return placeholderTexture();
+    if (!key || texture.placeholder) {
+        lastOpaque_ = false;
+        return placeholderTexture();
+    }
     if (key == lastImage_) return lastTexture_;
     auto it = pictures_.find(key);
     if (it == pictures_.end()) {
         CachedPicture entry;
         entry.image = texture.image;
-        entry.texture = SDL_CreateTextureFromSurface(renderer_, static_cast<SDL_Surface*>(entry.image.get()));
+        auto* surface = static_cast<SDL_Surface*>(entry.image.get());
+        entry.texture = SDL_CreateTextureFromSurface(renderer_, surface);
         if (entry.texture) SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
+        entry.opaque = entry.texture && isOpaque(surface);
         it = pictures_.emplace(key, std::move(entry)).first;
     }
     lastImage_ = key;
     lastTexture_ = it->second.texture ? it->second.texture : placeholderTexture();
+    lastOpaque_ = it->second.texture && it->second.opaque;
     return lastTexture_;
 }
 
@@ -186,11 +218,16 @@ void SdlRenderer::drawQuad(SDL_Texture* texture, float w, float h, const AffineT
         SDL_SetTextureBlendMode(texture, blend);
         double degrees = static_cast<double>(theta) * 180.0 / kPi;
         const SDL_RendererFlip flip = ey < 0 ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE;
-        if (std::fabs(degrees) < 1e-4 && flip == SDL_FLIP_NONE) SDL_RenderCopyF(renderer_, texture, nullptr, &dst);
+        const bool plain = std::fabs(degrees) < 1e-4 && flip == SDL_FLIP_NONE;
+        // A rotated copy has transparent corners of its own: it must blend.
+        if (!plain && blend == SDL_BLENDMODE_NONE) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+        if (plain && blend == SDL_BLENDMODE_NONE) ++opaqueCopies_;
+        if (plain) SDL_RenderCopyF(renderer_, texture, nullptr, &dst);
         else SDL_RenderCopyExF(renderer_, texture, nullptr, &dst, degrees, nullptr, flip);
         if (blend != SDL_BLENDMODE_BLEND) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
         return;
     }
+    if (blend == SDL_BLENDMODE_NONE) blend = SDL_BLENDMODE_BLEND;  // a quad's edges blend
     const SDL_FPoint corners[4] = {m.at(0, 0), m.at(w, 0), m.at(w, h), m.at(0, h)};
     addGeometryQuad(texture, corners, color, blend);
     if (path_ == Path::PerQuadCopy) flush();
@@ -199,8 +236,9 @@ void SdlRenderer::drawQuad(SDL_Texture* texture, float w, float h, const AffineT
 void SdlRenderer::drawPicture(const Texture& texture, const AffineTransform& world, std::uint8_t opacity,
                               Color3B tint) {
     SDL_Texture* t = textureFor(texture);
+    const SDL_BlendMode blend = lastOpaque() && opacity == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
     drawQuad(t, static_cast<float>(texture.width), static_cast<float>(texture.height), world,
-             SDL_Color{tint.r, tint.g, tint.b, opacity}, SDL_BLENDMODE_BLEND);
+             SDL_Color{tint.r, tint.g, tint.b, opacity}, blend);
 }
 
 void SdlRenderer::drawLabel(const Label& label, const AffineTransform& world, std::uint8_t opacity) {

@@ -55,7 +55,11 @@ bool MixerSoundPlayer::open(std::string& error) {
 
 Mix_Chunk* MixerSoundPlayer::chunk(const std::string& path) {
     if (auto it = chunks_.find(path); it != chunks_.end()) return it->second;
-    Mix_Chunk* c = Mix_LoadWAV(path.c_str());
+    // The file is opened and closed here: the mixer does not close it on every failure path
+    // when asked to, and a broken sound would leak its handle.
+    SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
+    Mix_Chunk* c = file ? Mix_LoadWAV_RW(file, 0) : nullptr;
+    if (file) SDL_RWclose(file);
     if (!c) {
         const std::string line = "cannot play the sound " + path + ": " + Mix_GetError();
         if (report_) report_(line);

@@ -33,7 +33,8 @@ struct EmitterConfig {
     int blendSource = 770, blendDestination = 771;  // GL blend factors
     std::string textureFileName;
 
-    /// Reads the description; nullopt (with a clear error) when it is not a dictionary or a
+    /// Reads the description; nullopt (with a clear error) when it is not a dictionary, a value
+    /// is of the wrong type (a number that is not one, a picture name that is not a string) or a
     /// number is out of its sane range.
     static std::optional<EmitterConfig> fromPlist(const PlistValue& root, std::string& error);
 };
@@ -53,7 +54,7 @@ struct Particle {
 class ParticleSystem : public Node {
 public:
     /// Loads `plistFile` through the resource path. A missing or broken file gives an empty
-    /// system (one error line), never null.
+    /// system, never null; the fault is one error line, said once per process.
     static std::unique_ptr<ParticleSystem> create(const std::string& plistFile);
     explicit ParticleSystem(EmitterConfig config);
     const char* kind() const override { return "particles"; }

@@ -42,7 +42,7 @@ private:
 
 /// Parses an XML property list; on failure returns nullopt and sets `error` to one clear line.
 std::optional<PlistValue> parsePropertyList(std::string_view xml, std::string& error);
-/// Reads and parses a file.
+/// Reads and parses a file; errors name the file.
 std::optional<PlistValue> loadPropertyList(const std::string& path, std::string& error);
 
 /// Decimal integer parse: optional sign, then leading digits; anything else gives 0

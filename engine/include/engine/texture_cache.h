@@ -28,6 +28,9 @@ struct Texture {
 class TextureCache {
 public:
     static constexpr int kPlaceholderSize = 64;
+    /// Pictures larger than this on a side are refused before decoding: a broken or hostile
+    /// header would otherwise make the decoder fill gigabytes.
+    static constexpr int kMaxSide = 8192;
     TextureCache(ImageLoader& loader, const ResourcePath& path, Log& log);
     /// Never null.
     const Texture* get(const std::string& name);

@@ -23,6 +23,9 @@ class FontLibrary;
 /// unrotated, and far cheaper than its triangle rasteriser when rotated), GPU renderers batch
 /// quads into SDL_RenderGeometry calls. A quad with shear (a rotated node under unequal scales,
 /// or a rotation in a window stretched unevenly) cannot be a copy and always goes as geometry.
+/// A picture with no transparent pixel, drawn unrotated at full opacity, is copied without
+/// blending: the same pixels as blending it, at a fraction of the cost of a full-screen blend on
+/// the software renderer (every screen's background is such a picture).
 class SdlRenderer : public Renderer {
 public:
     enum class Path { PerQuadCopy, BatchedGeometry };
@@ -49,11 +52,14 @@ public:
     /// Quads drawn in the last frame, and how many went as geometry (for tests and benchmarks).
     int quadsDrawn() const { return quads_; }
     int geometryQuads() const { return geometryQuads_; }
+    /// Quads of the last frame copied without blending (opaque pictures).
+    int opaqueCopies() const { return opaqueCopies_; }
 
 private:
     struct CachedPicture {
         std::shared_ptr<void> image;  // keeps the surface (and its address) alive
         SDL_Texture* texture = nullptr;
+        bool opaque = false;  // every pixel's alpha is 255
     };
     struct CachedText {
         SDL_Texture* texture = nullptr;
@@ -62,6 +68,8 @@ private:
     };
 
     SDL_Texture* textureFor(const Texture& texture);
+    /// Whether the picture last looked up by textureFor has no transparent pixel.
+    bool lastOpaque() const { return lastOpaque_; }
     SDL_Texture* placeholderTexture();
     void drawQuad(SDL_Texture* texture, float w, float h, const AffineTransform& world,
                   SDL_Color color, SDL_BlendMode blend);
@@ -79,6 +87,7 @@ private:
     std::unordered_map<const void*, CachedPicture> pictures_;
     const void* lastImage_ = nullptr;
     SDL_Texture* lastTexture_ = nullptr;
+    bool lastOpaque_ = false;
     std::unordered_map<std::string, CachedText> texts_;
     SDL_Texture* placeholder_ = nullptr;
     // The pending geometry batch.
@@ -87,7 +96,7 @@ private:
     SDL_Texture* batchTexture_ = nullptr;
     SDL_BlendMode batchBlend_ = SDL_BLENDMODE_BLEND;
     std::uint64_t frame_ = 0;
-    int quads_ = 0, geometryQuads_ = 0;
+    int quads_ = 0, geometryQuads_ = 0, opaqueCopies_ = 0;
 };
 
 /// An off-screen 32-bit surface with SDL's software renderer over it: headless frames and

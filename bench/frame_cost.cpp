@@ -1,0 +1,283 @@
+// Start-up and per-frame costs of the game as it runs on the SDL backend, drawing with SDL's
+// software renderer into a 768 × 1024 surface (the renderer headless runs and screenshots use).
+//
+// - BM_StartToFirstFrame: from nothing to the first drawn frame of the main screen: the backend,
+//   the engine, the desktop host, the application's launch, one frame's step and its drawing
+//   (goal: under 150 ms with a warm file cache).
+// - BM_BusiestFrame/<moment>: one frame (update + draw) at the busiest moment of a screen,
+//   reached by playing the tour's own input (tools/tour/tour.script, seed 7) or a script of the
+//   same kind; the celebrations are measured around their peak balloon count, found by a first
+//   pass over the whole celebration. Goal: under 4 ms, a quarter of a 60 Hz frame (16.7 ms).
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/game_application.h"
+#include "app/host_bridge.h"
+#include "app/shared_state.h"
+#include "engine/engine.h"
+#include "engine/layer.h"
+#include "engine/node.h"
+#include "engine/platform.h"
+#include "engine/scene_manager.h"
+#include "engine/script.h"
+#include "engine/sdl/renderer.h"
+#include "engine/sdl/script_runner.h"
+#include "engine/sdl/sdl_backend.h"
+#include "host/desktop_host.h"
+
+namespace {
+
+constexpr double kFrame = 1.0 / 60.0;
+constexpr double kBudgetMs = 1000.0 / 60.0;
+constexpr std::uint64_t kSeed = 7;  // the tour's seed
+const std::string kTourScript = std::string(BT_SOURCE_DIR) + "/tools/tour/tour.script";
+
+// Balloons carry tags from 9000000 up.
+bool isBalloon(const engine::Node* n) { return n->getTag() >= 9000000 && n->getTag() < 10000000; }
+
+int countBalloons(const engine::Node* n) {
+    int count = isBalloon(n) ? 1 : 0;
+    if (!isBalloon(n)) {
+        for (const engine::Node* c : n->getChildren()) count += countBalloons(c);
+    }
+    return count;
+}
+
+/// The game binary's set-up, in process: SDL backend (headless), engine with a seeded random
+/// source, the desktop host with advertisements off, the application launched.
+struct Game {
+    Game() : backend(options()) {
+        resetSharedState();
+        engine::EngineOptions o;
+        o.searchPaths = {BT_ASSETS_DIR};
+        o.random = engine::makeSeededRandom(kSeed);
+        o.errorCapture = &errors;
+        engine = std::make_unique<engine::Engine>(backend, std::move(o));
+        host = std::make_unique<host::DesktopHost>(*engine, host::AdMode::Off);
+        host_bridge::setHost(host.get());
+        app.reset(gameStartHook());
+        launched = app->applicationDidFinishLaunching();
+    }
+    ~Game() {
+        app.reset();
+        host_bridge::setHost(nullptr);
+        host.reset();
+        engine.reset();
+    }
+    static engine::sdl::BackendOptions options() {
+        engine::sdl::BackendOptions b;
+        b.headless = true;
+        return b;
+    }
+
+    engine::sdl::RunHooks hooks() {
+        engine::sdl::RunHooks h;
+        h.inputBlocked = [this] { return host->isShowingAd(); };
+        h.update = [this](double dt) { host->update(dt); };
+        h.drawOverlay = [this](engine::Renderer& r) { host->draw(r); };
+        return h;
+    }
+
+    void draw(engine::sdl::Offscreen& screen) {
+        engine::Renderer& r = screen.renderer();
+        r.beginFrame();
+        engine->draw(r);
+        host->draw(r);
+        r.endFrame();
+    }
+
+    std::vector<std::string> errors;
+    engine::sdl::SdlBackend backend;
+    std::unique_ptr<engine::Engine> engine;
+    std::unique_ptr<host::DesktopHost> host;
+    std::unique_ptr<GameApplication> app;
+    bool launched = false;
+};
+
+void BM_StartToFirstFrame(benchmark::State& state) {
+    for (auto _ : state) {
+        auto game = std::make_unique<Game>();
+        engine::sdl::Offscreen screen(768, 1024, &game->backend.fontLibrary());
+        game->engine->step(kFrame);
+        game->draw(screen);
+        benchmark::DoNotOptimize(screen.surface()->pixels);
+        state.PauseTiming();
+        if (!game->launched || !screen.ok()) state.SkipWithError("the game did not start");
+        game.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_StartToFirstFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// [SECTION] Busiest frames
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+/// The tour's input up to and including `until` seconds (its shots and dumps left out: they
+/// change nothing), then nothing but time until `end`.
+std::string tourPrefix(double until, double end) {
+    std::istringstream in(readFile(kTourScript));
+    std::string out, line;
+    while (std::getline(in, line)) {
+        double t = 0;
+        char command[16] = {};
+        if (std::sscanf(line.c_str(), "at %lf %15s", &t, command) != 2) continue;
+        const std::string c = command;
+        if (t > until || c == "shot" || c == "dump" || c == "quit") continue;
+        out += line + "\n";
+    }
+    return out + "at " + std::to_string(end) + " quit\n";
+}
+
+// Main screen → chooser → the locked balloon game, unlocked by the host → its play chooser →
+// the balloon game, then ten minutes and more of balloons with no one popping them.
+const char* const kBalloonGameScript =
+    "at 3.0 tap 380 455\n"
+    "at 5.0 tap 398 272\n"
+    "at 6.0 store AllowApplovin true\n"
+    "at 7.5 tap 398 272\n"
+    "at 10.5 tap 417 449\n"
+    "at 640 quit\n";
+
+struct Moment {
+    const char* name;
+    std::string script;
+    double at;          // start of the measured frames; < 0: around the peak balloon count
+    double peakFrom;    // where the peak is looked for (seconds)
+};
+
+/// A game run along a script on a virtual clock, drawn into an off-screen software surface.
+struct Session {
+    explicit Session(const std::string& text) : screen(768, 1024, &game.backend.fontLibrary()) {
+        std::string error;
+        auto parsed = engine::script::parse(text, error);
+        if (!parsed) {
+            std::fprintf(stderr, "bench script: %s\n", error.c_str());
+            std::abort();
+        }
+        script = std::move(*parsed);
+        player = std::make_unique<engine::sdl::ScriptPlayer>(*game.engine, game.backend.fontLibrary(), script,
+                                                             game.hooks(), engine::sdl::RunOptions{});
+    }
+    /// One frame: the script's input, the engine step and the host, then the drawing.
+    /// Frames on the way to a moment are stepped only (drawing changes nothing in the game).
+    bool frame(bool draw = true) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const bool more = player->frame(static_cast<double>(k) * kFrame, kFrame);
+        ++k;
+        const auto t1 = std::chrono::steady_clock::now();
+        if (draw) game.draw(screen);
+        const auto t2 = std::chrono::steady_clock::now();
+        updateMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
+        drawMs = std::chrono::duration<double, std::milli>(t2 - t1).count();
+        return more;
+    }
+    double now() const { return static_cast<double>(k) * kFrame; }
+    int balloons() const {
+        const engine::Scene* scene = game.engine->sceneManager().getRunningScene();
+        return scene ? countBalloons(scene) : 0;
+    }
+
+    Game game;
+    engine::sdl::Offscreen screen;
+    engine::script::Script script;
+    std::unique_ptr<engine::sdl::ScriptPlayer> player;
+    std::uint64_t k = 0;
+    double updateMs = 0, drawMs = 0;  // of the last frame
+};
+
+// The time of the first frame with the most balloons, after `from`.
+double peakTime(const std::string& text, double from, int& most) {
+    Session s(text);
+    double at = from;
+    most = -1;
+    while (s.frame(false)) {
+        if (s.now() < from) continue;
+        const int n = s.balloons();
+        if (n > most) {
+            most = n;
+            at = s.now();
+        }
+    }
+    return at;
+}
+
+constexpr int kMeasuredFrames = 30;  // half a second around the moment
+
+void BM_BusiestFrame(benchmark::State& state, const Moment& m) {
+    int most = 0;
+    double start = m.at;
+    if (m.at < 0) start = peakTime(m.script, m.peakFrom, most) - 0.5 * kMeasuredFrames * kFrame;
+    Session s(m.script);
+    while (s.now() < start - kFrame - 1e-9) s.frame(false);
+    s.frame();  // the pictures' first upload to the renderer belongs to the first frame of a screen
+    std::vector<double> ms;
+    double update = 0, draw = 0;
+    int balloons = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        s.frame();
+        const auto t1 = std::chrono::steady_clock::now();
+        ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        update += s.updateMs;
+        draw += s.drawMs;
+        balloons = std::max(balloons, s.balloons());
+    }
+    const double mean = ms.empty() ? 0 : [&] {
+        double sum = 0;
+        for (double v : ms) sum += v;
+        return sum / static_cast<double>(ms.size());
+    }();
+    state.counters["balloons"] = balloons;
+    state.counters["max_ms"] = ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end());
+    state.counters["budget_%"] = 100.0 * mean / kBudgetMs;
+    state.counters["at_s"] = start;
+    state.counters["update_ms"] = ms.empty() ? 0 : update / static_cast<double>(ms.size());
+    state.counters["draw_ms"] = ms.empty() ? 0 : draw / static_cast<double>(ms.size());
+    state.counters["quads"] = s.screen.renderer().quadsDrawn();
+    state.counters["opaque"] = s.screen.renderer().opaqueCopies();
+}
+
+const Moment kMoments[] = {
+    {"main_screen_board_sliding_in", tourPrefix(0.0, 10), 2.0, 0},
+    {"main_to_chooser_switch", tourPrefix(3.0, 10), 3.0, 0},  // holds the new screen's first frame
+    {"chooser_buttons_popping_up", tourPrefix(3.0, 10), 3.5, 0},
+    {"cards_playing", tourPrefix(7.5, 15), 7.6, 0},
+    {"exit_popup_in_settings_panel", tourPrefix(13.0, 20), 14.0, 0},
+    {"puzzle_celebration_peak", tourPrefix(28.5, 60), -1, 28.5},
+    {"spelling_celebration_peak", tourPrefix(60.0, 90), -1, 60.0},
+    {"play_chooser_sliding", tourPrefix(79.0, 85), 79.05, 0},
+    {"balloon_game_after_10_min", kBalloonGameScript, 10.8 + 600.0, 0},
+    {"quiz_right_answer", tourPrefix(104.0, 110), 104.0, 0},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (const Moment& m : kMoments) {
+        benchmark::RegisterBenchmark((std::string("BM_BusiestFrame/") + m.name).c_str(),
+                                     [&m](benchmark::State& st) { BM_BusiestFrame(st, m); })
+            ->Iterations(kMeasuredFrames)
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

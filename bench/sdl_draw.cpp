@@ -1,0 +1,181 @@
+// Drawing and headless speed of the SDL backend:
+// - 1,000 alpha-blended 64 × 64 quads from four textures into a 768 × 1024 software-rendered
+//   surface, once through the engine (scene graph → SdlRenderer) and once as the plainest direct
+//   SDL calls that give the same picture (one SDL_RenderCopyEx per quad). Goal: the engine
+//   within 1.3× of the direct time, both measured in this run. Half the quads are turned, so
+//   both paths pay for rotation alike.
+// - A headless scripted run of the game on its main screen: virtual seconds per real second
+//   (goal: at least 50).
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/game_application.h"
+#include "app/shared_state.h"
+#include "engine/engine.h"
+#include "engine/layer.h"
+#include "engine/platform.h"
+#include "engine/scene_manager.h"
+#include "engine/script.h"
+#include "engine/sdl/renderer.h"
+#include "engine/sdl/script_runner.h"
+#include "engine/sdl/sdl_backend.h"
+#include "engine/sprite.h"
+#include "engine/texture_cache.h"
+
+namespace {
+
+using namespace engine;
+
+constexpr int kQuads = 1000;
+constexpr int kSide = 64;
+constexpr int kTextures = 4;
+
+/// Where quad i sits (its centre, in design units, y up), its turn in degrees and its opacity.
+struct QuadPlace {
+    float x, y, degrees;
+    std::uint8_t opacity;
+};
+
+QuadPlace place(int i) {
+    return {float(32 + (i * 37) % 704), float(32 + (i * 53) % 960),
+            (i % 2) ? float((i * 7) % 360) : 0.f, std::uint8_t(120 + i % 120)};
+}
+
+/// Four 64 × 64 half-transparent pictures, written where the engine can find them.
+struct Pictures {
+    Pictures() {
+        dir = std::filesystem::temp_directory_path() /
+              ("bt-bench-pictures-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        for (int t = 0; t < kTextures; ++t) {
+            SDL_Surface* s =
+                SDL_CreateRGBSurfaceWithFormat(0, kSide, kSide, 32, SDL_PIXELFORMAT_ARGB8888);
+            for (int y = 0; y < kSide; ++y)
+                for (int x = 0; x < kSide; ++x)
+                    static_cast<Uint32*>(s->pixels)[y * (s->pitch / 4) + x] =
+                        SDL_MapRGBA(s->format, Uint8(60 * t + x), Uint8(200 - y), Uint8(40 * t),
+                                    Uint8(128 + x));
+            names.push_back("quad_" + std::to_string(t) + ".png");
+            IMG_SavePNG(s, (dir / names.back()).c_str());
+            surfaces.push_back(s);
+        }
+    }
+    ~Pictures() {
+        for (SDL_Surface* s : surfaces) SDL_FreeSurface(s);
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    std::filesystem::path dir;
+    std::vector<std::string> names;
+    std::vector<SDL_Surface*> surfaces;
+};
+
+Pictures& pictures() {
+    static Pictures p;
+    return p;
+}
+
+void BM_DrawThroughEngine(benchmark::State& state) {
+    sdl::SdlBackend backend(sdl::BackendOptions{true, 0, 0, {768, 1024}});
+    EngineOptions o;
+    o.searchPaths = {pictures().dir.string()};
+    o.random = makeSeededRandom(1);
+    std::vector<std::string> errors;
+    o.errorCapture = &errors;
+    Engine engine(backend, std::move(o));
+    engine.sceneManager().setDesignResolution({768, 1024}, ResolutionPolicy::ExactFit);
+    auto scene = Scene::create();
+    auto layer = std::make_unique<Layer>();
+    layer->init();
+    Layer* root = scene->add(std::move(layer));
+    for (int i = 0; i < kQuads; ++i) {
+        Sprite* s = root->add(Sprite::create(pictures().names[std::size_t(i % kTextures)]));
+        const QuadPlace q = place(i);
+        s->setPosition(q.x, q.y);
+        s->setRotation(q.degrees);
+        s->setOpacity(q.opacity);
+    }
+    engine.sceneManager().runWithScene(std::move(scene));
+    engine.step(1.0 / 60.0);
+
+    sdl::Offscreen off(768, 1024, nullptr);
+    if (!off.ok() || !errors.empty()) {
+        state.SkipWithError("no software renderer, or the pictures did not load");
+        return;
+    }
+    for (auto _ : state) {
+        off.renderer().beginFrame();
+        engine.draw(off.renderer());
+        off.renderer().endFrame();
+    }
+    state.counters["quads"] = off.renderer().quadsDrawn();
+}
+BENCHMARK(BM_DrawThroughEngine)->Unit(benchmark::kMicrosecond);
+
+void BM_DrawDirectSdl(benchmark::State& state) {
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormat(0, 768, 1024, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* r = SDL_CreateSoftwareRenderer(surface);
+    std::vector<SDL_Texture*> textures;
+    for (SDL_Surface* s : pictures().surfaces) {
+        SDL_Texture* t = SDL_CreateTextureFromSurface(r, s);
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        textures.push_back(t);
+    }
+    for (auto _ : state) {
+        SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+        SDL_RenderClear(r);
+        for (int i = 0; i < kQuads; ++i) {
+            const QuadPlace q = place(i);
+            SDL_Texture* t = textures[std::size_t(i % kTextures)];
+            SDL_SetTextureAlphaMod(t, q.opacity);
+            // Design y up, window y down; the turn is clockwise in both.
+            const SDL_FRect dst{q.x - kSide / 2.f, 1024 - q.y - kSide / 2.f, float(kSide),
+                                float(kSide)};
+            SDL_RenderCopyExF(r, t, nullptr, &dst, q.degrees, nullptr, SDL_FLIP_NONE);
+        }
+        SDL_RenderFlush(r);
+    }
+    for (SDL_Texture* t : textures) SDL_DestroyTexture(t);
+    SDL_DestroyRenderer(r);
+    SDL_FreeSurface(surface);
+}
+BENCHMARK(BM_DrawDirectSdl)->Unit(benchmark::kMicrosecond);
+
+// The game on its main screen for 60 virtual seconds, headless, as `--headless --script` runs it.
+void BM_HeadlessRunOfTheMainScreen(benchmark::State& state) {
+    std::string error;
+    auto script = script::parse("at 59 quit\n", error);
+    double virtualSeconds = 0, realSeconds = 0;
+    for (auto _ : state) {
+        resetSharedState();
+        sdl::SdlBackend backend(sdl::BackendOptions{true, 0, 0, {768, 1024}});
+        EngineOptions o;
+        o.searchPaths = {BT_ASSETS_DIR};
+        o.random = makeSeededRandom(5);
+        Engine engine(backend, std::move(o));
+        std::unique_ptr<GameApplication> app(gameStartHook());
+        const auto start = std::chrono::steady_clock::now();
+        app->applicationDidFinishLaunching();
+        sdl::ScriptPlayer player(engine, backend.fontLibrary(), *script, {}, {});
+        const sdl::RunResult result = player.runHeadless();
+        realSeconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        virtualSeconds += result.seconds;
+    }
+    state.counters["virtual_per_real"] = realSeconds > 0 ? virtualSeconds / realSeconds : 0;
+}
+BENCHMARK(BM_HeadlessRunOfTheMainScreen)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();
