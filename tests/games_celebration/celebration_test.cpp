@@ -18,7 +18,8 @@
 #include "engine/scene_manager.h"
 #include "engine/sprite.h"
 #include "tests/games_level_data/plist_fixture.h"
-#include "tests/games_play/png_writer.h"
+#include "tests/support/png_writer.h"
+#include "tests/support/scripted_random.h"
 
 namespace {
 
@@ -173,18 +174,6 @@ TEST_F(CelebrationTest, BalloonTagsNeverRepeatAcrossScreens) {
     EXPECT_EQ(tags.size(), 12u);
 }
 
-/// Hands out the given values in turn.
-class ScriptedRandom : public engine::RandomSource {
-public:
-    explicit ScriptedRandom(std::vector<std::uint32_t> values) : values_(std::move(values)) {}
-    std::uint32_t next() override { return values_.at(i_++); }
-    std::size_t used() const { return i_; }
-
-private:
-    std::vector<std::uint32_t> values_;
-    std::size_t i_ = 0;
-};
-
 TEST(BalloonDraws, StartXAndRiseTime) {
     struct Case {
         float pictureWidth, windowWidth;
@@ -202,12 +191,14 @@ TEST(BalloonDraws, StartXAndRiseTime) {
         {1000, 768, 999, 384},            // wider: the centre too
     };
     for (const Case& c : cases) {
-        ScriptedRandom random({c.draw});
+        ScriptedRandom random{c.draw};
+        random.strict = true;
         EXPECT_FLOAT_EQ(balloons::drawStartX(c.pictureWidth, c.windowWidth, random), c.x)
             << c.pictureWidth << " in " << c.windowWidth << ", draw " << c.draw;
-        EXPECT_EQ(random.used(), 1u) << "one draw, so the later draws keep their order";
+        EXPECT_EQ(random.used, 1u) << "one draw, so the later draws keep their order";
     }
-    ScriptedRandom rise({0, 7, 8, 0xFFFFFFFFu});
+    ScriptedRandom rise{0, 7, 8, 0xFFFFFFFFu};
+    rise.strict = true;
     EXPECT_EQ(balloons::drawRiseSeconds(rise), 5);
     EXPECT_EQ(balloons::drawRiseSeconds(rise), 12);
     EXPECT_EQ(balloons::drawRiseSeconds(rise), 5);

@@ -15,7 +15,7 @@
 #include "games/balloons.h"
 #include "games/play_area.h"
 #include "play_fixture.h"
-#include "png_writer.h"
+#include "tests/support/png_writer.h"
 
 using engine::headless::worldCentre;
 

@@ -18,8 +18,9 @@
 #include "engine/platform.h"
 #include "engine/sprite.h"
 #include "games/Puzzle.h"
-#include "tests/games_play/png_writer.h"
+#include "tests/support/png_writer.h"
 #include "tests/games_puzzle/puzzle_fixture.h"
+#include "tests/support/scripted_random.h"
 
 namespace {
 
@@ -38,21 +39,6 @@ bool isPermutation(const int* order, int n) {
         if (v[i] != i + 1) return false;
     return true;
 }
-
-/// Plays back the given values, then counts up from 0.
-class ScriptedRandom : public engine::RandomSource {
-public:
-    std::uint32_t next() override {
-        ++used;
-        if (values.empty()) return fallback++;
-        const std::uint32_t v = values.front();
-        values.pop_front();
-        return v;
-    }
-    std::deque<std::uint32_t> values;
-    std::uint32_t fallback = 0;
-    std::size_t used = 0;
-};
 
 // ---- Creation ----------------------------------------------------------------------------
 

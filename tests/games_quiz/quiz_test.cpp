@@ -24,6 +24,7 @@
 #include "games/Quiz_area.h"
 #include "menus/ExitPopoupView.h"
 #include "menus/setting_penal.h"
+#include "tests/support/scripted_random.h"
 
 namespace {
 
@@ -182,25 +183,6 @@ TEST_F(QuizTest, ControlsDimAtTheEnds) {
 
 // ---- The two draws -------------------------------------------------------------------------
 
-/// Hands out a fixed list of values, then fails the test.
-class ScriptedRandom : public engine::RandomSource {
-  public:
-    explicit ScriptedRandom(std::deque<std::uint32_t> values) : values_(std::move(values)) {}
-    std::uint32_t next() override {
-        if (values_.empty()) {
-            ADD_FAILURE() << "more draws than scripted";
-            return 0;
-        }
-        const std::uint32_t v = values_.front();
-        values_.pop_front();
-        return v;
-    }
-    std::size_t left() const { return values_.size(); }
-
-  private:
-    std::deque<std::uint32_t> values_;
-};
-
 TEST(QuizDraws, EveryRoundDrawsOncePerEntryAndOnlyRepeatsAreRedrawn) {
     resetSharedState();
     host_bridge::setHost(nullptr);
@@ -213,15 +195,16 @@ TEST(QuizDraws, EveryRoundDrawsOncePerEntryAndOnlyRepeatsAreRedrawn) {
     // Places (mod 4, + 1):
     //   round 1: 3 -> 4, 3 -> 4 repeats, 1 -> 2, 0 -> 1; round 2: 5, 2 -> 3, 6, 9 (discarded).
     auto script = std::make_unique<ScriptedRandom>(
-        std::deque<std::uint32_t>{100, 4, 22, 8, 7, 0, 1, 11, 3, 3, 1, 0, 5, 2, 6, 9});
+        std::initializer_list<std::uint32_t>{100, 4, 22, 8, 7, 0, 1, 11, 3, 3, 1, 0, 5, 2, 6, 9});
     ScriptedRandom* source = script.get();
+    source->strict = true;
     options.random = std::move(script);
     engine::Engine e(backend, std::move(options));
 
     quiz_int = 5;
     auto q = Quiz_area::create();
     ASSERT_NE(q, nullptr);
-    EXPECT_EQ(source->left(), 0u);
+    EXPECT_EQ(source->values.size(), 0u);
     EXPECT_EQ((std::array<int, 4>{q->optionAnimal[1], q->optionAnimal[2], q->optionAnimal[3],
                                   q->optionAnimal[4]}),
               (std::array<int, 4>{5, 1, 2, 9}));

@@ -10,6 +10,7 @@
 #include "engine/key_value_store.h"
 #include "engine/platform.h"
 #include "spelling_fixture.h"
+#include "tests/support/scripted_random.h"
 
 namespace spelling_test {
 namespace {
@@ -208,21 +209,6 @@ TEST_F(SpellingTest, MissingLevelDataFileIsReported) {
 
 // ---- The shuffle of the home spots --------------------------------------------------------
 
-// Plays back given values, then counts up.
-class ScriptedRandom : public engine::RandomSource {
-public:
-    std::uint32_t next() override {
-        ++draws;
-        if (values.empty()) return fallback++;
-        const std::uint32_t v = values.front();
-        values.pop_front();
-        return v;
-    }
-    std::deque<std::uint32_t> values;
-    std::uint32_t fallback = 0;
-    int draws = 0;
-};
-
 TEST(SpellingShuffle, RedrawsOnlyTheRepeatsAndKeepsTheLowerIndex) {
     resetSharedState();
     engine::headless::HeadlessBackend backend;
@@ -241,12 +227,12 @@ TEST(SpellingShuffle, RedrawsOnlyTheRepeatsAndKeepsTheLowerIndex) {
     // Round 1 draws 1, 1, 3: entry 2 repeats entry 1 and is cleared. Round 2 draws once per
     // entry again; only entry 2 takes its draw (2), the others keep theirs.
     draws->values = {0, 3, 2, 5, 4, 0};
-    draws->draws = 0;
+    draws->used = 0;
     layer->Rendome_number(3, 1);
     EXPECT_EQ(layer->tileOrder[1], 1);
     EXPECT_EQ(layer->tileOrder[2], 2);
     EXPECT_EQ(layer->tileOrder[3], 3);
-    EXPECT_EQ(draws->draws, 6);
+    EXPECT_EQ(draws->used, 6u);
     EXPECT_EQ(layer->lastDraw, 1);
     EXPECT_EQ(layer->duplicateCount, 0);
     for (int i = 1; i <= 3; ++i) EXPECT_TRUE(layer->tileOrderSet[i]);
