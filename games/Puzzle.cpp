@@ -12,6 +12,7 @@
 #include "engine/platform.h"
 #include "engine/sound.h"
 #include "engine/sprite.h"
+#include "games/distinct_draw.h"
 #include "games/level_data.h"
 #include "menus/setting_penal.h"
 
@@ -121,26 +122,7 @@ bool Puzzle::init() {
 
 void Puzzle::Rendome_number(int count, int flag) {
     (void)flag;
-    do {
-        duplicateCount = 0;
-        for (int i = 1; i <= count; ++i) {
-            lastDraw = static_cast<int>(engine::engine().random().next() %
-                                        static_cast<std::uint32_t>(count)) + 1;
-            if (!trayOrderSet[i]) {
-                trayOrderSet[i] = true;
-                trayOrder[i] = lastDraw;
-            }
-        }
-        for (int i = 1; i <= count; ++i) {
-            for (int j = 1; j < i; ++j) {
-                if (trayOrder[i] == trayOrder[j]) {
-                    trayOrder[i] = 0;
-                    trayOrderSet[i] = false;
-                    ++duplicateCount;
-                }
-            }
-        }
-    } while (duplicateCount != 0);
+    drawDistinct(count, count, trayOrder, trayOrderSet, lastDraw, duplicateCount);
 }
 
 // [SECTION] Touches

@@ -1,6 +1,5 @@
 #include "games/Quiz_area.h"
 
-#include <cassert>
 #include <string>
 
 #include "app/host_bridge.h"
@@ -12,6 +11,7 @@
 #include "engine/platform.h"
 #include "engine/sound.h"
 #include "engine/sprite.h"
+#include "games/distinct_draw.h"
 #include "menus/setting_penal.h"
 
 namespace {
@@ -114,40 +114,12 @@ bool Quiz_area::init() {
 
 void Quiz_area::Rendome_number(int count, int flag) {
     (void)flag;
-    drawDistinct(count, count, optionPlace, optionPlaceSet);
+    drawDistinct(count, count, optionPlace, optionPlaceSet, lastDraw, duplicateCount);
 }
 
 void Quiz_area::Rendome_number1(int count, int flag) {
     (void)flag;
-    drawDistinct(count, kAnimalCount, optionAnimal, optionAnimalSet);
-}
-
-void Quiz_area::drawDistinct(int count, int range, int (&entries)[10], bool (&fixed)[10]) {
-    assert(count >= 0 && count < 10 && count <= range && "draw cannot be made distinct");
-    // Each round draws one value per entry, fixed or not, so the sequence of draws is the same
-    // as redrawing round after round until no entry repeats an earlier one.
-    do {
-        duplicateCount = 0;
-        for (int i = 1; i <= count; ++i) {
-            const int r = static_cast<int>(engine::engine().random().next() %
-                                           static_cast<std::uint32_t>(range)) +
-                          1;
-            lastDraw = r;
-            if (!fixed[i]) {
-                fixed[i] = true;
-                entries[i] = r;
-            }
-        }
-        for (int i = 1; i <= count; ++i) {
-            for (int j = 1; j < i; ++j) {
-                if (entries[i] == entries[j]) {
-                    entries[i] = 0;
-                    fixed[i] = false;
-                    ++duplicateCount;
-                }
-            }
-        }
-    } while (duplicateCount != 0);
+    drawDistinct(count, kAnimalCount, optionAnimal, optionAnimalSet, lastDraw, duplicateCount);
 }
 
 // [SECTION] Touches and keys

@@ -68,8 +68,4 @@ class Quiz_area : public GameLayer {
   private:
     /// One answer tap on option i (1 to 4).
     void answer(int option);
-    /// The draw both Rendome functions share: fill the unfixed entries 1..count with
-    /// (random mod range) + 1, clear every entry that repeats an earlier one, and repeat until
-    /// nothing repeats.
-    void drawDistinct(int count, int range, int (&entries)[10], bool (&fixed)[10]);
 };

@@ -15,6 +15,7 @@
 #include "engine/sound.h"
 #include "engine/sprite.h"
 #include "games/balloons.h"
+#include "games/distinct_draw.h"
 #include "games/level_data.h"
 #include "menus/setting_penal.h"
 
@@ -194,29 +195,7 @@ Spalling_level::Word Spalling_level::lowerWord() {
 
 void Spalling_level::Rendome_number(int count, int flag) {
     (void)flag;
-    // Rounds until nothing repeats; each round draws once per entry, and a draw for an entry
-    // that is already fixed is discarded.
-    do {
-        duplicateCount = 0;
-        for (int i = 1; i <= count; ++i) {
-            lastDraw = static_cast<int>(engine::engine().random().next() %
-                                        static_cast<std::uint32_t>(count)) +
-                       1;
-            if (!tileOrderSet[i]) {
-                tileOrderSet[i] = true;
-                tileOrder[i] = lastDraw;
-            }
-        }
-        for (int i = 1; i <= count; ++i) {
-            for (int j = 1; j < i; ++j) {
-                if (tileOrder[i] == tileOrder[j]) {
-                    tileOrder[i] = 0;
-                    tileOrderSet[i] = false;
-                    ++duplicateCount;
-                }
-            }
-        }
-    } while (duplicateCount != 0);
+    drawDistinct(count, count, tileOrder, tileOrderSet, lastDraw, duplicateCount);
 }
 
 // [SECTION] Touches
