@@ -2,11 +2,8 @@
 // Small files made on the fly for the engine's tests: a temporary folder, PNG pictures of a
 // given size, and text files.
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -17,31 +14,11 @@
 #include "engine/texture_cache.h"
 #include "engine/layer.h"
 #include "engine/scene_manager.h"
+#include "tests/support/temp_dir.h"
 
 namespace fixtures {
 
-/// A fresh folder under the system's temporary folder, removed with the object.
-class TempDir {
-public:
-    TempDir() {
-        static int counter = 0;
-        path_ = std::filesystem::temp_directory_path() /
-                ("bt-engine-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string str() const { return path_.string(); }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
+using fixture::TempDir;
 
 inline void writeFile(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary);
@@ -149,7 +126,7 @@ struct Stage {
     }
     static engine::headless::HarnessOptions makeOptions(const TempDir& dir, std::string store) {
         engine::headless::HarnessOptions o;
-        o.searchPaths = {dir.str()};
+        o.searchPaths = {dir.path()};
         o.storePath = std::move(store);
         return o;
     }

@@ -45,7 +45,7 @@ TEST_F(StoreTest, MissingFileReadsEmptyAndFlushRoundTrips) {
     EXPECT_TRUE(again.getBool("odd=key\nwith%stuff"));
     EXPECT_TRUE(errors.empty());
     // Nothing but the file itself is left in the folder.
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.str()), {}), 1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
 TEST_F(StoreTest, FailedFlushKeepsTheGoodFileAndMemory) {

@@ -54,12 +54,12 @@ TEST(ResourcePath, FindsInOrderAndRefusesEscapes) {
     fixtures::writeFile(a.file("y.txt"), "a");
     fixtures::writeFile(b.file("y.txt"), "b");
     ResourcePath path;
-    path.setSearchPaths({a.str(), b.str()});
+    path.setSearchPaths({a.path(), b.path()});
     EXPECT_EQ(path.find("x.txt"), b.file("x.txt"));
     EXPECT_EQ(path.find("y.txt"), a.file("y.txt"));
     EXPECT_EQ(path.find(b.file("x.txt")), b.file("x.txt"));  // absolute, existing
     EXPECT_FALSE(path.find("none.txt"));
     EXPECT_FALSE(path.find(""));
-    EXPECT_FALSE(path.find("../" + std::filesystem::path(b.str()).filename().string() + "/x.txt"));
+    EXPECT_FALSE(path.find("../" + std::filesystem::path(b.path()).filename().string() + "/x.txt"));
     EXPECT_FALSE(path.find("."));  // a folder is not a file
 }

@@ -2,42 +2,13 @@
 // Small level data files written to a temporary folder that is searched before the bundled
 // assets, for the level data reader and the puzzle tests.
 
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
+
 namespace fixture {
-
-/// A fresh temporary folder, removed with the object.
-class TempDir {
-public:
-    TempDir() {
-        static int counter = 0;
-        path_ = std::filesystem::temp_directory_path() /
-                ("bt-level-data-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-        std::filesystem::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    std::string path() const { return path_.string(); }
-    /// Writes (or overwrites) `name` in the folder.
-    void write(const std::string& name, const std::string& text) const {
-        std::ofstream(path_ / name, std::ios::trunc) << text;
-    }
-    void remove(const std::string& name) const { std::filesystem::remove(path_ / name); }
-
-private:
-    std::filesystem::path path_;
-};
 
 /// An XML property list around `body` (the root's content).
 inline std::string plist(const std::string& body) {

@@ -14,7 +14,7 @@ namespace {
 TEST(SceneDump, ListsEveryNodeInDrawingOrderWithWorldBoxes) {
     fixture::TempDir dir;
     fixture::solidPng(dir.file("a.png"), 40, 20, {255, 0, 0, 255});
-    fixture::SdlEngine run(dir.path().string());
+    fixture::SdlEngine run(dir.path());
     std::vector<probe::Seen> seen;
 
     auto scene = engine::Scene::create();

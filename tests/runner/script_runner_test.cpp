@@ -37,7 +37,7 @@ protected:
         std::string error;
         trace = engine::JsonLinesTrace::open(dir.file("trace.jsonl"), error);
         ASSERT_TRUE(trace) << error;
-        run = std::make_unique<fixture::SdlEngine>(dir.path().string(), trace.get());
+        run = std::make_unique<fixture::SdlEngine>(dir.path(), trace.get());
     }
 
     // A scene of one probe layer over a white background with a red picture at (100, 100).

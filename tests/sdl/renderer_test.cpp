@@ -24,7 +24,7 @@ protected:
         fixture::writePng(dir.file("halves.png"), 64, 32, [](int x, int) {
             return x < 32 ? SDL_Color{255, 0, 0, 255} : SDL_Color{0, 0, 255, 255};
         });
-        run = std::make_unique<fixture::SdlEngine>(dir.path().string());
+        run = std::make_unique<fixture::SdlEngine>(dir.path());
         root = engine::Node::create();
     }
 

@@ -4,10 +4,8 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <memory>
-#include <random>
 #include <string>
 
 #include <SDL.h>
@@ -16,28 +14,9 @@
 #include "engine/engine.h"
 #include "engine/platform.h"
 #include "engine/sdl/sdl_backend.h"
+#include "tests/support/temp_dir.h"
 
 namespace fixture {
-
-/// A fresh folder under the system's temporary folder, removed at the end.
-class TempDir {
-public:
-    TempDir() {
-        std::random_device rd;
-        path_ = std::filesystem::temp_directory_path() /
-                ("bt-test-" + std::to_string(rd()) + "-" + std::to_string(rd()));
-        std::filesystem::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::filesystem::path& path() const { return path_; }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
 
 /// Writes a w × h PNG whose pixel (x, y) (from the top-left) is colour(x, y) as RGBA.
 inline void writePng(const std::string& path, int w, int h,

@@ -16,6 +16,7 @@
 
 #include "engine/key_value_store.h"
 #include "engine/log.h"
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -30,16 +31,6 @@ std::string readFile(const fs::path& p) {
     return s.str();
 }
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        path = fs::temp_directory_path() /
-               ("bt-store-" + std::to_string(::getpid()) + "-" + std::to_string(std::random_device{}()));
-        fs::create_directories(path);
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
-
 // Every flush writes one generation: all keys equal, so any mix of two generations shows.
 [[noreturn]] void flushForever(const std::string& file) {
     engine::Log log;
@@ -53,8 +44,8 @@ struct TempDir {
 }  // namespace
 
 TEST(StoreDurability, AFlushKilledAtAnyMomentLeavesOldOrNewContent) {
-    TempDir dir;
-    const std::string file = (dir.path / "store").string();
+    fixture::TempDir dir;
+    const std::string file = dir.file("store");
     std::mt19937 rng(12345);
     int sawContent = 0;
     for (int round = 0; round < 150; ++round) {
@@ -86,8 +77,8 @@ TEST(StoreDurability, AFlushKilledAtAnyMomentLeavesOldOrNewContent) {
 }
 
 TEST(StoreDurability, ACorruptFileIsSetAsideWhole) {
-    TempDir dir;
-    const fs::path file = dir.path / "store";
+    fixture::TempDir dir;
+    const fs::path file = dir.file("store");
     const std::string garbage = "bramble-tots-store 1\nrectads=true\n\x01\x02 not a line\n";
     std::ofstream(file, std::ios::binary) << garbage;
 
@@ -101,7 +92,7 @@ TEST(StoreDurability, ACorruptFileIsSetAsideWhole) {
     }
     // The bad bytes are kept beside the store, untouched.
     bool found = false;
-    for (const auto& entry : fs::directory_iterator(dir.path)) {
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
         if (entry.path().filename().string().find("corrupt") != std::string::npos) {
             EXPECT_EQ(readFile(entry.path()), garbage);
             found = true;
@@ -111,8 +102,8 @@ TEST(StoreDurability, ACorruptFileIsSetAsideWhole) {
 }
 
 TEST(StoreDurability, AGoodFileIsReadWhole) {
-    TempDir dir;
-    const fs::path file = dir.path / "store";
+    fixture::TempDir dir;
+    const fs::path file = dir.file("store");
     std::vector<std::string> errors;
     engine::Log log;
     log.setCapture(&errors);
