@@ -84,14 +84,8 @@ bool actionCancelled() {
 void registerParticles(ParticleSystem* system) {
     Engine::Detail* ed = currentDetail();
     if (!ed) return;
-    auto& d = system->detail();
-    if (d.engineSerial != ed->serial) {
-        d.engineSerial = ed->serial;
-        d.actionRegIndex = -1;
-    }
-    if (d.particleRegIndex >= 0) return;
-    d.particleRegIndex = int(ed->particleSystems.size());
-    ed->particleSystems.push_back(system);
+    ed->adopt(system->detail());
+    ed->particleSystems.add(*system);
 }
 }  // namespace detail
 
@@ -186,8 +180,8 @@ void Engine::Detail::runActions(double dt) {
     inActionPhase = true;
     // Nodes that get their first action during this phase are appended and ticked too, so an
     // action started by a call-back runs at elapsed 0 in this same frame.
-    for (std::size_t i = 0; i < actionNodes.size(); ++i) {
-        Node* node = actionNodes[i];
+    for (std::size_t i = 0; i < actionNodes.nodes.size(); ++i) {
+        Node* node = actionNodes.nodes[i];
         if (!node || !node->isRunning()) continue;
         auto& nd = node->detail();
         for (std::size_t k = 0; k < nd.actions.size(); ++k) {
@@ -230,34 +224,51 @@ void Engine::Detail::runActions(double dt) {
 }
 
 void Engine::Detail::runParticles(double dt) {
-    for (std::size_t i = 0; i < particleSystems.size(); ++i) {
-        Node* n = particleSystems[i];
+    for (std::size_t i = 0; i < particleSystems.nodes.size(); ++i) {
+        Node* n = particleSystems.nodes[i];
         if (n && n->isRunning()) static_cast<ParticleSystem*>(n)->simulate(dt);
     }
 }
 
 void Engine::Detail::compactRegistries() {
-    if (actionNodeHoles > actionNodes.size() / 2 && actionNodeHoles > 16) {
-        std::vector<Node*> kept;
-        kept.reserve(actionNodes.size() - actionNodeHoles);
-        for (Node* n : actionNodes)
-            if (n) {
-                n->detail().actionRegIndex = int(kept.size());
-                kept.push_back(n);
-            }
-        actionNodes.swap(kept);
-        actionNodeHoles = 0;
+    actionNodes.compact();
+    particleSystems.compact();
+}
+
+void Engine::Detail::adopt(Node::Detail& node) const {
+    if (node.engineSerial == serial) return;
+    node.engineSerial = serial;
+    node.actionRegIndex = -1;
+    node.particleRegIndex = -1;
+}
+
+void NodeRegistry::add(Node& node) {
+    int& index = node.detail().*place;
+    if (index >= 0) return;
+    index = int(nodes.size());
+    nodes.push_back(&node);
+}
+
+void NodeRegistry::remove(Node& node) {
+    int& index = node.detail().*place;
+    if (index >= 0 && std::size_t(index) < nodes.size() && nodes[std::size_t(index)] == &node) {
+        nodes[std::size_t(index)] = nullptr;
+        ++holes;
     }
-    if (particleHoles > particleSystems.size() / 2 && particleHoles > 16) {
-        std::vector<Node*> kept;
-        for (Node* p : particleSystems)
-            if (p) {
-                p->detail().particleRegIndex = int(kept.size());
-                kept.push_back(p);
-            }
-        particleSystems.swap(kept);
-        particleHoles = 0;
-    }
+    index = -1;
+}
+
+void NodeRegistry::compact() {
+    if (holes <= nodes.size() / 2 || holes <= 16) return;
+    std::vector<Node*> kept;
+    kept.reserve(nodes.size() - holes);
+    for (Node* n : nodes)
+        if (n) {
+            n->detail().*place = int(kept.size());
+            kept.push_back(n);
+        }
+    nodes.swap(kept);
+    holes = 0;
 }
 
 // [SECTION] Drawing ----------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 #include "engine/sound.h"
 #include "engine/texture_cache.h"
 #include "engine/trace.h"
+#include "node_detail.h"
 
 namespace engine {
 
@@ -107,6 +108,23 @@ private:
     std::vector<TouchState> touches_;
 };
 
+/// Nodes a frame phase visits, in order of registration; each node keeps its place in its own
+/// detail. A node that goes away leaves a hole (null), so a phase walking the list by index is
+/// not disturbed; the holes are squeezed out between frames once they are most of the list.
+struct NodeRegistry {
+    explicit NodeRegistry(int Node::Detail::*place) : place(place) {}
+    /// Appends `node` unless it is already in the list.
+    void add(Node& node);
+    /// Leaves a hole where `node` is, if it is in the list.
+    void remove(Node& node);
+    /// Squeezes out the holes once they are most of the list (and more than a few).
+    void compact();
+
+    std::vector<Node*> nodes;
+    std::size_t holes = 0;
+    int Node::Detail::*place;  // the node's index in `nodes`, -1 when not in the list
+};
+
 struct Engine::Detail {
     Detail(Engine& self, Backend& backend, EngineOptions& options);
 
@@ -131,9 +149,8 @@ struct Engine::Detail {
     std::vector<InputEvent> queue;
     std::vector<std::unique_ptr<Node>> graveyard;
 
-    // Nodes with actions, in order of their first action; null where a node went away.
-    std::vector<Node*> actionNodes;
-    std::size_t actionNodeHoles = 0;
+    // Nodes with actions, in order of their first action.
+    NodeRegistry actionNodes{&Node::Detail::actionRegIndex};
     std::vector<Node*> sweepNodes;  // nodes whose stopped actions wait to be erased
     // The action being ticked and whether it was stopped while it ran.
     Action* currentAction = nullptr;
@@ -141,8 +158,7 @@ struct Engine::Detail {
     std::uint64_t currentEpoch = 0;
     bool currentStopped = false;
 
-    std::vector<Node*> particleSystems;  // particle systems; null where one went away
-    std::size_t particleHoles = 0;
+    NodeRegistry particleSystems{&Node::Detail::particleRegIndex};
 
     std::vector<std::unique_ptr<Timer>> timers;
     std::size_t deadTimers = 0;
@@ -154,6 +170,8 @@ struct Engine::Detail {
     void runParticles(double dt);
     void sweepTimers();
     void compactRegistries();
+    /// Makes `node`'s registrations this engine's: those left from an earlier engine are void.
+    void adopt(Node::Detail& node) const;
 };
 
 namespace detail {

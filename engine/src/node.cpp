@@ -257,15 +257,8 @@ Action* Node::runAction(std::unique_ptr<Action> action) {
     assert(ed && "runAction needs an engine");
     if (!ed) return nullptr;
     Detail& d = *detail_;
-    if (d.engineSerial != ed->serial) {
-        d.engineSerial = ed->serial;
-        d.actionRegIndex = -1;
-        d.particleRegIndex = -1;
-    }
-    if (d.actionRegIndex < 0) {
-        d.actionRegIndex = int(ed->actionNodes.size());
-        ed->actionNodes.push_back(this);
-    }
+    ed->adopt(d);
+    ed->actionNodes.add(*this);
     Action* raw = action.get();
     raw->start(this);
     ActionSlot slot;
@@ -306,11 +299,7 @@ Timer& newTimer(Node* node, Timer::Kind kind, double interval, std::string key) 
     Engine::Detail* ed = detail::currentDetail();
     assert(ed && "timers need an engine");
     auto& d = node->detail();
-    if (d.engineSerial != ed->serial) {
-        d.engineSerial = ed->serial;
-        d.actionRegIndex = -1;
-        d.particleRegIndex = -1;
-    }
+    ed->adopt(d);
     auto t = std::make_unique<Timer>();
     t->node = node;
     t->kind = kind;
@@ -407,18 +396,8 @@ void unregisterNode(Node& node) {
     if (d.listenerCount > 0) ed->input->removeListenersOf(&node);
     if (d.engineSerial != ed->serial) return;
     stopTimersOf(node);
-    if (d.actionRegIndex >= 0 && std::size_t(d.actionRegIndex) < ed->actionNodes.size() &&
-        ed->actionNodes[std::size_t(d.actionRegIndex)] == &node) {
-        ed->actionNodes[std::size_t(d.actionRegIndex)] = nullptr;
-        ++ed->actionNodeHoles;
-    }
-    d.actionRegIndex = -1;
-    if (d.particleRegIndex >= 0 && std::size_t(d.particleRegIndex) < ed->particleSystems.size() &&
-        ed->particleSystems[std::size_t(d.particleRegIndex)] == &node) {
-        ed->particleSystems[std::size_t(d.particleRegIndex)] = nullptr;
-        ++ed->particleHoles;
-    }
-    d.particleRegIndex = -1;
+    ed->actionNodes.remove(node);
+    ed->particleSystems.remove(node);
     ed->sweepNodes.erase(std::remove(ed->sweepNodes.begin(), ed->sweepNodes.end(), &node),
                          ed->sweepNodes.end());
 }
