@@ -97,6 +97,8 @@ public:
     };
 
 private:
+    /// Gives `e` its handle and owner and appends it; returns the handle.
+    int add(Node* owner, std::shared_ptr<Entry> e);
     void erase(std::size_t index);
     Engine& engine_;
     std::vector<std::shared_ptr<Entry>> entries_;  // in order of adding

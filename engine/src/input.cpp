@@ -25,21 +25,21 @@ void numberInDrawingOrder(const Node& n, std::unordered_map<const Node*, std::si
 
 int InputDispatcherImpl::addTouchListener(Node* owner, TouchListener listener) {
     auto e = std::make_shared<Entry>();
-    e->handle = nextHandle_++;
-    e->owner = owner;
     e->isTouch = true;
     e->touch = std::move(listener);
-    if (owner) ++owner->detail().listenerCount;
-    entries_.push_back(e);
-    return e->handle;
+    return add(owner, std::move(e));
 }
 
 int InputDispatcherImpl::addKeyListener(Node* owner, KeyListener listener) {
     auto e = std::make_shared<Entry>();
-    e->handle = nextHandle_++;
-    e->owner = owner;
     e->isTouch = false;
     e->key = std::move(listener);
+    return add(owner, std::move(e));
+}
+
+int InputDispatcherImpl::add(Node* owner, std::shared_ptr<Entry> e) {
+    e->handle = nextHandle_++;
+    e->owner = owner;
     if (owner) ++owner->detail().listenerCount;
     entries_.push_back(e);
     return e->handle;
