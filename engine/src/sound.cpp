@@ -1,6 +1,8 @@
 #include "engine/sound.h"
 
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <system_error>
 
 #include "engine_detail.h"
@@ -8,28 +10,30 @@
 namespace engine {
 
 namespace {
-// An empty file is no sound whatever the player: caught here so that every backend, with or
-// without a sound device, reports it the same way (decoding errors are the player's to report).
-bool isEmptyFile(const std::string& path) {
+// The file of sound `name`, or nothing (reported once) when it is missing or empty. An empty
+// file is no sound whatever the player: caught here so that every backend, with or without a
+// sound device, reports it the same way (decoding errors are the player's to report).
+std::optional<std::string> soundFile(const ResourcePath& resources, Log& log,
+                                     const std::string& name) {
+    const auto path = resources.find(name);
+    if (!path) {
+        log.errorOnce("missing sound: \"" + name + "\"");
+        return std::nullopt;
+    }
     std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
-    return !ec && size == 0;
+    if (std::filesystem::file_size(*path, ec) == 0 && !ec) {
+        log.errorOnce("broken sound: \"" + name + "\" (the file is empty)");
+        return std::nullopt;
+    }
+    return path;
 }
 }  // namespace
 
 unsigned AudioImpl::playEffect(const std::string& name, bool loop, float pitch, float pan,
                                float gain) {
     trace_.emit("sound", {{"file", name}});
-    const auto path = path_.find(name);
-    if (!path) {
-        log_.errorOnce("missing sound: \"" + name + "\"");
-        return 0;
-    }
-    if (isEmptyFile(*path)) {
-        log_.errorOnce("broken sound: \"" + name + "\" (the file is empty)");
-        return 0;
-    }
-    return player_.playEffect(*path, loop, pitch, pan, gain);
+    const auto path = soundFile(path_, log_, name);
+    return path ? player_.playEffect(*path, loop, pitch, pan, gain) : 0;
 }
 
 void AudioImpl::stopAllEffects() {
@@ -43,16 +47,7 @@ void AudioImpl::pauseMusic() { player_.pauseMusic(); }
 void AudioImpl::resumeMusic() { player_.resumeMusic(); }
 
 void AudioImpl::preloadEffect(const std::string& name) {
-    const auto path = path_.find(name);
-    if (!path) {
-        log_.errorOnce("missing sound: \"" + name + "\"");
-        return;
-    }
-    if (isEmptyFile(*path)) {
-        log_.errorOnce("broken sound: \"" + name + "\" (the file is empty)");
-        return;
-    }
-    player_.preloadEffect(*path);
+    if (const auto path = soundFile(path_, log_, name)) player_.preloadEffect(*path);
 }
 
 bool TracedPlatform::openLink(const std::string& text) {
