@@ -70,6 +70,16 @@ class QuizTest : public ::testing::Test {
         return nullptr;
     }
 
+    /// Waits out the intro of question `q`, just shown, and checks that its right answer is
+    /// taken.
+    void expectTakesAnswers(Quiz_area* q) {
+        start_ = h->now();
+        at(2.1);
+        h->clearTrace();
+        press(q->optionSprites[1]);
+        EXPECT_EQ(sounds(), std::vector<std::string>{"rightShape.mp3"});
+    }
+
     /// Runs virtual time up to `t` seconds after the screen was opened.
     /// A moment already passed by more than a frame is a fault of the test: what it then
     /// checks belongs to a later moment.
@@ -543,9 +553,6 @@ TEST_F(QuizTest, KeyOpensOneExitPopupAndTheQuizIgnoresTouches) {
     EXPECT_EQ(quiz(), q);
 }
 
-}  // namespace
-
-namespace {
 
 // A back key during the 0.7 s after a right answer opens a popup that the move to the next
 // question takes away; the next question must still take touches.
@@ -560,16 +567,9 @@ TEST_F(QuizTest, PopupOpenedJustBeforeTheNextQuestionDoesNotLockIt) {
     ASSERT_NE(fresh, nullptr);
     ASSERT_NE(fresh, q);
     EXPECT_FALSE(isEndPopShow);
-    start_ = h->now();
-    at(2.1);
-    h->clearTrace();
-    press(fresh->optionSprites[1]);
-    EXPECT_EQ(sounds(), std::vector<std::string>{"rightShape.mp3"});
+    expectTakesAnswers(fresh);
 }
 
-}  // namespace
-
-namespace {
 
 // Stepping on while the settings panel is open leaves the flag set, but the next question
 // comes with its own panel closed: its answers must be taken.
@@ -586,16 +586,9 @@ TEST_F(QuizTest, ANewQuestionAfterLeavingWithThePanelOpenTakesAnswers) {
     ASSERT_NE(fresh, q);
     EXPECT_FALSE(fresh->settingsPanel->panelOpen);
     EXPECT_FALSE(setting_bool) << "the flag follows the only panel on the screen";
-    start_ = h->now();
-    at(2.1);
-    h->clearTrace();
-    press(fresh->optionSprites[1]);
-    EXPECT_EQ(sounds(), std::vector<std::string>{"rightShape.mp3"});
+    expectTakesAnswers(fresh);
 }
 
-}  // namespace
-
-namespace {
 
 // The back key stops the layer's own actions only: a popup opened and closed during the intro
 // leaves the intro's timers running, so the question opens to touches as usual.
@@ -621,9 +614,6 @@ TEST_F(QuizTest, APopupClosedDuringTheIntroLeavesTheIntroRunning) {
     EXPECT_EQ(sounds(), std::vector<std::string>{"rightShape.mp3"});
 }
 
-}  // namespace
-
-namespace {
 
 // With no pictures or sounds at all the quiz still builds, grows its answers, marks a wrong
 // and a right answer and moves on; each missing file is reported.
@@ -656,9 +646,6 @@ TEST_F(QuizTest, TheQuizPlaysThroughWithPlaceholders) {
     }
 }
 
-}  // namespace
-
-namespace {
 
 // One touch on stacked controls: next, back, caption in that order; a dimmed control does not
 // count, so the one below it acts instead.
