@@ -6,7 +6,7 @@
 /// Starts the game when the engine has launched; stops and restarts the frame loop when the
 /// application goes to the background and comes back.
 class GameApplication : public engine::Application {
-public:
+  public:
     bool applicationDidFinishLaunching() override;
     void applicationDidEnterBackground() override;
     void applicationWillEnterForeground() override;

@@ -98,7 +98,8 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
             const auto x = v.find('x');
             long long w = 0, h = 0;
             if (x == std::string::npos || !parseInt(std::string_view(v).substr(0, x), w) ||
-                !parseInt(std::string_view(v).substr(x + 1), h) || w < 64 || h < 64 || w > 8192 || h > 8192) {
+                !parseInt(std::string_view(v).substr(x + 1), h) || w < 64 || h < 64 || w > 8192 ||
+                h > 8192) {
                 error = "--size needs WIDTHxHEIGHT in pixels (64 to 8192), not '" + v + "'";
                 return false;
             }
@@ -106,9 +107,12 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
             o.height = static_cast<int>(h);
         } else if (arg == "--ads") {
             if (!value(v)) return false;
-            if (v == "simulate") o.ads = host::AdMode::Simulate;
-            else if (v == "grant") o.ads = host::AdMode::Grant;
-            else if (v == "off") o.ads = host::AdMode::Off;
+            if (v == "simulate")
+                o.ads = host::AdMode::Simulate;
+            else if (v == "grant")
+                o.ads = host::AdMode::Grant;
+            else if (v == "off")
+                o.ads = host::AdMode::Off;
             else {
                 error = "--ads takes simulate, grant or off, not '" + v + "'";
                 return false;
@@ -136,9 +140,12 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
 // ~/.local/share/bramble-tots/store. Empty (in memory) when there is no home.
 std::string defaultStorePath() {
     std::filesystem::path base;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') base = xdg;
-    else if (const char* home = std::getenv("HOME"); home && *home) base = std::filesystem::path(home) / ".local/share";
-    else return {};
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
+        base = xdg;
+    else if (const char* home = std::getenv("HOME"); home && *home)
+        base = std::filesystem::path(home) / ".local/share";
+    else
+        return {};
     const auto dir = base / "bramble-tots";
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
@@ -187,7 +194,8 @@ int main(int argc, char** argv) {
     backendOptions.windowHeight = o.height;
     engine::sdl::SdlBackend backend(backendOptions);
     if (!o.headless && !backend.openDisplay(error)) {
-        std::fprintf(stderr, "bramble-tots: no display available (%s); use --headless --script FILE\n",
+        std::fprintf(stderr,
+                     "bramble-tots: no display available (%s); use --headless --script FILE\n",
                      error.c_str());
         return kUsageError;
     }
@@ -216,10 +224,12 @@ int main(int argc, char** argv) {
         runOptions.shotsDir = o.shots;
         engine::sdl::RunResult result;
         if (o.headless) {
-            engine::sdl::ScriptPlayer player(engine, backend.fontLibrary(), *script, hooks, runOptions);
+            engine::sdl::ScriptPlayer player(engine, backend.fontLibrary(), *script, hooks,
+                                             runOptions);
             result = player.runHeadless();
         } else {
-            result = engine::sdl::runWindow(engine, backend, scripted ? &*script : nullptr, hooks, runOptions);
+            result = engine::sdl::runWindow(engine, backend, scripted ? &*script : nullptr, hooks,
+                                            runOptions);
         }
         if (result.failedOutputs > 0) status = 1;
     } else {

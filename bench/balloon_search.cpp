@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int kLiveBalloons = 26;  // about one celebration's worth on screen
+constexpr int kLiveBalloons = 26;   // about one celebration's worth on screen
 const engine::Vec2 kMiss{5, 1000};  // under no balloon: the search walks everything it walks
 
 /// A running layer whose field has made `everMade` balloons, of which the last kLiveBalloons

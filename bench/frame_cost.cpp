@@ -43,7 +43,9 @@ constexpr std::uint64_t kSeed = 7;  // the tour's seed
 const std::string kTourScript = std::string(BT_SOURCE_DIR) + "/tools/tour/tour.script";
 
 // Balloons carry tags from 9000000 up.
-bool isBalloon(const engine::Node* n) { return n->getTag() >= 9000000 && n->getTag() < 10000000; }
+bool isBalloon(const engine::Node* n) {
+    return n->getTag() >= 9000000 && n->getTag() < 10000000;
+}
 
 int countBalloons(const engine::Node* n) {
     int count = isBalloon(n) ? 1 : 0;
@@ -157,8 +159,8 @@ const char* const kBalloonGameScript =
 struct Moment {
     const char* name;
     std::string script;
-    double at;          // start of the measured frames; < 0: around the peak balloon count
-    double peakFrom;    // where the peak is looked for (seconds)
+    double at;        // start of the measured frames; < 0: around the peak balloon count
+    double peakFrom;  // where the peak is looked for (seconds)
 };
 
 /// A game run along a script on a virtual clock, drawn into an off-screen software surface.
@@ -171,8 +173,9 @@ struct Session {
             std::abort();
         }
         script = std::move(*parsed);
-        player = std::make_unique<engine::sdl::ScriptPlayer>(*game.engine, game.backend.fontLibrary(), script,
-                                                             game.hooks(), engine::sdl::RunOptions{});
+        player = std::make_unique<engine::sdl::ScriptPlayer>(
+            *game.engine, game.backend.fontLibrary(), script, game.hooks(),
+            engine::sdl::RunOptions{});
     }
     /// One frame: the script's input, the engine step and the host, then the drawing.
     /// Frames on the way to a moment are stepped only (drawing changes nothing in the game).

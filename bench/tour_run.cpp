@@ -9,7 +9,6 @@
 //   resident set size (goal: under 150 MB with the bundled assets).
 
 #include <benchmark/benchmark.h>
-
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -50,7 +49,8 @@ Run runGame(const std::vector<std::string>& args) {
     if (posix_spawn(&pid, kBinary.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
         int status = 0;
         rusage usage{};
-        if (wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+        if (wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status))
+            run.status = WEXITSTATUS(status);
         run.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
     }
     posix_spawn_file_actions_destroy(&actions);
@@ -69,7 +69,8 @@ void BM_ProcessToFirstShot(benchmark::State& state) {
     std::ofstream(script) << "at 0 shot first.png\nat 0 quit\n";
     Run run;
     for (auto _ : state) {
-        run = runGame({"--headless", "--script", script, "--seed", "7", "--shots", dir, "--store", dir + "/store"});
+        run = runGame({"--headless", "--script", script, "--seed", "7", "--shots", dir, "--store",
+                       dir + "/store"});
         if (run.status != 0) state.SkipWithError("the game binary failed (is it built?)");
     }
     state.counters["peak_MB"] = run.peakMb;
@@ -81,8 +82,8 @@ void BM_TourPeakMemory(benchmark::State& state) {
     Run run;
     for (auto _ : state) {
         std::filesystem::remove(dir + "/store");
-        run = runGame({"--headless", "--script", kTour, "--seed", "7", "--trace", dir + "/trace.jsonl", "--shots", dir,
-                       "--store", dir + "/store"});
+        run = runGame({"--headless", "--script", kTour, "--seed", "7", "--trace",
+                       dir + "/trace.jsonl", "--shots", dir, "--store", dir + "/store"});
         if (run.status != 0) state.SkipWithError("the tour failed (is the game binary built?)");
     }
     state.counters["peak_MB"] = run.peakMb;

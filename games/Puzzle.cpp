@@ -36,15 +36,23 @@ constexpr int kReleasedZ = 10;
 
 }  // namespace
 
-std::unique_ptr<engine::Scene> Puzzle::scene() { return createScene<Puzzle>(); }
-std::unique_ptr<Puzzle> Puzzle::create() { return createLayer<Puzzle>(); }
+std::unique_ptr<engine::Scene> Puzzle::scene() {
+    return createScene<Puzzle>();
+}
+std::unique_ptr<Puzzle> Puzzle::create() {
+    return createLayer<Puzzle>();
+}
 
 std::vector<float> Puzzle::trayLayout(int count) {
     switch (count) {
-        case 4: return {std::begin(kTray4), std::end(kTray4)};
-        case 5: return {std::begin(kTray5), std::end(kTray5)};
-        case 6: return {std::begin(kTray6), std::end(kTray6)};
-        default: break;
+        case 4:
+            return {std::begin(kTray4), std::end(kTray4)};
+        case 5:
+            return {std::begin(kTray5), std::end(kTray5)};
+        case 6:
+            return {std::begin(kTray6), std::end(kTray6)};
+        default:
+            break;
     }
     // No designed layout: slot centres spread evenly over the design width.
     std::vector<float> xs;
@@ -61,7 +69,8 @@ bool Puzzle::init() {
     celebration.setScale(scaleX, scaleY);
     host_bridge::callHost("cacheInterstitial");
     setTouchEnabled(true);
-    if (auto panel = setting_penal::create()) settingsPanel = add(std::move(panel), zorder::kSettingsPanel);
+    if (auto panel = setting_penal::create())
+        settingsPanel = add(std::move(panel), zorder::kSettingsPanel);
 
     // The level's pieces. A level that cannot be read opens without pieces (the reader has
     // reported why).
@@ -83,8 +92,8 @@ bool Puzzle::init() {
     setTouchEnabled(true);
     setKeypadEnabled(true);
 
-    bgSprite = addSprite("puzzle_bg_ipad.png", {winSize.width / 2, winSize.height / 2}, scaleX,
-                         scaleY, 1);
+    bgSprite =
+        addSprite("puzzle_bg_ipad.png", {winSize.width / 2, winSize.height / 2}, scaleX, scaleY, 1);
     captionSprite = addSprite(numberedName("Main_txt_in_penal_%d.png", puzzle_int),
                               {376 * scaleX, 833 * scaleY}, scaleX, scaleY, 1);
     boardSprite = addSprite(numberedName("Main_in_penal_%d.png", puzzle_int),
@@ -100,12 +109,11 @@ bool Puzzle::init() {
         }
         targetPos[p] = *target;
         const std::string picture = numberedName("main_text_%d_%d.png", puzzle_int, p);
-        placedPieces[p] =
-            addSprite(picture, {-10000 * scaleX, -10000 * scaleY}, scaleX, scaleY, 1);
-        targetMarks[p] = addSprite(picture, targetPos[p], kMarkScale * scaleX,
-                                   kMarkScale * scaleY, -100);
-        trayPieces[p] = addSprite(picture, startPos[trayOrder[p]], kTrayScale * scaleX,
-                                  kTrayScale * scaleY, 1);
+        placedPieces[p] = addSprite(picture, {-10000 * scaleX, -10000 * scaleY}, scaleX, scaleY, 1);
+        targetMarks[p] =
+            addSprite(picture, targetPos[p], kMarkScale * scaleX, kMarkScale * scaleY, -100);
+        trayPieces[p] =
+            addSprite(picture, startPos[trayOrder[p]], kTrayScale * scaleX, kTrayScale * scaleY, 1);
         trayPieces[p]->runAction(
             engine::seq(engine::delay(p * 0.2), engine::moveTo(0.5, trayPos[trayOrder[p]])));
     }
@@ -139,8 +147,8 @@ void Puzzle::onTouchesBegan(const std::vector<engine::Touch>& touches) {
         puzzle_int += step;
         audio.playEffect("button-17.mp3");
         scheduleOnce([this] { touch_point_true(); }, 0.8, "touch_point_true");
-        pressed->runAction(engine::seq(engine::scaleTo(0.2, 0.9f * scaleAvg),
-                                       engine::scaleTo(0.2, scaleAvg)));
+        pressed->runAction(
+            engine::seq(engine::scaleTo(0.2, 0.9f * scaleAvg), engine::scaleTo(0.2, scaleAvg)));
         other->setOpacity(kActive);
         if (puzzle_int == bound) pressed->setOpacity(kDimmed);
         scheduleOnce([this] { next_prv_Effect(); }, 0.4, "next_prv_Effect");
@@ -152,8 +160,8 @@ void Puzzle::onTouchesBegan(const std::vector<engine::Touch>& touches) {
     } else if (hits(captionSprite, point) && !touchLocked) {
         touchLocked = true;
         audio.playEffect(numberedName("sound_1_%d.mp3", puzzle_int));
-        captionSprite->runAction(engine::seq(engine::scaleTo(0.1, 0.95f * scaleAvg),
-                                             engine::scaleTo(0.1, scaleAvg)));
+        captionSprite->runAction(
+            engine::seq(engine::scaleTo(0.1, 0.95f * scaleAvg), engine::scaleTo(0.1, scaleAvg)));
         scheduleOnce([this] { touch_point_true(); }, 1.0, "touch_point_true");
     } else if (hits(boardSprite, point) && !touchLocked && placedCount != pieceCount) {
         touchLocked = true;
@@ -231,13 +239,17 @@ void Puzzle::onKeyReleased(int keyCode) {
 
 // [SECTION] Timed steps
 
-void Puzzle::next_prv_Effect() { goToScene<Puzzle>(); }
+void Puzzle::next_prv_Effect() {
+    goToScene<Puzzle>();
+}
 
 void Puzzle::sound_effect() {
     engine::engine().audio().playEffect(numberedName("sound_2_%d.mp3", puzzle_int));
 }
 
-void Puzzle::touch_point_true() { touchLocked = false; }
+void Puzzle::touch_point_true() {
+    touchLocked = false;
+}
 
 void Puzzle::showRightShapeParticles() {
     boardParticles = celebration.boardBurst(*boardSprite);

@@ -17,7 +17,7 @@ class Sprite;
 
 /// The puzzle screen (mode 2). Item: the global puzzle_int, 1 to 18. Arrays are indexed from 1.
 class Puzzle : public GameLayer {
-public:
+  public:
     Puzzle() : celebration(*this) {}
 
     static std::unique_ptr<engine::Scene> scene();
@@ -58,9 +58,9 @@ public:
     static std::vector<float> trayLayout(int count);
 
     // Fields (read by tests). Positions in layer coordinates; sprites are children of the layer.
-    engine::Vec2 targetPos[15];   ///< place of piece p on the board
-    engine::Vec2 trayPos[15];     ///< tray slot k
-    engine::Vec2 startPos[15];    ///< below-screen start point of tray slot k
+    engine::Vec2 targetPos[15];  ///< place of piece p on the board
+    engine::Vec2 trayPos[15];    ///< tray slot k
+    engine::Vec2 startPos[15];   ///< below-screen start point of tray slot k
     engine::Sprite* bgSprite = nullptr;
     engine::Sprite* boardSprite = nullptr;
     engine::Sprite* captionSprite = nullptr;

@@ -51,10 +51,10 @@ constexpr int kFirstItem = 1;
 constexpr int kLastItem = 9;
 
 // [SECTION] Opacity as state
-constexpr std::uint8_t kHidden = 0;      // slot outside the word, placeholder tile
-constexpr std::uint8_t kDimmed = 150;    // next or back at a bound
-constexpr std::uint8_t kDone = 254;      // placed tile, filled slot
-constexpr std::uint8_t kActive = 255;    // open slot, free tile, active control
+constexpr std::uint8_t kHidden = 0;    // slot outside the word, placeholder tile
+constexpr std::uint8_t kDimmed = 150;  // next or back at a bound
+constexpr std::uint8_t kDone = 254;    // placed tile, filled slot
+constexpr std::uint8_t kActive = 255;  // open slot, free tile, active control
 
 // [SECTION] Timing, in seconds
 constexpr double kPressStep = 0.2;
@@ -70,15 +70,21 @@ constexpr double kCelebrationDelay = 0.5;
 constexpr int kCelebrating = 100;
 
 // A tile and its slot carry the letter code × 10, so equal tags mean the same letter.
-constexpr int letterTag(int code) { return code * 10; }
+constexpr int letterTag(int code) {
+    return code * 10;
+}
 // Tags from 9000000 up belong to balloons, and the touch search tells a balloon by its tag
 // alone; a letter code must stay below this to be usable (it also keeps code × 10 in range).
 constexpr int kLetterCodeLimit = balloons::kTagBase / 10;
 
 }  // namespace
 
-std::unique_ptr<engine::Scene> Spalling_level::scene() { return createScene<Spalling_level>(); }
-std::unique_ptr<Spalling_level> Spalling_level::create() { return createLayer<Spalling_level>(); }
+std::unique_ptr<engine::Scene> Spalling_level::scene() {
+    return createScene<Spalling_level>();
+}
+std::unique_ptr<Spalling_level> Spalling_level::create() {
+    return createLayer<Spalling_level>();
+}
 
 Spalling_level::~Spalling_level() = default;
 
@@ -97,8 +103,8 @@ bool Spalling_level::init() {
 
     host_bridge::callHost("cacheInterstitial");
 
-    bgSprite = addSprite("selling_bg_ipad.png", Vec2{winSize.width / 2, winSize.height / 2},
-                         scaleX, scaleY, 1);
+    bgSprite = addSprite("selling_bg_ipad.png", Vec2{winSize.width / 2, winSize.height / 2}, scaleX,
+                         scaleY, 1);
 
     for (int i = 1; i <= kSlots; ++i) {
         tileOrder[i] = 0;
@@ -156,10 +162,9 @@ bool Spalling_level::init() {
 int Spalling_level::usableLetterCode(int code, int word, int j) const {
     if (code < kLetterCodeLimit) return code;
     const std::string where = std::string("\"") + level_data::kFileName + "\": \"item_" +
-                              std::to_string(splling_int) + "\" word \"" +
-                              std::to_string(word) + "\" position " + std::to_string(j);
-    engine::engine().log().error("spelling: " + where + " has letter code " +
-                                 std::to_string(code) +
+                              std::to_string(splling_int) + "\" word \"" + std::to_string(word) +
+                              "\" position " + std::to_string(j);
+    engine::engine().log().error("spelling: " + where + " has letter code " + std::to_string(code) +
                                  ", too large to be a letter; the position is left empty");
     return 0;
 }
@@ -168,13 +173,12 @@ void Spalling_level::buildTile(Word word, int j, int code) {
     engine::Sprite* tile = nullptr;
     if (code < 1) {
         tile = addSprite(numberedName("splling_%d.png", 1),
-                         Vec2{kPlaceholderSpot.x * scaleX, kPlaceholderSpot.y * scaleY}, 1, 1,
-                         100);
+                         Vec2{kPlaceholderSpot.x * scaleX, kPlaceholderSpot.y * scaleY}, 1, 1, 100);
         tile->setOpacity(kHidden);
     } else {
         ++*word.count;
-        tile = addSprite(numberedName("splling_%d.png", code), word.homePos[tileOrder[j]], 1, 1,
-                         100);
+        tile =
+            addSprite(numberedName("splling_%d.png", code), word.homePos[tileOrder[j]], 1, 1, 100);
         word.slots[j]->setOpacity(kActive);
         tile->setTag(letterTag(code));
         word.slots[j]->setTag(letterTag(code));
@@ -184,13 +188,13 @@ void Spalling_level::buildTile(Word word, int j, int code) {
 }
 
 Spalling_level::Word Spalling_level::upperWord() {
-    return {upperSlots, upperTiles, upperSlotPos, upperHomePos, &upperPlaced, &upperCount,
-            &liftedUpper};
+    return {upperSlots,   upperTiles,  upperSlotPos, upperHomePos,
+            &upperPlaced, &upperCount, &liftedUpper};
 }
 
 Spalling_level::Word Spalling_level::lowerWord() {
-    return {lowerSlots, lowerTiles, lowerSlotPos, lowerHomePos, &lowerPlaced, &lowerCount,
-            &liftedLower};
+    return {lowerSlots,   lowerTiles,  lowerSlotPos, lowerHomePos,
+            &lowerPlaced, &lowerCount, &liftedLower};
 }
 
 void Spalling_level::Rendome_number(int count, int flag) {
@@ -372,7 +376,9 @@ void Spalling_level::next_prv_Effect() {
     engine::engine().sceneManager().replaceScene(Spalling_level::scene());
 }
 
-void Spalling_level::touch_true() { touchLocked = false; }
+void Spalling_level::touch_true() {
+    touchLocked = false;
+}
 
 void Spalling_level::sound_effect1() {
     engine::engine().audio().playEffect(
@@ -385,11 +391,21 @@ void Spalling_level::sound_effect() {
 }
 
 // The spelling round's celebration has no burst of its own: only the balloon stream.
-void Spalling_level::showRightShapeParticles() { celebration.showRightShapeParticles(); }
-void Spalling_level::showLevelCompleteParticles() { celebration.showLevelCompleteParticles(); }
-void Spalling_level::setupSchedule() { celebration.setupSchedule(); }
-void Spalling_level::createNewBalloon() { celebration.createNewBalloon(); }
-void Spalling_level::stopBalloons() { celebration.stopBalloons(); }
+void Spalling_level::showRightShapeParticles() {
+    celebration.showRightShapeParticles();
+}
+void Spalling_level::showLevelCompleteParticles() {
+    celebration.showLevelCompleteParticles();
+}
+void Spalling_level::setupSchedule() {
+    celebration.setupSchedule();
+}
+void Spalling_level::createNewBalloon() {
+    celebration.createNewBalloon();
+}
+void Spalling_level::stopBalloons() {
+    celebration.stopBalloons();
+}
 void Spalling_level::balloonMoveFinished(engine::Node* balloon) {
     celebration.balloonMoveFinished(balloon);
 }

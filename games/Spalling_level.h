@@ -17,7 +17,7 @@ class Sprite;
 }  // namespace engine
 
 class Spalling_level : public GameLayer {
-public:
+  public:
     /// Number of letter positions of a word; tables are indexed 1..kSlots.
     static constexpr int kSlots = 7;
 
@@ -104,7 +104,7 @@ public:
     /// The balloons and particles of this screen's celebration.
     Celebration celebration{*this};
 
-private:
+  private:
     /// One word's pieces, for the placement rules that treat both words alike.
     struct Word {
         engine::Sprite** slots;

@@ -42,9 +42,9 @@ engine::Sprite* BalloonField::make(const std::string& picture, float scaleX, flo
 void BalloonField::rise(engine::Sprite* balloon, std::function<void(engine::Sprite*)> onTop) {
     const int seconds = drawRiseSeconds(engine::engine().random());
     const float top = engine::engine().sceneManager().getWinSize().height;
-    balloon->runAction(engine::seq(
-        engine::moveTo(seconds, {balloon->getPosition().x, top}),
-        engine::callFunc([balloon, onTop = std::move(onTop)] { onTop(balloon); })));
+    balloon->runAction(
+        engine::seq(engine::moveTo(seconds, {balloon->getPosition().x, top}),
+                    engine::callFunc([balloon, onTop = std::move(onTop)] { onTop(balloon); })));
 }
 
 engine::Sprite* BalloonField::balloonAt(engine::Vec2 point) {
@@ -63,9 +63,9 @@ engine::Sprite* BalloonField::balloonAt(engine::Vec2 point) {
 
 void BalloonField::burst(engine::Sprite* balloon, std::vector<std::string> frames,
                          std::function<void(engine::Sprite*)> onDone) {
-    balloon->runAction(engine::seq(
-        engine::animateFrames(std::move(frames), kBurstFrameSeconds),
-        engine::callFunc([balloon, onDone = std::move(onDone)] { onDone(balloon); })));
+    balloon->runAction(
+        engine::seq(engine::animateFrames(std::move(frames), kBurstFrameSeconds),
+                    engine::callFunc([balloon, onDone = std::move(onDone)] { onDone(balloon); })));
 }
 
 void BalloonField::remove(engine::Node* balloon) {

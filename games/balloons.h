@@ -28,7 +28,9 @@ inline constexpr int kZOrder = 5000;
 inline constexpr double kBurstFrameSeconds = 0.05;
 
 /// The tag of balloon number k.
-constexpr int tagOf(int number) { return kTagBase + number; }
+constexpr int tagOf(int number) {
+    return kTagBase + number;
+}
 
 /// The horizontal start of a balloon whose picture is `pictureWidth` pixels wide (unscaled) in
 /// a window `windowWidth` wide: minX = width / 2 and maxX = window − width / 2, both truncated,
@@ -44,7 +46,7 @@ int drawRiseSeconds(engine::RandomSource& random);
 /// children of the layer, in ascending order, so a touch walks only those instead of every
 /// number up to balloonCounter. The layer owns the balloon sprites; this keeps plain numbers.
 class BalloonField {
-public:
+  public:
     /// `layer` is the layer the balloons are added to; it must outlive this field's use.
     explicit BalloonField(engine::Node& layer) : layer_(layer) {}
 
@@ -76,7 +78,7 @@ public:
     /// Numbers of the balloons that may still be in the layer (benchmarks, tests).
     const std::set<int>& liveNumbers() const { return live_; }
 
-private:
+  private:
     engine::Node& layer_;
     std::set<int> live_;
 };

@@ -45,20 +45,29 @@ void Celebration::showLevelCompleteParticles() {
     layer_.schedule([this] { setupSchedule(); }, kBalloonInterval, kBalloonTimer);
 }
 
-void Celebration::setupSchedule() { createNewBalloon(); }
+void Celebration::setupSchedule() {
+    createNewBalloon();
+}
 
 void Celebration::createNewBalloon() {
-    if (selectedBalloon == 0) selectedBalloon = static_cast<int>(engine::engine().random().next() & 3u) + 1;
+    if (selectedBalloon == 0)
+        selectedBalloon = static_cast<int>(engine::engine().random().next() & 3u) + 1;
     engine::Sprite* balloon =
         balloons_.make(numberedName("balloon%d.png", selectedBalloon), scaleX_, scaleY_);
     balloons_.rise(balloon, [this](engine::Sprite* b) { balloonMoveFinished(b); });
 }
 
-void Celebration::stopBalloons() { layer_.unschedule(kBalloonTimer); }
+void Celebration::stopBalloons() {
+    layer_.unschedule(kBalloonTimer);
+}
 
-void Celebration::balloonMoveFinished(engine::Node* balloon) { balloons_.remove(balloon); }
+void Celebration::balloonMoveFinished(engine::Node* balloon) {
+    balloons_.remove(balloon);
+}
 
-void Celebration::balloonTouched(engine::Node* balloon) { balloons_.remove(balloon); }
+void Celebration::balloonTouched(engine::Node* balloon) {
+    balloons_.remove(balloon);
+}
 
 engine::Sprite* Celebration::balloonTouch(engine::Vec2 point) {
     engine::Sprite* balloon = balloons_.balloonAt(point);

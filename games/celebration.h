@@ -22,7 +22,7 @@ class ParticleSystem;
 
 /// Celebration balloons and particles. The screens forward their operations of the same names.
 class Celebration {
-public:
+  public:
     static constexpr const char* kParticleFile = "fruit.plist";
     static constexpr const char* kRightShapeSound = "rightShape.mp3";
     static constexpr const char* kBurstSound = "bubble_burst.mp3";
@@ -89,7 +89,7 @@ public:
     /// The balloon bookkeeping (tests, benchmarks).
     balloons::BalloonField& balloons() { return balloons_; }
 
-private:
+  private:
     engine::Node& layer_;
     balloons::BalloonField balloons_;
     float scaleX_ = 1;

@@ -12,10 +12,14 @@
 namespace level_data {
 namespace {
 
-void reportError(const std::string& line) { engine::engine().log().error(line); }
+void reportError(const std::string& line) {
+    engine::engine().log().error(line);
+}
 
 /// The start of every line about a part of the file: it names the file.
-std::string inFile() { return std::string("level data: \"") + kFileName + "\": "; }
+std::string inFile() {
+    return std::string("level data: \"") + kFileName + "\": ";
+}
 
 /// The file's "Image" dictionary, read afresh; nullopt (reported) when the file cannot be found
 /// or parsed, or has no "Image" dictionary.
@@ -55,9 +59,8 @@ const engine::PlistValue* findEntry(const engine::PlistValue& image, const std::
 int readLeaf(const engine::PlistValue* entry, std::string_view key, const std::string& where) {
     const engine::PlistValue* value = entry ? entry->find(key) : nullptr;
     if (value && (value->isDict() || value->isArray())) {
-        reportError(inFile() + where + " has " +
-                    (value->isDict() ? "a dictionary" : "an array") + " as \"" + std::string(key) +
-                    "\" where a number belongs; read as 0");
+        reportError(inFile() + where + " has " + (value->isDict() ? "a dictionary" : "an array") +
+                    " as \"" + std::string(key) + "\" where a number belongs; read as 0");
     }
     return engine::plistInt(value);
 }

@@ -36,7 +36,8 @@ struct PuzzleLevel {
 /// Reads puzzle level `level` ("level_%d_main"), pieces in the order 1..n whatever the file's
 /// order. nullopt when the file, "Image" or the level entry is missing or not a dictionary, or
 /// when the level has more than kMaxPieces entries; a missing piece entry gives a nullopt
-/// target, and an empty level reads as 0 pieces. Each fault is one clear line on the engine's log sink, naming what is missing.
+/// target, and an empty level reads as 0 pieces. Each fault is one clear line on the engine's log
+/// sink, naming what is missing.
 std::optional<PuzzleLevel> readPuzzleLevel(int level, float scaleX, float scaleY);
 
 /// One spelling item: the letter number of each slot of the two words, slot i at index i − 1,

@@ -42,8 +42,12 @@ constexpr double kLeaveDelay = 1.0;
 
 }  // namespace
 
-std::unique_ptr<engine::Scene> play_area::scene() { return createScene<play_area>(); }
-std::unique_ptr<play_area> play_area::create() { return createLayer<play_area>(); }
+std::unique_ptr<engine::Scene> play_area::scene() {
+    return createScene<play_area>();
+}
+std::unique_ptr<play_area> play_area::create() {
+    return createLayer<play_area>();
+}
 
 play_area::play_area() : balloonField_(*this) {}
 
@@ -91,9 +95,13 @@ void play_area::onTouchesBegan(const std::vector<engine::Touch>& touches) {
     }
 }
 
-void play_area::onTouchesMoved(const std::vector<engine::Touch>& touches) { (void)touches; }
+void play_area::onTouchesMoved(const std::vector<engine::Touch>& touches) {
+    (void)touches;
+}
 
-void play_area::onTouchesEnded(const std::vector<engine::Touch>& touches) { (void)touches; }
+void play_area::onTouchesEnded(const std::vector<engine::Touch>& touches) {
+    (void)touches;
+}
 
 void play_area::onKeyReleased(int keyCode) {
     (void)keyCode;
@@ -111,7 +119,9 @@ void play_area::showLevelCompleteParticles() {
     schedule([this] { setupSchedule(); }, kBalloonInterval, kBalloonTimer);
 }
 
-void play_area::setupSchedule() { createNewBalloon(); }
+void play_area::setupSchedule() {
+    createNewBalloon();
+}
 
 void play_area::createNewBalloon() {
     // The animal is drawn before the start x and the rise time, in that order.
@@ -128,7 +138,9 @@ void play_area::createNewBalloon() {
     balloonField_.rise(balloon, [this](engine::Sprite* b) { balloonMoveFinished(b); });
 }
 
-void play_area::balloonMoveFinished(engine::Node* balloon) { balloonField_.remove(balloon); }
+void play_area::balloonMoveFinished(engine::Node* balloon) {
+    balloonField_.remove(balloon);
+}
 
 void play_area::balloonTouched(engine::Sprite* balloon) {
     balloon->stopAllActions();
@@ -141,4 +153,6 @@ void play_area::stopBalloons() {
     scheduleOnce([this] { level_screen(); }, kLeaveDelay, "level_screen");
 }
 
-void play_area::level_screen() { goToScene<play_level>(); }
+void play_area::level_screen() {
+    goToScene<play_level>();
+}

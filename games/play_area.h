@@ -16,7 +16,7 @@ class Sprite;
 }  // namespace engine
 
 class play_area : public GameLayer {
-public:
+  public:
     /// Right pops that end the game.
     static constexpr int kPopsToWin = 5;
     /// Opacity that marks a balloon carrying the chosen animal (others keep 255).
@@ -72,6 +72,6 @@ public:
     int rightPops = 0;                      ///< right balloons popped on this screen, 0 to 5
     engine::Node* settingsPanel = nullptr;  ///< the settings overlay, z 10000
 
-private:
+  private:
     balloons::BalloonField balloonField_;
 };

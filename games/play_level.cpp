@@ -43,8 +43,12 @@ constexpr const char* kLogTag = "play_level";
 
 }  // namespace
 
-std::unique_ptr<engine::Scene> play_level::scene() { return createScene<play_level>(); }
-std::unique_ptr<play_level> play_level::create() { return createLayer<play_level>(); }
+std::unique_ptr<engine::Scene> play_level::scene() {
+    return createScene<play_level>();
+}
+std::unique_ptr<play_level> play_level::create() {
+    return createLayer<play_level>();
+}
 
 play_level::~play_level() = default;
 
@@ -62,14 +66,14 @@ bool play_level::init() {
     settingsPanel = add(setting_penal::create(), zorder::kSettingsPanel);
     setKeypadEnabled(true);
 
-    bgSprite = addSprite("play_bg_ipad.png", {winSize.width / 2, winSize.height / 2}, scaleX,
-                         scaleY, 1);
-    panelSprite = addSprite("card_panel_objects.png",
-                            {kPanelPos.x * scaleX, kPanelPos.y * scaleY}, scaleX, scaleY, 2);
-    nextButton = addSprite("next button.png", {kNextPos.x * scaleX, kNextPos.y * scaleY},
-                           scaleAvg, scaleAvg, kButtonZ);
-    backButton = addSprite("back button.png", {kBackPos.x * scaleX, kBackPos.y * scaleY},
-                           scaleAvg, scaleAvg, kButtonZ);
+    bgSprite =
+        addSprite("play_bg_ipad.png", {winSize.width / 2, winSize.height / 2}, scaleX, scaleY, 1);
+    panelSprite = addSprite("card_panel_objects.png", {kPanelPos.x * scaleX, kPanelPos.y * scaleY},
+                            scaleX, scaleY, 2);
+    nextButton = addSprite("next button.png", {kNextPos.x * scaleX, kNextPos.y * scaleY}, scaleAvg,
+                           scaleAvg, kButtonZ);
+    backButton = addSprite("back button.png", {kBackPos.x * scaleX, kBackPos.y * scaleY}, scaleAvg,
+                           scaleAvg, kButtonZ);
     playButton = addSprite("card_paly button.png", {kPlayPos.x * scaleX, kPlayPos.y * scaleY},
                            scaleAvg, scaleAvg, kButtonZ);
     backButton->setOpacity(kSwitchedOff);
@@ -78,14 +82,12 @@ bool play_level::init() {
         engine::Node* page = itemStrip->add(engine::Node::create(), kPageZ);
         page->setPosition((i - 1) * kPageWidth * scaleX, 0);
         itemPages[i - 1] = page;
-        itemCaptions[i - 1] =
-            addSprite(numberedName("card_text_%d.png", i),
-                      {kCaptionPos.x * scaleX, kCaptionPos.y * scaleY}, scaleX, scaleY, kInPageZ,
-                      page);
-        itemPictures[i - 1] =
-            addSprite(numberedName("play_item_%d.png", i),
-                      {kItemPos.x * scaleX, kItemPos.y * scaleY}, scaleAvg, scaleAvg, kInPageZ,
-                      page);
+        itemCaptions[i - 1] = addSprite(numberedName("card_text_%d.png", i),
+                                        {kCaptionPos.x * scaleX, kCaptionPos.y * scaleY}, scaleX,
+                                        scaleY, kInPageZ, page);
+        itemPictures[i - 1] = addSprite(numberedName("play_item_%d.png", i),
+                                        {kItemPos.x * scaleX, kItemPos.y * scaleY}, scaleAvg,
+                                        scaleAvg, kInPageZ, page);
     }
     return true;
 }
@@ -106,8 +108,8 @@ void play_level::onTouchesBegan(const std::vector<engine::Touch>& touches) {
         audio.playEffect("button-17.mp3");
         pressPulse(nextButton, kPulse);
         scheduleOnce([this] { touch_true(); }, kSlideSeconds, "touch_true");
-        itemStrip->runAction(engine::moveTo(
-            kSlideSeconds, {itemStrip->getPosition().x - kPageWidth * scaleX, 0}));
+        itemStrip->runAction(
+            engine::moveTo(kSlideSeconds, {itemStrip->getPosition().x - kPageWidth * scaleX, 0}));
     } else if (hits(backButton, p) && !touchLocked && backButton->getOpacity() == kActive) {
         touchLocked = true;
         --pageIndex;
@@ -117,8 +119,8 @@ void play_level::onTouchesBegan(const std::vector<engine::Touch>& touches) {
         audio.playEffect("button-17.mp3");
         pressPulse(backButton, kPulse);
         scheduleOnce([this] { touch_true(); }, kSlideSeconds, "touch_true");
-        itemStrip->runAction(engine::moveTo(
-            kSlideSeconds, {itemStrip->getPosition().x + kPageWidth * scaleX, 0}));
+        itemStrip->runAction(
+            engine::moveTo(kSlideSeconds, {itemStrip->getPosition().x + kPageWidth * scaleX, 0}));
     } else if (hits(playButton, p) && !touchLocked) {
         touchLocked = true;
         audio.playEffect("button_more.mp3");
@@ -136,7 +138,9 @@ void play_level::onTouchesMoved(const std::vector<engine::Touch>& touches) {
     engine::engine().platform().debugLog(kLogTag, line);
 }
 
-void play_level::onTouchesEnded(const std::vector<engine::Touch>& touches) { (void)touches; }
+void play_level::onTouchesEnded(const std::vector<engine::Touch>& touches) {
+    (void)touches;
+}
 
 void play_level::onKeyReleased(int keyCode) {
     (void)keyCode;
@@ -146,7 +150,11 @@ void play_level::onKeyReleased(int keyCode) {
 
 // [SECTION] Timed steps
 
-void play_level::touch_true() { touchLocked = false; }
+void play_level::touch_true() {
+    touchLocked = false;
+}
 
 // The member shares the balloon game's class name; a name before "::" only finds classes.
-void play_level::play_area() { goToScene<::play_area>(); }
+void play_level::play_area() {
+    goToScene<::play_area>();
+}

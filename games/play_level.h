@@ -15,7 +15,7 @@ class Sprite;
 }  // namespace engine
 
 class play_level : public GameLayer {
-public:
+  public:
     /// Number of pages (animals) on the strip.
     static constexpr int kPageCount = 18;
 
@@ -48,15 +48,15 @@ public:
     using GameLayer::touchLocked;
     using GameLayer::winSize;
 
-    engine::Sprite* bgSprite = nullptr;      ///< "play_bg_ipad.png", z 1
-    engine::Sprite* panelSprite = nullptr;   ///< "card_panel_objects.png", z 2
-    engine::Sprite* nextButton = nullptr;    ///< opacity 255 active, 150 off (on page 18)
-    engine::Sprite* backButton = nullptr;    ///< opacity 255 active, 150 off (on page 1)
-    engine::Sprite* playButton = nullptr;    ///< follows a dragged finger
-    engine::Node* itemStrip = nullptr;       ///< the sliding container of the pages, z 100
-    std::array<engine::Node*, kPageCount> itemPages{};       ///< page i + 1, at x = i × 768 × scaleX
+    engine::Sprite* bgSprite = nullptr;     ///< "play_bg_ipad.png", z 1
+    engine::Sprite* panelSprite = nullptr;  ///< "card_panel_objects.png", z 2
+    engine::Sprite* nextButton = nullptr;   ///< opacity 255 active, 150 off (on page 18)
+    engine::Sprite* backButton = nullptr;   ///< opacity 255 active, 150 off (on page 1)
+    engine::Sprite* playButton = nullptr;   ///< follows a dragged finger
+    engine::Node* itemStrip = nullptr;      ///< the sliding container of the pages, z 100
+    std::array<engine::Node*, kPageCount> itemPages{};  ///< page i + 1, at x = i × 768 × scaleX
     std::array<engine::Sprite*, kPageCount> itemCaptions{};  ///< "card_text_%d.png"
     std::array<engine::Sprite*, kPageCount> itemPictures{};  ///< "play_item_%d.png"
-    int pageIndex = 0;                       ///< page on show, from 0; always play_int − 1
-    engine::Node* settingsPanel = nullptr;   ///< the settings overlay, z 10000
+    int pageIndex = 0;                      ///< page on show, from 0; always play_int − 1
+    engine::Node* settingsPanel = nullptr;  ///< the settings overlay, z 10000
 };

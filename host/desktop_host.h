@@ -19,7 +19,7 @@ namespace host {
 enum class AdMode { Simulate, Grant, Off };
 
 class DesktopHost : public host_bridge::Host {
-public:
+  public:
     DesktopHost(engine::Engine& engine, AdMode mode);
     ~DesktopHost() override;
 
@@ -37,7 +37,7 @@ public:
 
     struct Detail;
 
-private:
+  private:
     std::unique_ptr<Detail> d_;
 };
 

@@ -14,7 +14,9 @@ namespace {
 constexpr double kEpsilon = 1e-9;
 constexpr double kForever = std::numeric_limits<double>::infinity();
 
-double clamp01(double t) { return t < 0 ? 0 : (t > 1 ? 1 : t); }
+double clamp01(double t) {
+    return t < 0 ? 0 : (t > 1 ? 1 : t);
+}
 }  // namespace
 
 void Action::advanceTo(double seconds) {
@@ -39,7 +41,7 @@ namespace {
 // [SECTION] Interval actions ---------------------------------------------------------------------
 
 class MoveTo : public Action {
-public:
+  public:
     MoveTo(double d, Vec2 to) : Action(d), to_(to) {}
     void start(Node* t) override {
         Action::start(t);
@@ -51,12 +53,12 @@ public:
     }
     ActionPtr clone() const override { return std::make_unique<MoveTo>(duration_, to_); }
 
-private:
+  private:
     Vec2 to_, from_;
 };
 
 class ScaleTo : public Action {
-public:
+  public:
     ScaleTo(double d, float sx, float sy) : Action(d), toX_(sx), toY_(sy) {}
     void start(Node* t) override {
         Action::start(t);
@@ -69,12 +71,12 @@ public:
     }
     ActionPtr clone() const override { return std::make_unique<ScaleTo>(duration_, toX_, toY_); }
 
-private:
+  private:
     float toX_, toY_, fromX_ = 1, fromY_ = 1;
 };
 
 class RotateTo : public Action {
-public:
+  public:
     RotateTo(double d, float to) : Action(d), to_(to) {}
     void start(Node* t) override {
         Action::start(t);
@@ -86,13 +88,13 @@ public:
     void update(double t) override { target_->setRotation(float(start_ + diff_ * t)); }
     ActionPtr clone() const override { return std::make_unique<RotateTo>(duration_, to_); }
 
-private:
+  private:
     float to_;
     double start_ = 0, diff_ = 0;
 };
 
 class TintTo : public Action {
-public:
+  public:
     TintTo(double d, Color3B to) : Action(d), to_(to) {}
     void start(Node* t) override {
         Action::start(t);
@@ -106,21 +108,22 @@ public:
     }
     ActionPtr clone() const override { return std::make_unique<TintTo>(duration_, to_); }
 
-private:
+  private:
     Color3B to_, from_;
 };
 
 class Delay : public Action {
-public:
+  public:
     explicit Delay(double d) : Action(d) {}
     void update(double) override {}
     ActionPtr clone() const override { return std::make_unique<Delay>(duration_); }
 };
 
 class AnimateFrames : public Action {
-public:
+  public:
     AnimateFrames(std::vector<std::string> frames, double perFrame)
-        : Action(perFrame * double(frames.size())), frames_(std::move(frames)),
+        : Action(perFrame * double(frames.size())),
+          frames_(std::move(frames)),
           perFrame_(perFrame) {}
     void start(Node* t) override {
         Action::start(t);
@@ -138,11 +141,9 @@ public:
             sprite_->setTexture(frames_[std::size_t(i)]);
         }
     }
-    ActionPtr clone() const override {
-        return std::make_unique<AnimateFrames>(frames_, perFrame_);
-    }
+    ActionPtr clone() const override { return std::make_unique<AnimateFrames>(frames_, perFrame_); }
 
-private:
+  private:
     std::vector<std::string> frames_;
     double perFrame_;
     Sprite* sprite_ = nullptr;
@@ -152,7 +153,7 @@ private:
 // [SECTION] Instant actions ----------------------------------------------------------------------
 
 class Instant : public Action {
-public:
+  public:
     Instant() : Action(0) {}
     void start(Node* t) override {
         Action::start(t);
@@ -165,29 +166,29 @@ public:
     }
     virtual void run() = 0;
 
-private:
+  private:
     bool done_ = false;
 };
 
 class Show : public Instant {
-public:
+  public:
     explicit Show(bool visible) : visible_(visible) {}
     void run() override { target_->setVisible(visible_); }
     ActionPtr clone() const override { return std::make_unique<Show>(visible_); }
 
-private:
+  private:
     bool visible_;
 };
 
 class CallFunc : public Instant {
-public:
+  public:
     explicit CallFunc(std::function<void()> fn) : fn_(std::move(fn)) {}
     void run() override {
         if (fn_) fn_();
     }
     ActionPtr clone() const override { return std::make_unique<CallFunc>(fn_); }
 
-private:
+  private:
     std::function<void()> fn_;
 };
 
@@ -214,9 +215,10 @@ std::vector<ActionPtr> cloneAll(const std::vector<ActionPtr>& v) {
 }
 
 class Sequence : public Action {
-public:
+  public:
     explicit Sequence(std::vector<ActionPtr> actions)
-        : Action(totalOf(actions, true)), actions_(std::move(actions)),
+        : Action(totalOf(actions, true)),
+          actions_(std::move(actions)),
           forever_(anyForever(actions_)) {}
     bool isForever() const override { return forever_; }
     void start(Node* t) override {
@@ -254,7 +256,7 @@ public:
     }
     ActionPtr clone() const override { return std::make_unique<Sequence>(cloneAll(actions_)); }
 
-private:
+  private:
     std::vector<ActionPtr> actions_;
     bool forever_;
     std::size_t index_ = 0;
@@ -263,10 +265,12 @@ private:
 };
 
 class Spawn : public Action {
-public:
+  public:
     explicit Spawn(std::vector<ActionPtr> actions)
-        : Action(totalOf(actions, false)), actions_(std::move(actions)),
-          forever_(anyForever(actions_)), done_(actions_.size(), false) {}
+        : Action(totalOf(actions, false)),
+          actions_(std::move(actions)),
+          forever_(anyForever(actions_)),
+          done_(actions_.size(), false) {}
     bool isForever() const override { return forever_; }
     void start(Node* t) override {
         Action::start(t);
@@ -292,7 +296,7 @@ public:
     }
     ActionPtr clone() const override { return std::make_unique<Spawn>(cloneAll(actions_)); }
 
-private:
+  private:
     std::vector<ActionPtr> actions_;
     bool forever_;
     std::vector<bool> done_;
@@ -300,10 +304,11 @@ private:
 
 // Repeats `inner` n times (n < 0: forever). Time beyond the end of a cycle carries into the next.
 class Repeat : public Action {
-public:
+  public:
     Repeat(ActionPtr inner, long times)
         : Action(times < 0 ? kForever : inner->duration() * double(std::max(0L, times))),
-          inner_(std::move(inner)), times_(times) {}
+          inner_(std::move(inner)),
+          times_(times) {}
     bool isForever() const override { return times_ < 0; }
     void start(Node* t) override {
         Action::start(t);
@@ -345,14 +350,14 @@ public:
     }
     ActionPtr clone() const override { return std::make_unique<Repeat>(inner_->clone(), times_); }
 
-private:
+  private:
     ActionPtr inner_;
     long times_;
     long cycle_ = 0;
 };
 
 class EaseBackOut : public Action {
-public:
+  public:
     explicit EaseBackOut(ActionPtr inner) : Action(inner->duration()), inner_(std::move(inner)) {}
     void start(Node* t) override {
         Action::start(t);
@@ -362,7 +367,7 @@ public:
     void stop() override { inner_->stop(); }
     ActionPtr clone() const override { return std::make_unique<EaseBackOut>(inner_->clone()); }
 
-private:
+  private:
     ActionPtr inner_;
 };
 
@@ -370,19 +375,33 @@ private:
 
 // [SECTION] Factories ----------------------------------------------------------------------------
 
-ActionPtr moveTo(double seconds, Vec2 to) { return std::make_unique<MoveTo>(seconds, to); }
-ActionPtr scaleTo(double seconds, float s) { return std::make_unique<ScaleTo>(seconds, s, s); }
+ActionPtr moveTo(double seconds, Vec2 to) {
+    return std::make_unique<MoveTo>(seconds, to);
+}
+ActionPtr scaleTo(double seconds, float s) {
+    return std::make_unique<ScaleTo>(seconds, s, s);
+}
 ActionPtr scaleTo(double seconds, float sx, float sy) {
     return std::make_unique<ScaleTo>(seconds, sx, sy);
 }
 ActionPtr rotateTo(double seconds, float degrees) {
     return std::make_unique<RotateTo>(seconds, degrees);
 }
-ActionPtr tintTo(double seconds, Color3B to) { return std::make_unique<TintTo>(seconds, to); }
-ActionPtr delay(double seconds) { return std::make_unique<Delay>(seconds); }
-ActionPtr show() { return std::make_unique<Show>(true); }
-ActionPtr hide() { return std::make_unique<Show>(false); }
-ActionPtr callFunc(std::function<void()> fn) { return std::make_unique<CallFunc>(std::move(fn)); }
+ActionPtr tintTo(double seconds, Color3B to) {
+    return std::make_unique<TintTo>(seconds, to);
+}
+ActionPtr delay(double seconds) {
+    return std::make_unique<Delay>(seconds);
+}
+ActionPtr show() {
+    return std::make_unique<Show>(true);
+}
+ActionPtr hide() {
+    return std::make_unique<Show>(false);
+}
+ActionPtr callFunc(std::function<void()> fn) {
+    return std::make_unique<CallFunc>(std::move(fn));
+}
 ActionPtr animateFrames(std::vector<std::string> pictureFiles, double secondsPerFrame) {
     return std::make_unique<AnimateFrames>(std::move(pictureFiles), secondsPerFrame);
 }
@@ -395,7 +414,11 @@ ActionPtr spawn(std::vector<ActionPtr> actions) {
 ActionPtr repeat(ActionPtr action, int times) {
     return std::make_unique<Repeat>(std::move(action), std::max(0, times));
 }
-ActionPtr repeatForever(ActionPtr action) { return std::make_unique<Repeat>(std::move(action), -1); }
-ActionPtr easeBackOut(ActionPtr action) { return std::make_unique<EaseBackOut>(std::move(action)); }
+ActionPtr repeatForever(ActionPtr action) {
+    return std::make_unique<Repeat>(std::move(action), -1);
+}
+ActionPtr easeBackOut(ActionPtr action) {
+    return std::make_unique<EaseBackOut>(std::move(action));
+}
 
 }  // namespace engine

@@ -17,6 +17,8 @@ Application::~Application() {
     if (g_instance == this) g_instance = nullptr;
 }
 
-Application* Application::instance() { return g_instance; }
+Application* Application::instance() {
+    return g_instance;
+}
 
 }  // namespace engine

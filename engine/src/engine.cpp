@@ -54,25 +54,57 @@ Engine& Engine::current() {
     assert(g_current && "no engine is running");
     return *g_current;
 }
-bool Engine::hasCurrent() { return g_current != nullptr; }
+bool Engine::hasCurrent() {
+    return g_current != nullptr;
+}
 
-SceneManager& Engine::sceneManager() { return *d_->scenes; }
-TextureCache& Engine::textures() { return *d_->textures; }
-ResourcePath& Engine::resources() { return d_->resources; }
-KeyValueStore& Engine::store() { return *d_->store; }
-Audio& Engine::audio() { return *d_->audio; }
-Platform& Engine::platform() { return *d_->platform; }
-RandomSource& Engine::random() { return *d_->random; }
-InputDispatcher& Engine::input() { return *d_->input; }
-Log& Engine::log() { return d_->log; }
-Trace& Engine::trace() { return d_->trace; }
-Backend& Engine::backend() { return d_->backend; }
-Engine::Detail& Engine::detail() { return *d_; }
-double Engine::time() const { return d_->time; }
-std::uint64_t Engine::frameCount() const { return d_->frame; }
+SceneManager& Engine::sceneManager() {
+    return *d_->scenes;
+}
+TextureCache& Engine::textures() {
+    return *d_->textures;
+}
+ResourcePath& Engine::resources() {
+    return d_->resources;
+}
+KeyValueStore& Engine::store() {
+    return *d_->store;
+}
+Audio& Engine::audio() {
+    return *d_->audio;
+}
+Platform& Engine::platform() {
+    return *d_->platform;
+}
+RandomSource& Engine::random() {
+    return *d_->random;
+}
+InputDispatcher& Engine::input() {
+    return *d_->input;
+}
+Log& Engine::log() {
+    return d_->log;
+}
+Trace& Engine::trace() {
+    return d_->trace;
+}
+Backend& Engine::backend() {
+    return d_->backend;
+}
+Engine::Detail& Engine::detail() {
+    return *d_;
+}
+double Engine::time() const {
+    return d_->time;
+}
+std::uint64_t Engine::frameCount() const {
+    return d_->frame;
+}
 
 namespace detail {
-Engine::Detail* currentDetail() { return g_current ? &g_current->detail() : nullptr; }
+Engine::Detail* currentDetail() {
+    return g_current ? &g_current->detail() : nullptr;
+}
 
 bool actionCancelled() {
     Engine::Detail* ed = currentDetail();
@@ -91,7 +123,9 @@ void registerParticles(ParticleSystem* system) {
 
 // [SECTION] Frame step -------------------------------------------------------------------------
 
-void Engine::pushInput(InputEvent event) { d_->queue.push_back(std::move(event)); }
+void Engine::pushInput(InputEvent event) {
+    d_->queue.push_back(std::move(event));
+}
 
 void Engine::step(double dt) {
     Detail& d = *d_;
@@ -125,7 +159,9 @@ void Engine::step(double dt) {
     d.inFrame = false;
 }
 
-void Engine::Detail::bury(std::unique_ptr<Node> node) { graveyard.push_back(std::move(node)); }
+void Engine::Detail::bury(std::unique_ptr<Node> node) {
+    graveyard.push_back(std::move(node));
+}
 
 void Engine::Detail::runTimers(double dt) {
     // Timers scheduled during this phase are appended and are not looked at before the next
@@ -136,34 +172,34 @@ void Engine::Detail::runTimers(double dt) {
         if (t->dead || t->scheduledFrame == frame || !t->node->isRunning()) continue;
         t->elapsed += dt;
         switch (t->kind) {
-        case Timer::Kind::PerFrame:
-            // A timer unscheduled by its own call is only marked; it is freed after the phase.
-            t->perFrame(dt);
-            break;
-        case Timer::Kind::Once:
-            if (t->elapsed >= t->interval - kEpsilon) {
-                t->dead = true;
-                ++deadTimers;
-                --t->node->detail().timerCount;
-                auto fn = std::move(t->fn);
-                fn();
-            }
-            break;
-        case Timer::Kind::Repeat: {
-            if (t->interval <= 0) {
-                t->fn();
+            case Timer::Kind::PerFrame:
+                // A timer unscheduled by its own call is only marked; it is freed after the phase.
+                t->perFrame(dt);
+                break;
+            case Timer::Kind::Once:
+                if (t->elapsed >= t->interval - kEpsilon) {
+                    t->dead = true;
+                    ++deadTimers;
+                    --t->node->detail().timerCount;
+                    auto fn = std::move(t->fn);
+                    fn();
+                }
+                break;
+            case Timer::Kind::Repeat: {
+                if (t->interval <= 0) {
+                    t->fn();
+                    break;
+                }
+                // Several intervals in one long frame fire several times (bounded).
+                for (int k = 0;
+                     k < 1000 && !timers[i]->dead && t->elapsed >= t->interval - kEpsilon; ++k) {
+                    t->elapsed -= t->interval;
+                    if (t->elapsed < 0) t->elapsed = 0;
+                    t->fn();
+                    if (!t->node->isRunning()) break;
+                }
                 break;
             }
-            // Several intervals in one long frame fire several times (bounded).
-            for (int k = 0; k < 1000 && !timers[i]->dead && t->elapsed >= t->interval - kEpsilon;
-                 ++k) {
-                t->elapsed -= t->interval;
-                if (t->elapsed < 0) t->elapsed = 0;
-                t->fn();
-                if (!t->node->isRunning()) break;
-            }
-            break;
-        }
         }
     }
 }

@@ -43,7 +43,7 @@ struct Timer {
 
 /// The game's view of sound, over the backend's player.
 class AudioImpl : public Audio {
-public:
+  public:
     AudioImpl(SoundPlayer& player, const ResourcePath& path, Log& log, Trace& trace)
         : player_(player), path_(path), log_(log), trace_(trace) {}
     unsigned playEffect(const std::string& name, bool loop, float pitch, float pan,
@@ -55,7 +55,7 @@ public:
     void resumeMusic() override;
     void preloadEffect(const std::string& name) override;
 
-private:
+  private:
     SoundPlayer& player_;
     const ResourcePath& path_;
     Log& log_;
@@ -64,19 +64,19 @@ private:
 
 /// The backend's platform with every call recorded in the trace.
 class TracedPlatform : public Platform {
-public:
+  public:
     TracedPlatform(Platform& inner, Trace& trace) : inner_(inner), trace_(trace) {}
     bool openLink(const std::string& text) override;
     void debugLog(const std::string& tag, const std::string& text) override;
 
-private:
+  private:
     Platform& inner_;
     Trace& trace_;
 };
 
 /// Scene-graph-priority dispatch of touches and keys.
 class InputDispatcherImpl : public InputDispatcher {
-public:
+  public:
     explicit InputDispatcherImpl(Engine& engine) : engine_(engine) {}
     int addTouchListener(Node* owner, TouchListener listener) override;
     int addKeyListener(Node* owner, KeyListener listener) override;
@@ -96,7 +96,7 @@ public:
         bool removed = false;
     };
 
-private:
+  private:
     /// Gives `e` its handle and owner and appends it; returns the handle.
     int add(Node* owner, std::shared_ptr<Entry> e);
     void erase(std::size_t index);

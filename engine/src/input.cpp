@@ -124,18 +124,18 @@ void InputDispatcherImpl::dispatch(const InputEvent& event) {
         if (e->removed || !e->owner->isRunning()) continue;
         const TouchListener& l = e->touch;
         switch (te.phase) {
-        case TouchPhase::Began:
-            if (l.began) l.began(set);
-            break;
-        case TouchPhase::Moved:
-            if (l.moved) l.moved(set);
-            break;
-        case TouchPhase::Ended:
-            if (l.ended) l.ended(set);
-            break;
-        case TouchPhase::Cancelled:
-            if (l.cancelled) l.cancelled(set);
-            break;
+            case TouchPhase::Began:
+                if (l.began) l.began(set);
+                break;
+            case TouchPhase::Moved:
+                if (l.moved) l.moved(set);
+                break;
+            case TouchPhase::Ended:
+                if (l.ended) l.ended(set);
+                break;
+            case TouchPhase::Cancelled:
+                if (l.cancelled) l.cancelled(set);
+                break;
         }
     }
 }

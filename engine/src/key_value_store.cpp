@@ -55,7 +55,9 @@ bool unescapeKey(const std::string& text, std::string& out) {
     return true;
 }
 
-std::string errnoText() { return std::strerror(errno); }
+std::string errnoText() {
+    return std::strerror(errno);
+}
 
 // Writes all of `text` to `fd`.
 bool writeAll(int fd, const std::string& text) {

@@ -11,9 +11,13 @@ Size windowSize() {
 }
 }  // namespace
 
-Scene::Scene() { setContentSize(windowSize()); }
+Scene::Scene() {
+    setContentSize(windowSize());
+}
 
-Layer::Layer() { setContentSize(windowSize()); }
+Layer::Layer() {
+    setContentSize(windowSize());
+}
 
 bool Layer::init() {
     setContentSize(windowSize());

@@ -29,19 +29,39 @@ bool drawsBefore(const Node* x, const Node* y) {
 void sinCosDegrees(double degrees, double& s, double& c) {
     double r = std::fmod(degrees, 360.0);
     if (r < 0) r += 360.0;
-    if (r == 0) { s = 0; c = 1; return; }
-    if (r == 90) { s = 1; c = 0; return; }
-    if (r == 180) { s = 0; c = -1; return; }
-    if (r == 270) { s = -1; c = 0; return; }
+    if (r == 0) {
+        s = 0;
+        c = 1;
+        return;
+    }
+    if (r == 90) {
+        s = 1;
+        c = 0;
+        return;
+    }
+    if (r == 180) {
+        s = 0;
+        c = -1;
+        return;
+    }
+    if (r == 270) {
+        s = -1;
+        c = 0;
+        return;
+    }
     const double rad = degrees * 3.14159265358979323846 / 180.0;
     s = std::sin(rad);
     c = std::cos(rad);
 }
 }  // namespace
 
-std::size_t Engine::liveNodeCount() { return g_liveNodes.load(); }
+std::size_t Engine::liveNodeCount() {
+    return g_liveNodes.load();
+}
 
-Node::Node() : detail_(std::make_unique<Detail>()) { ++g_liveNodes; }
+Node::Node() : detail_(std::make_unique<Detail>()) {
+    ++g_liveNodes;
+}
 
 Node::~Node() {
     // Children go first (they may be registered with the engine too).
@@ -54,12 +74,24 @@ void Node::draw(Renderer&, const AffineTransform&) const {}
 
 // ---- Transform ---------------------------------------------------------------------------
 
-void Node::setPosition(Vec2 p) { position_ = p; }
-void Node::setAnchorPoint(Vec2 a) { anchor_ = a; }
-void Node::setContentSize(Size s) { contentSize_ = s; }
-void Node::setScaleX(float s) { scaleX_ = s; }
-void Node::setScaleY(float s) { scaleY_ = s; }
-void Node::setRotation(float degrees) { rotation_ = degrees; }
+void Node::setPosition(Vec2 p) {
+    position_ = p;
+}
+void Node::setAnchorPoint(Vec2 a) {
+    anchor_ = a;
+}
+void Node::setContentSize(Size s) {
+    contentSize_ = s;
+}
+void Node::setScaleX(float s) {
+    scaleX_ = s;
+}
+void Node::setScaleY(float s) {
+    scaleY_ = s;
+}
+void Node::setRotation(float degrees) {
+    rotation_ = degrees;
+}
 
 AffineTransform Node::nodeToParentTransform() const {
     // translate(position) · rotate(clockwise, y up) · scale · translate(−anchor × size)
@@ -235,8 +267,7 @@ void Node::removeChild(Node* child) {
     Detail::cleanupTree(*child);
     std::unique_ptr<Node> own = Detail::detach(*this, child);
     Engine::Detail* ed = detail::currentDetail();
-    if (ed && ed->inFrame)
-        ed->bury(std::move(own));
+    if (ed && ed->inFrame) ed->bury(std::move(own));
     // Outside a frame step the node goes at once.
 }
 
@@ -267,7 +298,9 @@ Action* Node::runAction(std::unique_ptr<Action> action) {
     return raw;
 }
 
-void Node::stopAllActions() { detail::stopActionsOf(*this); }
+void Node::stopAllActions() {
+    detail::stopActionsOf(*this);
+}
 
 void Node::stopAction(Action* action) {
     Engine::Detail* ed = detail::currentDetail();
@@ -341,7 +374,9 @@ void Node::unschedule(std::string_view key) {
     }
 }
 
-void Node::unscheduleAllTimers() { detail::stopTimersOf(*this); }
+void Node::unscheduleAllTimers() {
+    detail::stopTimersOf(*this);
+}
 
 bool Node::isScheduled(std::string_view key) const {
     Engine::Detail* ed = detail::currentDetail();

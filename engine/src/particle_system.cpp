@@ -74,7 +74,8 @@ std::optional<EmitterConfig> EmitterConfig::fromPlist(const PlistValue& root, st
     c.angleVariance = r.num("angleVariance", 0, -deg, deg);
     c.speed = r.num("speed", 0, -big, big);
     c.speedVariance = r.num("speedVariance", 0, -big, big);
-    c.gravity = Vec2{float(r.num("gravityx", 0, -big, big)), float(r.num("gravityy", 0, -big, big))};
+    c.gravity =
+        Vec2{float(r.num("gravityx", 0, -big, big)), float(r.num("gravityy", 0, -big, big))};
     c.radialAcceleration = r.num("radialAcceleration", 0, -big, big);
     c.radialAccelVariance = r.num("radialAccelVariance", 0, -big, big);
     c.tangentialAcceleration = r.num("tangentialAcceleration", 0, -big, big);
@@ -148,7 +149,9 @@ void ParticleSystem::setDuration(double seconds) {
     config_.duration = std::isfinite(seconds) && seconds >= 0 ? seconds : -1;
 }
 
-bool ParticleSystem::isFinished() const { return !active_ && particles_.empty(); }
+bool ParticleSystem::isFinished() const {
+    return !active_ && particles_.empty();
+}
 
 namespace {
 // A uniform value in [-1, 1] from the engine's random source.
@@ -166,8 +169,10 @@ void ParticleSystem::emit() {
     p.pos = Vec2{float(c.sourcePositionVariance.x * minusOneToOne()),
                  float(c.sourcePositionVariance.y * minusOneToOne())};
     for (int i = 0; i < 4; ++i) {
-        const float s = std::clamp(float(c.startColor[i] + c.startColorVariance[i] * minusOneToOne()), 0.f, 1.f);
-        const float f = std::clamp(float(c.finishColor[i] + c.finishColorVariance[i] * minusOneToOne()), 0.f, 1.f);
+        const float s = std::clamp(
+            float(c.startColor[i] + c.startColorVariance[i] * minusOneToOne()), 0.f, 1.f);
+        const float f = std::clamp(
+            float(c.finishColor[i] + c.finishColorVariance[i] * minusOneToOne()), 0.f, 1.f);
         p.color[i] = s;
         p.deltaColor[i] = float((f - s) / p.timeToLive);
     }
@@ -175,8 +180,9 @@ void ParticleSystem::emit() {
     if (c.finishSize < 0)  // -1: keep the start size
         p.deltaSize = 0;
     else
-        p.deltaSize = (std::max(0.0, c.finishSize + c.finishSizeVariance * minusOneToOne()) - p.size) /
-                      p.timeToLive;
+        p.deltaSize =
+            (std::max(0.0, c.finishSize + c.finishSizeVariance * minusOneToOne()) - p.size) /
+            p.timeToLive;
     const double angle = (c.angle + c.angleVariance * minusOneToOne()) * kPi / 180.0;
     if (c.emitterType == 0) {
         const double speed = c.speed + c.speedVariance * minusOneToOne();
@@ -238,7 +244,8 @@ void ParticleSystem::simulate(double dt) {
         } else {
             p.angle += p.degreesPerSecond * dt;
             p.radius += p.deltaRadius * dt;
-            p.pos = Vec2{float(-std::cos(p.angle) * p.radius), float(-std::sin(p.angle) * p.radius)};
+            p.pos =
+                Vec2{float(-std::cos(p.angle) * p.radius), float(-std::sin(p.angle) * p.radius)};
         }
         for (int k = 0; k < 4; ++k) p.color[k] += float(p.deltaColor[k] * dt);
         p.size = std::max(0.0, p.size + p.deltaSize * dt);

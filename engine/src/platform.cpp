@@ -6,16 +6,16 @@ namespace engine {
 
 namespace {
 class PlatformRandom : public RandomSource {
-public:
+  public:
     std::uint32_t next() override { return std::uint32_t(device_()); }
 
-private:
+  private:
     std::random_device device_;
 };
 
 // splitmix64: small, fast and reproducible; the upper half of each output is used.
 class SeededRandom : public RandomSource {
-public:
+  public:
     explicit SeededRandom(std::uint64_t seed) : state_(seed) {}
     std::uint32_t next() override {
         std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
@@ -25,12 +25,14 @@ public:
         return std::uint32_t(z >> 32);
     }
 
-private:
+  private:
     std::uint64_t state_;
 };
 }  // namespace
 
-std::unique_ptr<RandomSource> makePlatformRandom() { return std::make_unique<PlatformRandom>(); }
+std::unique_ptr<RandomSource> makePlatformRandom() {
+    return std::make_unique<PlatformRandom>();
+}
 std::unique_ptr<RandomSource> makeSeededRandom(std::uint64_t seed) {
     return std::make_unique<SeededRandom>(seed);
 }

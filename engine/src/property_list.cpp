@@ -4,9 +4,8 @@
 #include <climits>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
-
 #include <pugixml.hpp>
+#include <sstream>
 
 namespace engine {
 

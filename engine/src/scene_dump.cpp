@@ -13,7 +13,9 @@ namespace engine {
 
 namespace {
 
-void indent(std::string& out, int depth) { out.append(static_cast<std::size_t>(depth) * 2, ' '); }
+void indent(std::string& out, int depth) {
+    out.append(static_cast<std::size_t>(depth) * 2, ' ');
+}
 
 void key(std::string& out, int depth, const char* name) {
     out += ",\n";

@@ -62,8 +62,7 @@ void release(Engine& e, std::unique_ptr<Scene> scene) {
     if (!scene) return;
     retire(e, *scene);
     Engine::Detail& ed = e.detail();
-    if (ed.inFrame)
-        ed.bury(std::move(scene));
+    if (ed.inFrame) ed.bury(std::move(scene));
 }
 
 }  // namespace
@@ -93,26 +92,52 @@ void SceneManager::replaceSceneWithFade(std::unique_ptr<Scene> scene, double sec
     if (!engine_.detail().inFrame) detail::sceneManagerEndOfFrame(*this);
 }
 
-Scene* SceneManager::getRunningScene() const { return d_->running.get(); }
-bool SceneManager::isInTransition() const { return d_->fading; }
+Scene* SceneManager::getRunningScene() const {
+    return d_->running.get();
+}
+bool SceneManager::isInTransition() const {
+    return d_->fading;
+}
 
-void SceneManager::setDesignResolution(Size size, ResolutionPolicy) { d_->winSize = size; }
-Size SceneManager::getWinSize() const { return d_->winSize; }
-void SceneManager::setAnimationInterval(double seconds) { d_->interval = seconds; }
-double SceneManager::getAnimationInterval() const { return d_->interval; }
-void SceneManager::setDisplayStats(bool on) { d_->stats = on; }
-bool SceneManager::isDisplayStats() const { return d_->stats; }
-void SceneManager::stopAnimation() { d_->animating = false; }
-void SceneManager::startAnimation() { d_->animating = true; }
-bool SceneManager::isAnimating() const { return d_->animating; }
+void SceneManager::setDesignResolution(Size size, ResolutionPolicy) {
+    d_->winSize = size;
+}
+Size SceneManager::getWinSize() const {
+    return d_->winSize;
+}
+void SceneManager::setAnimationInterval(double seconds) {
+    d_->interval = seconds;
+}
+double SceneManager::getAnimationInterval() const {
+    return d_->interval;
+}
+void SceneManager::setDisplayStats(bool on) {
+    d_->stats = on;
+}
+bool SceneManager::isDisplayStats() const {
+    return d_->stats;
+}
+void SceneManager::stopAnimation() {
+    d_->animating = false;
+}
+void SceneManager::startAnimation() {
+    d_->animating = true;
+}
+bool SceneManager::isAnimating() const {
+    return d_->animating;
+}
 
 void SceneManager::end() {
     d_->endRequested = true;
     if (!engine_.detail().inFrame) detail::sceneManagerEndOfFrame(*this);
 }
-bool SceneManager::hasEnded() const { return d_->ended; }
+bool SceneManager::hasEnded() const {
+    return d_->ended;
+}
 
-bool SceneManager::hasView() const { return engine_.backend().hasView(); }
+bool SceneManager::hasView() const {
+    return engine_.backend().hasView();
+}
 bool SceneManager::createView(const std::string& title) {
     return engine_.backend().createView(title);
 }

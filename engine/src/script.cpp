@@ -8,8 +8,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <system_error>
 #include <sstream>
+#include <system_error>
 
 namespace engine::script {
 
@@ -24,13 +24,19 @@ struct CommandInfo {
 
 // Every command with the arguments it takes.
 constexpr CommandInfo kCommands[] = {
-    {"tap", Command::Tap, 2, false},       {"down", Command::Down, 2, false},
-    {"move", Command::Move, 2, false},     {"up", Command::Up, 2, false},
-    {"cancel", Command::Cancel, 2, false}, {"drag", Command::Drag, 5, false},
-    {"key", Command::Key, 0, false},       {"background", Command::Background, 0, false},
+    {"tap", Command::Tap, 2, false},
+    {"down", Command::Down, 2, false},
+    {"move", Command::Move, 2, false},
+    {"up", Command::Up, 2, false},
+    {"cancel", Command::Cancel, 2, false},
+    {"drag", Command::Drag, 5, false},
+    {"key", Command::Key, 0, false},
+    {"background", Command::Background, 0, false},
     {"foreground", Command::Foreground, 0, false},
-    {"store", Command::Store, 0, true},    {"shot", Command::Shot, 0, true},
-    {"dump", Command::Dump, 0, true},      {"quit", Command::Quit, 0, false},
+    {"store", Command::Store, 0, true},
+    {"shot", Command::Shot, 0, true},
+    {"dump", Command::Dump, 0, true},
+    {"quit", Command::Quit, 0, false},
 };
 
 const CommandInfo* findCommand(std::string_view word) {
@@ -103,7 +109,8 @@ std::string parseLine(const std::vector<std::string_view>& words, Line& out) {
     if (!info) return "unknown command " + quoted(words[2]);
     out.command = info->command;
 
-    const std::size_t expected = 3 + info->numbers + (info->hasName ? (info->command == Command::Store ? 2 : 1) : 0);
+    const std::size_t expected =
+        3 + info->numbers + (info->hasName ? (info->command == Command::Store ? 2 : 1) : 0);
     std::string usage = std::string(info->word);
     if (words.size() < expected) return "too few arguments for '" + usage + "'";
     if (words.size() > expected) return "too many arguments for '" + usage + "'";
@@ -140,11 +147,13 @@ std::string parseLine(const std::vector<std::string_view>& words, Line& out) {
             break;
         }
         case Command::Shot:
-            if (!endsWith(words[3], ".png")) return "shot file " + quoted(words[3]) + " must end in .png";
+            if (!endsWith(words[3], ".png"))
+                return "shot file " + quoted(words[3]) + " must end in .png";
             out.name = std::string(words[3]);
             break;
         case Command::Dump:
-            if (!endsWith(words[3], ".json")) return "dump file " + quoted(words[3]) + " must end in .json";
+            if (!endsWith(words[3], ".json"))
+                return "dump file " + quoted(words[3]) + " must end in .json";
             out.name = std::string(words[3]);
             break;
         default:
@@ -237,10 +246,18 @@ std::vector<Step> timeline(const Script& script, double frame) {
                 touch(line.time, line, TouchPhase::Began, line.from);
                 touch(line.time + kTapSeconds, line, TouchPhase::Ended, line.from);
                 break;
-            case Command::Down: touch(line.time, line, TouchPhase::Began, line.from); break;
-            case Command::Move: touch(line.time, line, TouchPhase::Moved, line.from); break;
-            case Command::Up: touch(line.time, line, TouchPhase::Ended, line.from); break;
-            case Command::Cancel: touch(line.time, line, TouchPhase::Cancelled, line.from); break;
+            case Command::Down:
+                touch(line.time, line, TouchPhase::Began, line.from);
+                break;
+            case Command::Move:
+                touch(line.time, line, TouchPhase::Moved, line.from);
+                break;
+            case Command::Up:
+                touch(line.time, line, TouchPhase::Ended, line.from);
+                break;
+            case Command::Cancel:
+                touch(line.time, line, TouchPhase::Cancelled, line.from);
+                break;
             case Command::Drag: {
                 touch(line.time, line, TouchPhase::Began, line.from);
                 const int n = std::max(1, static_cast<int>(std::lround(line.seconds / frame)));

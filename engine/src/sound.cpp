@@ -41,10 +41,18 @@ void AudioImpl::stopAllEffects() {
     player_.stopAllEffects();
 }
 
-void AudioImpl::setEffectsVolume(float volume) { player_.setEffectsVolume(volume); }
-void AudioImpl::setMusicVolume(float volume) { player_.setMusicVolume(volume); }
-void AudioImpl::pauseMusic() { player_.pauseMusic(); }
-void AudioImpl::resumeMusic() { player_.resumeMusic(); }
+void AudioImpl::setEffectsVolume(float volume) {
+    player_.setEffectsVolume(volume);
+}
+void AudioImpl::setMusicVolume(float volume) {
+    player_.setMusicVolume(volume);
+}
+void AudioImpl::pauseMusic() {
+    player_.pauseMusic();
+}
+void AudioImpl::resumeMusic() {
+    player_.resumeMusic();
+}
 
 void AudioImpl::preloadEffect(const std::string& name) {
     if (const auto path = soundFile(path_, log_, name)) player_.preloadEffect(*path);

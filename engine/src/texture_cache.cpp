@@ -76,6 +76,8 @@ const Texture* TextureCache::get(const std::string& name) {
     return raw;
 }
 
-void TextureCache::clear() { cache_.clear(); }
+void TextureCache::clear() {
+    cache_.clear();
+}
 
 }  // namespace engine

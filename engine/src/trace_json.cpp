@@ -1,10 +1,10 @@
 #include "engine/trace_json.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <cerrno>
 
 namespace engine {
 
@@ -19,10 +19,20 @@ std::size_t utf8Length(std::string_view s) {
     std::uint32_t min = 0;
     std::uint32_t cp = 0;
     if (b0 < 0x80) return 1;
-    if ((b0 & 0xE0) == 0xC0) { n = 2; min = 0x80; cp = b0 & 0x1F; }
-    else if ((b0 & 0xF0) == 0xE0) { n = 3; min = 0x800; cp = b0 & 0x0F; }
-    else if ((b0 & 0xF8) == 0xF0) { n = 4; min = 0x10000; cp = b0 & 0x07; }
-    else return 0;
+    if ((b0 & 0xE0) == 0xC0) {
+        n = 2;
+        min = 0x80;
+        cp = b0 & 0x1F;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        n = 3;
+        min = 0x800;
+        cp = b0 & 0x0F;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        n = 4;
+        min = 0x10000;
+        cp = b0 & 0x07;
+    } else
+        return 0;
     if (s.size() < n) return 0;
     for (std::size_t i = 1; i < n; ++i) {
         const auto b = static_cast<unsigned char>(s[i]);
@@ -45,11 +55,21 @@ void appendString(std::string& out, std::string_view text) {
             out += static_cast<char>(c);
         } else if (c < 0x20) {
             switch (c) {
-                case '\n': out += "\\n"; break;
-                case '\r': out += "\\r"; break;
-                case '\t': out += "\\t"; break;
-                case '\b': out += "\\b"; break;
-                case '\f': out += "\\f"; break;
+                case '\n':
+                    out += "\\n";
+                    break;
+                case '\r':
+                    out += "\\r";
+                    break;
+                case '\t':
+                    out += "\\t";
+                    break;
+                case '\b':
+                    out += "\\b";
+                    break;
+                case '\f':
+                    out += "\\f";
+                    break;
                 default:
                     out += "\\u00";
                     out += hex[c >> 4];
@@ -89,8 +109,12 @@ static void appendShortest(std::string& out, T value) {
     out.append(buf, end);
 }
 
-void appendNumber(std::string& out, double value) { appendShortest(out, value); }
-void appendNumber(std::string& out, float value) { appendShortest(out, value); }
+void appendNumber(std::string& out, double value) {
+    appendShortest(out, value);
+}
+void appendNumber(std::string& out, float value) {
+    appendShortest(out, value);
+}
 
 }  // namespace json
 
@@ -126,10 +150,14 @@ std::string JsonLinesTrace::format(const TraceEvent& event) {
         line += ',';
         json::appendString(line, key);
         line += ':';
-        if (const auto* s = std::get_if<std::string>(&value)) json::appendString(line, *s);
-        else if (const auto* b = std::get_if<bool>(&value)) line += *b ? "true" : "false";
-        else if (const auto* d = std::get_if<double>(&value)) json::appendNumber(line, *d);
-        else line += std::to_string(std::get<long long>(value));
+        if (const auto* s = std::get_if<std::string>(&value))
+            json::appendString(line, *s);
+        else if (const auto* b = std::get_if<bool>(&value))
+            line += *b ? "true" : "false";
+        else if (const auto* d = std::get_if<double>(&value))
+            json::appendNumber(line, *d);
+        else
+            line += std::to_string(std::get<long long>(value));
     }
     line += '}';
     return line;

@@ -1,6 +1,7 @@
+#include "engine/action.h"
+
 #include <gtest/gtest.h>
 
-#include "engine/action.h"
 #include "engine/sprite.h"
 #include "fixtures.h"
 
@@ -25,9 +26,9 @@ TEST_F(ActionTest, RotateToTakesTheShortWayFromStartModulo360) {
     struct Case {
         float start, to, end;
     } cases[] = {
-        {0, 90, 90},      {0, 270, -90},   {350, 10, 370},  {10, 350, -10},  {0, 720, 360},
-        {360, 720, 360},  {-90, 180, -180}, {400, 0, 0},     {0, -720, -360}, {725, 0, 0},
-        {0, 180, 180},    {0, -180, -180},
+        {0, 90, 90},     {0, 270, -90},   {350, 10, 370},   {10, 350, -10},
+        {0, 720, 360},   {360, 720, 360}, {-90, 180, -180}, {400, 0, 0},
+        {0, -720, -360}, {725, 0, 0},     {0, 180, 180},    {0, -180, -180},
     };
     for (const auto& c : cases) {
         auto* n = stage.layer->add(Node::create());
@@ -75,8 +76,10 @@ TEST_F(ActionTest, SequenceRunsDelaysInstantsAndCallbackOnTheRightFrames) {
 TEST_F(ActionTest, OneLongFrameFinishesEveryChildInOrder) {
     auto* n = stage.layer->add(Node::create());
     std::vector<std::string> log;
-    n->runAction(seq(moveTo(0.1, {10, 0}), callFunc([&] { log.push_back("a@" + std::to_string(n->getPosition().x)); }),
-                     moveTo(0.2, {30, 0}), callFunc([&] { log.push_back("b@" + std::to_string(n->getPosition().x)); }),
+    n->runAction(seq(moveTo(0.1, {10, 0}),
+                     callFunc([&] { log.push_back("a@" + std::to_string(n->getPosition().x)); }),
+                     moveTo(0.2, {30, 0}),
+                     callFunc([&] { log.push_back("b@" + std::to_string(n->getPosition().x)); }),
                      moveTo(5, {100, 0})));
     stage.harness.frames(1);
     engine().step(1.0);
@@ -87,7 +90,8 @@ TEST_F(ActionTest, OneLongFrameFinishesEveryChildInOrder) {
 TEST_F(ActionTest, SpawnLastsAsLongAsItsLongestAndEaseOvershoots) {
     auto* n = stage.layer->add(Node::create());
     bool done = false;
-    n->runAction(seq(together(moveTo(0.5, {50, 0}), scaleTo(1, 0, 0)), callFunc([&] { done = true; })));
+    n->runAction(
+        seq(together(moveTo(0.5, {50, 0}), scaleTo(1, 0, 0)), callFunc([&] { done = true; })));
     stage.harness.frames(31);
     EXPECT_FLOAT_EQ(n->getPosition().x, 50);
     EXPECT_NEAR(n->getScaleX(), 0.5, 1e-3);
@@ -152,7 +156,8 @@ TEST_F(ActionTest, CallbackMayRemoveItsOwnNodeOrStopItsActions) {
                      callFunc([&] { ++after; }), moveTo(1, {5, 5})));
     auto* m = stage.layer->add(Node::create());
     m->runAction(seq(callFunc([&] { m->stopAllActions(); }), callFunc([&] { ++after; })));
-    m->runAction(repeatForever(seq(delay(0.1), callFunc([&] { m->stopAllActions(); }), callFunc([&] { ++after; }))));
+    m->runAction(repeatForever(
+        seq(delay(0.1), callFunc([&] { m->stopAllActions(); }), callFunc([&] { ++after; }))));
     stage.harness.advance(0.5);
     EXPECT_EQ(after, 0);
     EXPECT_EQ(m->getNumberOfRunningActions(), 0u);
@@ -163,13 +168,13 @@ TEST_F(ActionTest, CallbackMayReplaceTheScene) {
     const std::size_t before = Engine::liveNodeCount();
     auto* n = stage.layer->add(Node::create());
     int later = 0;
-    n->runAction(seq(delay(0.1), callFunc([&] {
-                         engine().sceneManager().replaceScene(Scene::create());
-                     }),
+    n->runAction(seq(delay(0.1),
+                     callFunc([&] { engine().sceneManager().replaceScene(Scene::create()); }),
                      delay(0.1), callFunc([&] { ++later; })));
     stage.harness.advance(0.5);
     EXPECT_EQ(later, 0);
-    EXPECT_EQ(Engine::liveNodeCount(), before - 1);  // old scene, layer and node gone; new scene here
+    EXPECT_EQ(Engine::liveNodeCount(),
+              before - 1);  // old scene, layer and node gone; new scene here
 }
 
 TEST_F(ActionTest, ActionOfANodeOutsideTheRunningSceneWaitsAndStartsValuesAtRun) {

@@ -11,9 +11,9 @@
 #include "engine/backend.h"
 #include "engine/headless/harness.h"
 #include "engine/label.h"
-#include "engine/texture_cache.h"
 #include "engine/layer.h"
 #include "engine/scene_manager.h"
+#include "engine/texture_cache.h"
 #include "tests/support/temp_dir.h"
 
 namespace fixtures {
@@ -93,7 +93,7 @@ inline void writePng(const std::string& path, int w, int h) {
 
 /// Records what a frame draws: picture names, "label:<text>", "particles", "fill:<alpha>".
 class RecordingRenderer : public engine::Renderer {
-public:
+  public:
     void beginFrame() override { drawn.clear(); }
     void drawPicture(const engine::Texture& t, const engine::AffineTransform& world,
                      std::uint8_t opacity, engine::Color3B) override {

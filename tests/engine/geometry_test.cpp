@@ -1,8 +1,8 @@
+#include "engine/geometry.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-
-#include "engine/geometry.h"
 
 using engine::AffineTransform;
 using engine::Rect;
@@ -13,8 +13,8 @@ TEST(Rect, ContainsPointIncludesEdgesAndEmptyContainsNothing) {
     struct Case {
         Vec2 p;
         bool inside;
-    } cases[] = {{{10, 20}, true},   {{40, 60}, true},   {{25, 40}, true}, {{9.99f, 30}, false},
-                 {{40.01f, 30}, false}, {{20, 60.01f}, false}};
+    } cases[] = {{{10, 20}, true},     {{40, 60}, true},      {{25, 40}, true},
+                 {{9.99f, 30}, false}, {{40.01f, 30}, false}, {{20, 60.01f}, false}};
     for (const auto& c : cases) EXPECT_EQ(r.containsPoint(c.p), c.inside) << c.p.x << "," << c.p.y;
     EXPECT_FALSE((Rect{10, 20, 0, 40}).containsPoint({10, 30}));
     EXPECT_FALSE((Rect{10, 20, 30, 0}).containsPoint({20, 20}));
@@ -26,7 +26,7 @@ TEST(Rect, IntersectsCountsSharedEdgesButNotEmptyRects) {
     EXPECT_TRUE(r.intersectsRect({10, 10, 5, 5}));  // shared corner
     EXPECT_TRUE(r.intersectsRect({2, 2, 1, 1}));    // inside
     EXPECT_FALSE(r.intersectsRect({10.5f, 0, 5, 5}));
-    EXPECT_FALSE(r.intersectsRect({5, 5, 0, 0}));   // a node scaled to 0 touches nothing
+    EXPECT_FALSE(r.intersectsRect({5, 5, 0, 0}));  // a node scaled to 0 touches nothing
 }
 
 TEST(AffineTransform, InverseUndoesAndSingularMapsNowhere) {

@@ -1,9 +1,10 @@
+#include "engine/input.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
 
-#include "engine/input.h"
 #include "fixtures.h"
 
 using namespace engine;

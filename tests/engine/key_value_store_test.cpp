@@ -1,8 +1,9 @@
+#include "engine/key_value_store.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "engine/key_value_store.h"
 #include "engine/log.h"
 #include "engine/trace.h"
 #include "fixtures.h"
@@ -67,7 +68,8 @@ TEST_F(StoreTest, FailedFlushKeepsTheGoodFileAndMemory) {
 
 TEST_F(StoreTest, CorruptFileIsMovedAsideReportedOnceAndStoreStartsEmpty) {
     const char* corrupt[] = {"garbage", "bramble-tots-store 1\nrectads=maybe\n",
-                             "bramble-tots-store 2\nrectads=true\n", "bramble-tots-store 1\n=true\n"};
+                             "bramble-tots-store 2\nrectads=true\n",
+                             "bramble-tots-store 1\n=true\n"};
     for (std::size_t i = 0; i < std::size(corrupt); ++i) {
         errors.clear();
         fixtures::writeFile(path(), corrupt[i]);
@@ -75,7 +77,8 @@ TEST_F(StoreTest, CorruptFileIsMovedAsideReportedOnceAndStoreStartsEmpty) {
         EXPECT_TRUE(s.values().empty());
         ASSERT_EQ(errors.size(), 1u) << corrupt[i];
         EXPECT_NE(errors[0].find("corrupt"), std::string::npos);
-        const std::string aside = i == 0 ? path() + ".corrupt" : path() + ".corrupt." + std::to_string(i);
+        const std::string aside =
+            i == 0 ? path() + ".corrupt" : path() + ".corrupt." + std::to_string(i);
         EXPECT_EQ(fixtures::readFile(aside), corrupt[i]);  // an older one is not overwritten
         EXPECT_FALSE(std::filesystem::exists(path()));
         s.setBool("AllowApplovin", true);

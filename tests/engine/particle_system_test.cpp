@@ -1,6 +1,7 @@
+#include "engine/particle_system.h"
+
 #include <gtest/gtest.h>
 
-#include "engine/particle_system.h"
 #include "engine/property_list.h"
 #include "fixtures.h"
 
@@ -11,7 +12,8 @@ using fixtures::TempDir;
 namespace {
 std::string emitter(const std::string& extra = "", int maxParticles = 50) {
     return R"(<plist><dict>
-      <key>maxParticles</key><integer>)" + std::to_string(maxParticles) + R"(</integer>
+      <key>maxParticles</key><integer>)" +
+           std::to_string(maxParticles) + R"(</integer>
       <key>duration</key><real>-1</real>
       <key>particleLifespan</key><real>0.5</real>
       <key>particleLifespanVariance</key><real>0.1</real>
@@ -80,7 +82,8 @@ TEST_F(ParticleTest, MissingOrHostileFileGivesAnEmptyFinishedSystemAndOneError) 
     fixtures::writeFile(dir.file("nan.plist"),
                         emitter("<key>tangentialAcceleration</key><string>nan</string>"));
     fixtures::writeFile(dir.file("array.plist"), "<plist><array/></plist>");
-    for (const char* name : {"none.plist", "huge.plist", "broken.plist", "nan.plist", "array.plist"}) {
+    for (const char* name :
+         {"none.plist", "huge.plist", "broken.plist", "nan.plist", "array.plist"}) {
         stage.harness.errors().clear();
         auto* p = stage.layer->add(ParticleSystem::create(name));
         EXPECT_TRUE(p->isFinished()) << name;
@@ -107,6 +110,5 @@ TEST_F(ParticleTest, RadiusEmitterKeepsParticlesOnTheirCircle) {
     auto* p = stage.layer->add(std::make_unique<ParticleSystem>(*config));
     stage.harness.advance(0.2);
     ASSERT_FALSE(p->particles().empty());
-    for (const Particle& q : p->particles())
-        EXPECT_NEAR(std::hypot(q.pos.x, q.pos.y), 100, 1e-2);
+    for (const Particle& q : p->particles()) EXPECT_NEAR(std::hypot(q.pos.x, q.pos.y), 100, 1e-2);
 }

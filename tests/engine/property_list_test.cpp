@@ -1,8 +1,9 @@
+#include "engine/property_list.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
 
-#include "engine/property_list.h"
 #include "fixtures.h"
 
 using namespace engine;
@@ -63,22 +64,32 @@ TEST(PropertyList, DecimalIntRule) {
         const char* text;
         int value;
     } cases[] = {
-        {"-3", -3},         {"12abc", 12},           {"abc", 0},          {"", 0},
-        {"+7", 7},          {"-", 0},                {"007", 7},          {"3.9", 3},
-        {" 5", 0},          {"2147483647", INT_MAX}, {"2147483648", INT_MAX},
-        {"-2147483648", INT_MIN}, {"-2147483649", INT_MIN},
-        {"99999999999999999999999999", INT_MAX}, {"-99999999999999999999999999x", INT_MIN},
+        {"-3", -3},
+        {"12abc", 12},
+        {"abc", 0},
+        {"", 0},
+        {"+7", 7},
+        {"-", 0},
+        {"007", 7},
+        {"3.9", 3},
+        {" 5", 0},
+        {"2147483647", INT_MAX},
+        {"2147483648", INT_MAX},
+        {"-2147483648", INT_MIN},
+        {"-2147483649", INT_MIN},
+        {"99999999999999999999999999", INT_MAX},
+        {"-99999999999999999999999999x", INT_MIN},
     };
     for (const auto& c : cases) EXPECT_EQ(parseDecimalInt(c.text), c.value) << '"' << c.text << '"';
 }
 
 TEST(PropertyList, MalformedInputGivesNulloptAndOneClearError) {
     const char* bad[] = {
-        "<plist><dict><key>a</key>",                          // not well-formed
-        "<plist><dict><key>a</key></dict></plist>",           // key without a value
-        "<plist><dict><string>a</string></dict></plist>",     // value without a key
-        "<plist><dict><key>a</key><blob/></dict></plist>",    // unknown element
-        "<plist></plist>",                                    // empty
+        "<plist><dict><key>a</key>",                        // not well-formed
+        "<plist><dict><key>a</key></dict></plist>",         // key without a value
+        "<plist><dict><string>a</string></dict></plist>",   // value without a key
+        "<plist><dict><key>a</key><blob/></dict></plist>",  // unknown element
+        "<plist></plist>",                                  // empty
         "",
     };
     for (const char* text : bad) {

@@ -71,7 +71,8 @@ TEST_F(SceneTest, ReplaceTakesEffectAtFrameEndAndReleasesTheOldScene) {
 TEST_F(SceneTest, ReplaceOutsideAFrameIsImmediateAndTheLastOfAFrameWins) {
     sm().runWithScene(sceneWith("a"));
     sm().replaceScene(sceneWith("b"));
-    EXPECT_EQ(std::string(static_cast<Named*>(sm().getRunningScene()->getChildren()[0])->name), "b");
+    EXPECT_EQ(std::string(static_cast<Named*>(sm().getRunningScene()->getChildren()[0])->name),
+              "b");
     sm().getRunningScene()->scheduleOnce(
         [&] {
             sm().replaceScene(sceneWith("c"));

@@ -37,7 +37,8 @@ TEST(Platform, LinksAndDebugLinesAreTracedAndForwarded) {
     p.debugLog("main", "hello");
     EXPECT_EQ(stage.harness.events("link").at(0).get("url"), "https://example.org/apps");
     EXPECT_EQ(stage.harness.events("log").at(0).get("tag"), "main");
-    EXPECT_EQ(stage.harness.backend().openedLinks(), std::vector<std::string>{"https://example.org/apps"});
+    EXPECT_EQ(stage.harness.backend().openedLinks(),
+              std::vector<std::string>{"https://example.org/apps"});
     EXPECT_EQ(stage.harness.backend().logLines(), std::vector<std::string>{"main: hello"});
 }
 

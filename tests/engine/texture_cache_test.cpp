@@ -1,8 +1,9 @@
+#include "engine/texture_cache.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/resources.h"
 #include "engine/sprite.h"
-#include "engine/texture_cache.h"
 #include "fixtures.h"
 
 using namespace engine;

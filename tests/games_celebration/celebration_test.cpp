@@ -25,13 +25,13 @@ namespace {
 
 /// A screen layer that owns a celebration, as the puzzle and the spelling screen do.
 class CelebratingLayer : public engine::Layer {
-public:
+  public:
     CelebratingLayer() : celebration(*this) {}
     Celebration celebration;
 };
 
 class CelebrationTest : public ::testing::Test {
-protected:
+  protected:
     CelebrationTest() {
         resetSharedState();
         layer = runLayer();
@@ -56,7 +56,8 @@ protected:
     std::vector<engine::Sprite*> balloonsNow() const {
         std::vector<engine::Sprite*> out;
         for (engine::Node* child : layer->getChildren())
-            if (child->getTag() > balloons::kTagBase) out.push_back(static_cast<engine::Sprite*>(child));
+            if (child->getTag() > balloons::kTagBase)
+                out.push_back(static_cast<engine::Sprite*>(child));
         return out;
     }
 
@@ -181,14 +182,14 @@ TEST(BalloonDraws, StartXAndRiseTime) {
         float x;
     };
     const Case cases[] = {
-        {64, 768, 0, 32},                 // minX
-        {64, 768, 703, 735},              // maxX − 1
-        {64, 768, 704, 32},               // wraps
+        {64, 768, 0, 32},                                   // minX
+        {64, 768, 703, 735},                                // maxX − 1
+        {64, 768, 704, 32},                                 // wraps
         {64, 768, 0xFFFFFFFFu, 0xFFFFFFFFu % 704 + 32.0f},  // unsigned modulo
-        {767, 768, 12345, 383},           // room for one place only
-        {100.6f, 768, 5, 55},             // bounds truncated: 50 and 717
-        {768, 768, 999, 384},             // as wide as the window: the centre
-        {1000, 768, 999, 384},            // wider: the centre too
+        {767, 768, 12345, 383},                             // room for one place only
+        {100.6f, 768, 5, 55},                               // bounds truncated: 50 and 717
+        {768, 768, 999, 384},                               // as wide as the window: the centre
+        {1000, 768, 999, 384},                              // wider: the centre too
     };
     for (const Case& c : cases) {
         ScriptedRandom random{c.draw};

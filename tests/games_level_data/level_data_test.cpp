@@ -17,7 +17,7 @@ using fixture::integer;
 using fixture::string;
 
 class LevelDataTest : public ::testing::Test {
-protected:
+  protected:
     LevelDataTest() {
         engine::headless::HarnessOptions options;
         // Only the fixture folder: the bundled data file must not stand in for a missing one.
@@ -81,16 +81,17 @@ TEST_F(LevelDataTest, PlacesAreDesignUnitsTimesTheFactorsAndLeavesFollowTheInteg
 }
 
 TEST_F(LevelDataTest, AnEditToTheFileShowsAtTheNextRead) {
-    dir.write("GetData.plist", fixture::file({{"level_2_main", fixture::level({{1, 2}})},
-                                              {"item_2", dict({{"1", dict({{"1", integer(4)}})},
-                                                               {"2", dict({})}})}}));
+    dir.write(
+        "GetData.plist",
+        fixture::file({{"level_2_main", fixture::level({{1, 2}})},
+                       {"item_2", dict({{"1", dict({{"1", integer(4)}})}, {"2", dict({})}})}}));
     EXPECT_EQ(level_data::readPuzzleLevel(2, 1, 1)->pieceCount, 1);
     EXPECT_EQ(level_data::readSpellingItem(2)->upper[0], 4);
 
-    dir.write("GetData.plist",
-              fixture::file({{"level_2_main", fixture::level({{5, 6}, {7, 8}})},
-                             {"item_2", dict({{"1", dict({{"1", integer(9)}})},
-                                              {"2", dict({})}})}}));
+    dir.write(
+        "GetData.plist",
+        fixture::file({{"level_2_main", fixture::level({{5, 6}, {7, 8}})},
+                       {"item_2", dict({{"1", dict({{"1", integer(9)}})}, {"2", dict({})}})}}));
     auto level = level_data::readPuzzleLevel(2, 1, 1);
     ASSERT_TRUE(level);
     EXPECT_EQ(level->pieceCount, 2);
@@ -134,15 +135,17 @@ TEST_F(LevelDataTest, AMissingPartIsOneClearError) {
         {"no file", "", "\"GetData.plist\" not found", false},
         {"not a property list", "<plist><dict><key>Image</key>", "\"GetData.plist\" cannot be read",
          false},
-        {"no Image", fixture::plist(dict({{"Images", dict({})}})), "no \"Image\" dictionary", false},
+        {"no Image", fixture::plist(dict({{"Images", dict({})}})), "no \"Image\" dictionary",
+         false},
         {"Image not a dictionary", fixture::plist(dict({{"Image", integer(3)}})),
          "no \"Image\" dictionary", false},
         {"no level", fixture::file({{"level_1_main", fixture::level({{1, 1}})}}),
          "no \"level_4_main\"", false},
         {"level not a dictionary", fixture::file({{"level_4_main", string("1")}}),
          "no \"level_4_main\"", false},
-        {"piece missing", fixture::file({{"level_4_main", dict({{"1", fixture::piece(1, 2)},
-                                                               {"3", fixture::piece(3, 4)}})}}),
+        {"piece missing",
+         fixture::file(
+             {{"level_4_main", dict({{"1", fixture::piece(1, 2)}, {"3", fixture::piece(3, 4)}})}}),
          "\"level_4_main\" has no piece entry \"2\"", true},
         {"piece not a dictionary",
          fixture::file({{"level_4_main", dict({{"1", fixture::piece(1, 2)}, {"2", integer(5)}})}}),
@@ -170,14 +173,16 @@ TEST_F(LevelDataTest, AMissingPartIsOneClearError) {
 // ---- Spelling reading --------------------------------------------------------------------
 
 TEST_F(LevelDataTest, WordSlotsAreReadPositionallyWithMissingKeysAsZero) {
-    dir.write("GetData.plist",
-              fixture::file({{"item_5",
-                              dict({{"2", dict({{"7", integer(3)}, {"1", string("12")},
-                                                {"3", string("-3")}, {"2", string("0")},
-                                                {"8", integer(99)}})},
-                                    {"1", dict({{"1", integer(1)}, {"2", integer(2)},
-                                                {"3", integer(3)}, {"4", integer(4)}})},
-                                    {"other", integer(1)}})}}));
+    dir.write("GetData.plist", fixture::file({{"item_5", dict({{"2", dict({{"7", integer(3)},
+                                                                           {"1", string("12")},
+                                                                           {"3", string("-3")},
+                                                                           {"2", string("0")},
+                                                                           {"8", integer(99)}})},
+                                                               {"1", dict({{"1", integer(1)},
+                                                                           {"2", integer(2)},
+                                                                           {"3", integer(3)},
+                                                                           {"4", integer(4)}})},
+                                                               {"other", integer(1)}})}}));
     auto item = level_data::readSpellingItem(5);
     ASSERT_TRUE(item);
     EXPECT_EQ(item->upper, (std::array<int, 7>{1, 2, 3, 4, 0, 0, 0}));

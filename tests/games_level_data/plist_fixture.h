@@ -26,11 +26,17 @@ inline std::string dict(const std::vector<std::pair<std::string, std::string>>& 
     return out + "</dict>";
 }
 
-inline std::string integer(int v) { return "<integer>" + std::to_string(v) + "</integer>"; }
-inline std::string string(const std::string& s) { return "<string>" + s + "</string>"; }
+inline std::string integer(int v) {
+    return "<integer>" + std::to_string(v) + "</integer>";
+}
+inline std::string string(const std::string& s) {
+    return "<string>" + s + "</string>";
+}
 
 /// A piece dictionary {X, Y}.
-inline std::string piece(int x, int y) { return dict({{"X", integer(x)}, {"Y", integer(y)}}); }
+inline std::string piece(int x, int y) {
+    return dict({{"X", integer(x)}, {"Y", integer(y)}});
+}
 
 /// A puzzle level of `count` pieces numbered 1..count at the given places (design units).
 inline std::string level(const std::vector<std::pair<int, int>>& places) {

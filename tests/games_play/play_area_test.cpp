@@ -1,6 +1,8 @@
 // The balloon game: the screen, the balloons and their draws, pops right and wrong, the end of
 // the game, the back key, and a balloon picture as wide as the window.
 
+#include "games/play_area.h"
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,7 +15,6 @@
 #include "engine/platform.h"
 #include "engine/sprite.h"
 #include "games/balloons.h"
-#include "games/play_area.h"
 #include "play_fixture.h"
 #include "tests/support/png_writer.h"
 
@@ -28,13 +29,14 @@ std::vector<engine::Sprite*> balloonsOf(const engine::Node* layer) {
     std::vector<engine::Sprite*> out;
     for (engine::Node* child : layer->getChildren())
         if (child->getTag() > kTagBase) out.push_back(static_cast<engine::Sprite*>(child));
-    std::sort(out.begin(), out.end(),
-              [](const engine::Node* a, const engine::Node* b) { return a->getTag() < b->getTag(); });
+    std::sort(out.begin(), out.end(), [](const engine::Node* a, const engine::Node* b) {
+        return a->getTag() < b->getTag();
+    });
     return out;
 }
 
 class PlayAreaTest : public PlayFixture {
-protected:
+  protected:
     play_area* game = nullptr;
 
     void SetUp() override {
@@ -169,7 +171,8 @@ TEST_F(PlayAreaTest, RightBalloonsCarryTheChosenAnimalAndAreMarked254) {
     int right = 0;
     for (engine::Sprite* b : balloonsOf(game)) {
         auto* item = static_cast<engine::Sprite*>(b->getChildren().front());
-        const bool carriesChosen = item->pictureName() == numberedName("play_item_%d.png", play_int);
+        const bool carriesChosen =
+            item->pictureName() == numberedName("play_item_%d.png", play_int);
         EXPECT_EQ(b->getOpacity(), carriesChosen ? 254 : 255) << item->pictureName();
         right += carriesChosen;
     }
@@ -314,8 +317,8 @@ class WideBalloonTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(WideBalloonTest, StartsAtTheWindowCentre) {
     const int width = GetParam();
-    const std::filesystem::path dir = std::filesystem::path(BT_BINARY_DIR) / "games_play_wide" /
-                                      std::to_string(width);
+    const std::filesystem::path dir =
+        std::filesystem::path(BT_BINARY_DIR) / "games_play_wide" / std::to_string(width);
     std::filesystem::create_directories(dir);
     ASSERT_TRUE(testpng::writeGrey((dir / "bollon_1.png").string(), width, 120));
 

@@ -14,9 +14,8 @@
 #include "engine/scene_manager.h"
 
 class PlayFixture : public ::testing::Test {
-protected:
-    explicit PlayFixture(engine::headless::HarnessOptions options = {})
-        : h(std::move(options)) {
+  protected:
+    explicit PlayFixture(engine::headless::HarnessOptions options = {}) : h(std::move(options)) {
         resetSharedState();
         h.engine().sceneManager().setDesignResolution({768, 1024},
                                                       engine::ResolutionPolicy::ExactFit);
@@ -60,6 +59,6 @@ protected:
 
     engine::headless::Harness h;
 
-private:
+  private:
     engine::headless::Harness& h_() const { return const_cast<engine::headless::Harness&>(h); }
 };

@@ -1,6 +1,8 @@
 // The play-item chooser: the strip of 18 animals, next/back slides and their bounds, play, the
 // dragged play button and the back key.
 
+#include "games/play_level.h"
+
 #include <cmath>
 #include <string>
 
@@ -10,7 +12,6 @@
 #include "engine/key_value_store.h"
 #include "engine/sprite.h"
 #include "games/play_area.h"
-#include "games/play_level.h"
 #include "play_fixture.h"
 
 using engine::headless::worldCentre;
@@ -18,10 +19,13 @@ using engine::headless::worldCentre;
 namespace {
 
 class PlayLevelTest : public PlayFixture {
-protected:
+  protected:
     play_level* chooser = nullptr;
 
-    void SetUp() override { chooser = open<play_level>(); ASSERT_NE(chooser, nullptr); }
+    void SetUp() override {
+        chooser = open<play_level>();
+        ASSERT_NE(chooser, nullptr);
+    }
 
     /// Taps a button and waits until the slide and its lock are over.
     void stepWith(engine::Sprite* button) {
@@ -174,7 +178,7 @@ TEST_P(PlayLevelPlayTest, PlayOnPageKOpensTheBalloonGameWithPlayIntK) {
 INSTANTIATE_TEST_SUITE_P(Pages, PlayLevelPlayTest, ::testing::Values(1, 2, 18));
 
 TEST_F(PlayLevelTest, DraggingMovesThePlayButtonAndLogsEachPositionInAnyState) {
-    isEndPopShow = true;  // moves are not gated by the popup
+    isEndPopShow = true;                      // moves are not gated by the popup
     h.drag({100, 100}, {7.4f, 3}, 1 / 60.0);  // one move; short numbers pad to two places
     ASSERT_EQ(h.events("log").size(), 1u);
     EXPECT_EQ(h.events("log").back().get("text"), "locationx: 7   Locationy: 3");

@@ -71,7 +71,7 @@ engine::Vec2 pointOnARightBalloon(const std::vector<DumpedBalloon>& balloons,
 }
 
 class PlayRun : public PlayFixture {
-protected:
+  protected:
     PlayRun() : PlayFixture(seeded(20261223)) {}
     static engine::headless::HarnessOptions seeded(std::uint64_t seed) {
         engine::headless::HarnessOptions options;

@@ -28,13 +28,20 @@ inline const std::vector<std::pair<int, int>> kPlaces = {
 /// Piece counts of the fixture levels 1 to 18; level 7 lacks its piece "3" (3 entries: 1, 2, 4).
 inline int fixturePieceCount(int level) {
     switch (level) {
-        case 1: return 4;
-        case 2: return 5;
-        case 3: return 6;
-        case 4: return 7;
-        case 5: return 1;
-        case 6: return 10;
-        default: return 4;
+        case 1:
+            return 4;
+        case 2:
+            return 5;
+        case 3:
+            return 6;
+        case 4:
+            return 7;
+        case 5:
+            return 1;
+        case 6:
+            return 10;
+        default:
+            return 4;
     }
 }
 
@@ -57,7 +64,7 @@ inline std::string fixtureFile() {
 /// Runs puzzle screens. Only the fixture folder is searched, so every picture is the engine's
 /// fixed-size placeholder and the layout is the same on any asset pack.
 class PuzzleTest : public ::testing::Test {
-protected:
+  protected:
     explicit PuzzleTest(bool withDataFile = true) {
         resetSharedState();
         if (withDataFile) dir.write("GetData.plist", fixtureFile());

@@ -1,6 +1,8 @@
 // The puzzle screen: creation, stepping, grab / drag / drop, the solved puzzle, the back key and
 // levels the data file gets wrong.
 
+#include "games/Puzzle.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,9 +19,8 @@
 #include "engine/particle_system.h"
 #include "engine/platform.h"
 #include "engine/sprite.h"
-#include "games/Puzzle.h"
-#include "tests/support/png_writer.h"
 #include "tests/games_puzzle/puzzle_fixture.h"
+#include "tests/support/png_writer.h"
 #include "tests/support/scripted_random.h"
 
 namespace {
@@ -52,8 +53,9 @@ TEST_F(PuzzleTest, PiecesFlyIntoTheShuffledTrayOfTheirCount) {
         {2, {80, 240, 400, 560, 720}},
         {3, {80, 200, 320, 440, 560, 680}},
         // Counts without a designed layout are spread evenly over the width.
-        {4, {768 / 14.0f, 3 * 768 / 14.0f, 5 * 768 / 14.0f, 7 * 768 / 14.0f, 9 * 768 / 14.0f,
-             11 * 768 / 14.0f, 13 * 768 / 14.0f}},
+        {4,
+         {768 / 14.0f, 3 * 768 / 14.0f, 5 * 768 / 14.0f, 7 * 768 / 14.0f, 9 * 768 / 14.0f,
+          11 * 768 / 14.0f, 13 * 768 / 14.0f}},
         {5, {384}},
     };
     for (const Case& c : cases) {
@@ -130,9 +132,9 @@ TEST_F(PuzzleTest, TheTrayOrderIsDrawnAfreshAtEveryVisit) {
 TEST(PuzzleShuffle, RedrawsOnlyTheRepeatsAndTheFirstOccurrenceSurvives) {
     struct Case {
         const char* what;
-        int fixedIndex, fixedValue;     // preset before the call
+        int fixedIndex, fixedValue;        // preset before the call
         std::vector<std::uint32_t> draws;  // raw draws; r = draw % 3 + 1
-        std::vector<int> order;         // trayOrder[1..3] afterwards
+        std::vector<int> order;            // trayOrder[1..3] afterwards
         int lastDraw;
         std::size_t used;
     };
@@ -142,7 +144,13 @@ TEST(PuzzleShuffle, RedrawsOnlyTheRepeatsAndTheFirstOccurrenceSurvives) {
         {"a later repeat of a fixed entry is redrawn", 2, 2, {2, 0, 1, 1, 1, 0}, {3, 2, 1}, 1, 6},
         // Round 1: entry 1 takes 3, entry 2 keeps 3 (a repeat of entry 1: cleared), entry 3
         // takes 1. Round 2: only entry 2 takes its draw, 2.
-        {"a fixed entry repeating an earlier one is redrawn", 2, 3, {2, 1, 0, 0, 1, 2}, {3, 2, 1}, 3, 6},
+        {"a fixed entry repeating an earlier one is redrawn",
+         2,
+         3,
+         {2, 1, 0, 0, 1, 2},
+         {3, 2, 1},
+         3,
+         6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -207,8 +215,8 @@ TEST_F(PuzzleTest, NextAndBackStepWithinOneToEighteen) {
         bool next;
         int after;  // puzzle_int after the press (unchanged: the control is dimmed)
     };
-    const Case cases[] = {{5, true, 6}, {5, false, 4}, {17, true, 18}, {2, false, 1},
-                          {18, true, 18}, {1, false, 1}};
+    const Case cases[] = {{5, true, 6},  {5, false, 4},  {17, true, 18},
+                          {2, false, 1}, {18, true, 18}, {1, false, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.level) + (c.next ? " next" : " back"));
         Puzzle* puzzle = open(c.level);
@@ -316,8 +324,8 @@ TEST_F(PuzzleTest, TheDropIsJudgedByTheMarkersBoxAgainstTheHalfSizeTarget) {
         engine::Vec2 offset;
         bool right;
     };
-    const Case cases[] = {{{25, 0}, true},   {{27, 0}, false},  {{0, -25}, true},
-                          {{0, 27}, false},  {{-25, 25}, true}, {{-27, 25}, false}};
+    const Case cases[] = {{{25, 0}, true},  {{27, 0}, false},  {{0, -25}, true},
+                          {{0, 27}, false}, {{-25, 25}, true}, {{-27, 25}, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.offset.x) + ", " + std::to_string(c.offset.y));
         Puzzle* puzzle = open(1);
@@ -408,8 +416,9 @@ TEST_F(PuzzleTest, AnEditToTheDataFileShowsAtTheNextStep) {
     Puzzle* puzzle = open(2);
     EXPECT_EQ(puzzle->pieceCount, 5);
     dir.write("GetData.plist",
-              fixture::file({{"level_2_main", fixture::level({{10, 20}, {30, 40}, {50, 60}, {70, 80}})},
-                             {"level_3_main", fixture::level({{11, 21}, {31, 41}, {51, 61}, {71, 81}})}}));
+              fixture::file(
+                  {{"level_2_main", fixture::level({{10, 20}, {30, 40}, {50, 60}, {70, 80}})},
+                   {"level_3_main", fixture::level({{11, 21}, {31, 41}, {51, 61}, {71, 81}})}}));
     harness->advance(2);
     harness->tap(worldCentre(puzzle->nextButton));
     harness->advance(0.5);
@@ -440,7 +449,7 @@ TEST_F(PuzzleTest, AGrabLocksForSevenTenthsOfASecondEvenWhileHeld) {
 // ---- Solved ------------------------------------------------------------------------------
 
 class SolvedPuzzleTest : public PuzzleTest {
-protected:
+  protected:
     /// Places every piece but the last, then drops the last one; returns at the last drop.
     Puzzle* solveLevel(int level) {
         Puzzle* puzzle = open(level);
@@ -486,7 +495,8 @@ TEST_F(SolvedPuzzleTest, OnceSolvedTheBoardIsSilentTheCaptionIsNotAndBalloonsBur
 
     // The oldest balloon on screen, touched through the screen's handler.
     engine::Node* balloon = nullptr;
-    for (int k = 1; k <= balloonCounter && !balloon; ++k) balloon = puzzle->getChildByTag(9000000 + k);
+    for (int k = 1; k <= balloonCounter && !balloon; ++k)
+        balloon = puzzle->getChildByTag(9000000 + k);
     ASSERT_TRUE(balloon);
     const int tag = balloon->getTag();
     harness->clearTrace();
@@ -504,7 +514,8 @@ TEST_F(SolvedPuzzleTest, ABalloonOverTheCaptionBurstsAsTheCaptionPlays) {
     Puzzle* puzzle = solveLevel(3);
     harness->advance(4);
     engine::Node* balloon = nullptr;
-    for (int k = 1; k <= balloonCounter && !balloon; ++k) balloon = puzzle->getChildByTag(9000000 + k);
+    for (int k = 1; k <= balloonCounter && !balloon; ++k)
+        balloon = puzzle->getChildByTag(9000000 + k);
     ASSERT_TRUE(balloon);
     const int tag = balloon->getTag();
     balloon->stopAllActions();
@@ -576,7 +587,7 @@ TEST_F(PuzzleTest, AMissingPieceEntryLeavesThatPieceOutAndTheRestSolvable) {
 }
 
 class PuzzleWithoutDataTest : public PuzzleTest {
-protected:
+  protected:
     PuzzleWithoutDataTest() : PuzzleTest(false) {}
 };
 

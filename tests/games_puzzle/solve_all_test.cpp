@@ -32,7 +32,8 @@ TEST(PuzzleScriptedRun, EveryBundledPuzzleIsSolvedAndCelebrated) {
     engine::headless::Harness h;
     for (int level = 1; level <= 18; ++level) {
         SCOPED_TRACE("puzzle " + std::to_string(level));
-        const engine::PlistValue* levelDict = image->find("level_" + std::to_string(level) + "_main");
+        const engine::PlistValue* levelDict =
+            image->find("level_" + std::to_string(level) + "_main");
         ASSERT_TRUE(levelDict);
         const int n = static_cast<int>(levelDict->size());
         ASSERT_GE(n, 4);
@@ -66,8 +67,8 @@ TEST(PuzzleScriptedRun, EveryBundledPuzzleIsSolvedAndCelebrated) {
             const engine::Vec2 slot = worldCentre(puzzle->trayPieces[p]);
             EXPECT_FLOAT_EQ(slot.x, puzzle->trayPos[puzzle->trayOrder[p]].x);
             h.drag(slot, target, 0.3);
-            ASSERT_EQ(puzzle->placedCount, p) << "piece " << p << " dragged to (" << target.x
-                                              << ", " << target.y << ")";
+            ASSERT_EQ(puzzle->placedCount, p)
+                << "piece " << p << " dragged to (" << target.x << ", " << target.y << ")";
             h.advance(0.8);
         }
         int wrong = 0;

@@ -553,7 +553,6 @@ TEST_F(QuizTest, KeyOpensOneExitPopupAndTheQuizIgnoresTouches) {
     EXPECT_EQ(quiz(), q);
 }
 
-
 // A back key during the 0.7 s after a right answer opens a popup that the move to the next
 // question takes away; the next question must still take touches.
 TEST_F(QuizTest, PopupOpenedJustBeforeTheNextQuestionDoesNotLockIt) {
@@ -569,7 +568,6 @@ TEST_F(QuizTest, PopupOpenedJustBeforeTheNextQuestionDoesNotLockIt) {
     EXPECT_FALSE(isEndPopShow);
     expectTakesAnswers(fresh);
 }
-
 
 // Stepping on while the settings panel is open leaves the flag set, but the next question
 // comes with its own panel closed: its answers must be taken.
@@ -588,7 +586,6 @@ TEST_F(QuizTest, ANewQuestionAfterLeavingWithThePanelOpenTakesAnswers) {
     EXPECT_FALSE(setting_bool) << "the flag follows the only panel on the screen";
     expectTakesAnswers(fresh);
 }
-
 
 // The back key stops the layer's own actions only: a popup opened and closed during the intro
 // leaves the intro's timers running, so the question opens to touches as usual.
@@ -613,7 +610,6 @@ TEST_F(QuizTest, APopupClosedDuringTheIntroLeavesTheIntroRunning) {
     press(q->optionSprites[1]);
     EXPECT_EQ(sounds(), std::vector<std::string>{"rightShape.mp3"});
 }
-
 
 // With no pictures or sounds at all the quiz still builds, grows its answers, marks a wrong
 // and a right answer and moves on; each missing file is reported.
@@ -645,7 +641,6 @@ TEST_F(QuizTest, TheQuizPlaysThroughWithPlaceholders) {
         EXPECT_TRUE(reported) << file;
     }
 }
-
 
 // One touch on stacked controls: next, back, caption in that order; a dimmed control does not
 // count, so the one below it acts instead.

@@ -139,8 +139,8 @@ TEST_F(SpellingTest, ItemsPairTwoAnimalsAndDimTheBounds) {
     struct Case {
         int item, upperAnimal, lowerAnimal, next, back;
     };
-    for (const Case c : {Case{1, 1, 2, 255, 150}, Case{5, 9, 10, 255, 255},
-                         Case{9, 17, 18, 150, 255}}) {
+    for (const Case c :
+         {Case{1, 1, 2, 255, 150}, Case{5, 9, 10, 255, 255}, Case{9, 17, 18, 150, 255}}) {
         SCOPED_TRACE(c.item);
         startBundled(c.item);
         Spalling_level& s = screen();

@@ -12,8 +12,7 @@ using engine::Sprite;
 const Codes kCat{3, 1, 20, 0, 0, 0, 0};
 const Codes kFrog{6, 18, 15, 7, 0, 0, 0};
 const Codes kEmpty{0, 0, 0, 0, 0, 0, 0};
-const std::map<int, Item> kItems = {
-    {1, {kCat, kFrog}}, {2, {kEmpty, kCat}}, {3, {kEmpty, kEmpty}}};
+const std::map<int, Item> kItems = {{1, {kCat, kFrog}}, {2, {kEmpty, kCat}}, {3, {kEmpty, kEmpty}}};
 
 // Balloons come every 0.5 s from 2.5 s to 15 s after the celebration starts; the one due at
 // the very moment the stream stops may or may not make it.

@@ -72,11 +72,11 @@ TEST_F(SpellingTest, NextAndBackStepThroughTheItems) {
     struct Case {
         int from;
         bool next;
-        int to;          // == from: the press is ignored
+        int to;              // == from: the press is ignored
         int pressedOpacity;  // of the pressed control right after the press
     };
     const Case cases[] = {
-        {2, false, 1, 150}, {8, true, 9, 150}, {5, true, 6, 255},
+        {2, false, 1, 150}, {8, true, 9, 150},  {5, true, 6, 255},
         {9, false, 8, 255}, {1, false, 1, 150}, {9, true, 9, 150},
     };
     for (const Case& c : cases) {
@@ -102,8 +102,7 @@ TEST_F(SpellingTest, NextAndBackStepThroughTheItems) {
         h().advance(0.15);
         Spalling_level& after = screen();
         EXPECT_NE(&after, before);
-        EXPECT_EQ(after.upperPicture->pictureName(),
-                  "animal_" + std::to_string(c.to) + "_1.png");
+        EXPECT_EQ(after.upperPicture->pictureName(), "animal_" + std::to_string(c.to) + "_1.png");
         EXPECT_EQ(after.upperAnimal, 2 * c.to - 1);
         EXPECT_EQ(after.nextButton->getOpacity(), c.to == 9 ? 150 : 255);
         EXPECT_EQ(after.backButton->getOpacity(), c.to == 1 ? 150 : 255);

@@ -66,12 +66,12 @@ TEST_F(SpellingTest, DropsThatDoNotFitGoHome) {
         int item;
         bool upper;  // the tile's word
         int tile;
-        bool setUpFilledSlot;    // first place upper tile 1 into upper slot 1
+        bool setUpFilledSlot;  // first place upper tile 1 into upper slot 1
         Vec2 (*target)(Spalling_level&);
         bool wrongSound;
     };
     const Case cases[] = {
-        {"slot needs another letter", 1, true, 2,  false,
+        {"slot needs another letter", 1, true, 2, false,
          [](Spalling_level& s) { return centre(s.upperSlots[1]); }, true},
         {"invisible slot", 1, true, 1, false,
          [](Spalling_level& s) { return centre(s.upperSlots[5]); }, true},
@@ -81,7 +81,10 @@ TEST_F(SpellingTest, DropsThatDoNotFitGoHome) {
          [](Spalling_level& s) { return centre(s.lowerSlots[1]); }, false},
         {"lower tile over the upper word", 1, false, 1, false,
          [](Spalling_level& s) { return centre(s.upperSlots[1]); }, false},
-        {"empty background", 1, true, 1, false, [](Spalling_level&) { return Vec2{384, 600}; },
+        {"empty background", 1, true, 1, false,
+         [](Spalling_level&) {
+             return Vec2{384, 600};
+         },
          false},
     };
     for (const Case& c : cases) {
@@ -142,8 +145,7 @@ TEST_F(SpellingTest, TileOverTwoSlotsIsJudgedByTheFirst) {
         EXPECT_EQ(s.upperSlots[1]->getOpacity(), c.right ? 254 : 255);
         EXPECT_EQ(s.upperSlots[2]->getOpacity(), 255);
         h().advance(0.6);
-        EXPECT_TRUE(
-            isAt(tile, c.right ? s.upperSlotPos[1] : s.upperHomePos[s.tileOrder[c.tile]]));
+        EXPECT_TRUE(isAt(tile, c.right ? s.upperSlotPos[1] : s.upperHomePos[s.tileOrder[c.tile]]));
     }
 }
 

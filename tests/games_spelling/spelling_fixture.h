@@ -71,7 +71,7 @@ inline ::testing::AssertionResult isAt(const engine::Node* node, Vec2 p) {
 
 /// Fresh globals, a harness and a spelling screen for each test.
 class SpellingTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { resetSharedState(); }
 
     void TearDown() override {
@@ -91,7 +91,8 @@ protected:
     /// bundled one.
     void start(int item, const std::map<int, Item>& items, std::uint64_t seed = 1) {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string("bt_spelling_") + info->test_suite_name() + "_" + info->name();
+        std::string name =
+            std::string("bt_spelling_") + info->test_suite_name() + "_" + info->name();
         for (char& c : name) {
             if (c == '/') c = '_';  // parameterised tests are named "Suite/Test/0"
         }
@@ -150,7 +151,7 @@ protected:
         return n;
     }
 
-private:
+  private:
     void run(int item, engine::headless::HarnessOptions options) {
         harness_.reset();  // one engine at a time
         harness_ = std::make_unique<engine::headless::Harness>(std::move(options));

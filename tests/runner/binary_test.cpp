@@ -2,7 +2,6 @@
 // session checked through its trace, screenshot and dump.
 
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -24,15 +23,15 @@ std::string readFile(const std::string& path) {
 }
 
 class BinaryTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (!std::filesystem::exists(kBinary)) GTEST_SKIP() << "no game binary at " << kBinary;
     }
 
     // Runs the binary with `args` (and `env` in front); returns its exit code.
     int runGame(const std::string& args, const std::string& env = "") {
-        const std::string cmd = env + " '" + kBinary + "' " + args + " >'" + dir.file("stdout") + "' 2>'" +
-                                dir.file("stderr") + "'";
+        const std::string cmd = env + " '" + kBinary + "' " + args + " >'" + dir.file("stdout") +
+                                "' 2>'" + dir.file("stderr") + "'";
         const int status = std::system(cmd.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -54,8 +53,8 @@ TEST_F(BinaryTest, AMalformedScriptStopsBeforeAnythingRuns) {
 }
 
 TEST_F(BinaryTest, WrongOptionsAreRefusedWithUsage) {
-    for (const char* args : {"--headless", "--bogus", "--seed x --headless --script x", "--size 10x10",
-                             "--ads maybe", "--host other"}) {
+    for (const char* args : {"--headless", "--bogus", "--seed x --headless --script x",
+                             "--size 10x10", "--ads maybe", "--host other"}) {
         EXPECT_EQ(runGame(args), 2) << args;
         EXPECT_NE(err().find("usage: bramble-tots"), std::string::npos) << args;
     }
@@ -71,17 +70,19 @@ TEST_F(BinaryTest, NoDisplaySaysSoInOneLine) {
 
 TEST_F(BinaryTest, ATinyHeadlessSessionLeavesTraceShotAndDump) {
     const std::string trace = dir.file("trace.jsonl");
-    const int code = runGame("--headless --seed 7 --script " +
-                             script("at 2 tap 380 455\nat 3 shot s.png\nat 3 dump d.json\nat 3.5 quit\n") +
-                             " --trace '" + trace + "' --shots '" + dir.file("out") + "' --store '" +
-                             dir.file("store") + "' --assets '" + BT_ASSETS_DIR + "'");
+    const int code =
+        runGame("--headless --seed 7 --script " +
+                script("at 2 tap 380 455\nat 3 shot s.png\nat 3 dump d.json\nat 3.5 quit\n") +
+                " --trace '" + trace + "' --shots '" + dir.file("out") + "' --store '" +
+                dir.file("store") + "' --assets '" + BT_ASSETS_DIR + "'");
     ASSERT_EQ(code, 0) << err();
     std::istringstream lines(readFile(trace));
     std::vector<std::string> events;
     for (std::string l; std::getline(lines, l);) events.push_back(l);
     ASSERT_GE(events.size(), 3u);
     auto has = [&](const std::string& s) {
-        return std::any_of(events.begin(), events.end(), [&](const std::string& l) { return l.find(s) != std::string::npos; });
+        return std::any_of(events.begin(), events.end(),
+                           [&](const std::string& l) { return l.find(s) != std::string::npos; });
     };
     EXPECT_TRUE(has(R"("ev":"scene","name":"main_Screen")"));
     EXPECT_TRUE(has(R"("ev":"scene","name":"Level_Screen")"));
@@ -94,7 +95,8 @@ TEST_F(BinaryTest, ATinyHeadlessSessionLeavesTraceShotAndDump) {
     EXPECT_EQ(shot->w, 768);
     EXPECT_EQ(shot->h, 1024);
     SDL_FreeSurface(shot);
-    EXPECT_NE(readFile(dir.file("out/d.json")).find("\"class\": \"Level_Screen\""), std::string::npos);
+    EXPECT_NE(readFile(dir.file("out/d.json")).find("\"class\": \"Level_Screen\""),
+              std::string::npos);
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ struct Seen {
 };
 
 class ProbeLayer : public engine::Layer {
-public:
+  public:
     explicit ProbeLayer(std::vector<Seen>& seen, const char* name = "ProbeLayer")
         : seen_(seen), name_(name) {}
     const char* className() const override { return name_; }
@@ -44,9 +44,10 @@ public:
     std::string sound;      // played on each touch began, when set
     bool endOnKey = false;  // a key release ends the application
 
-private:
+  private:
     void note(const char* what, const std::vector<engine::Touch>& t) {
-        seen_.push_back({what, t.empty() ? engine::Vec2{} : t[0].location, engine::engine().time()});
+        seen_.push_back(
+            {what, t.empty() ? engine::Vec2{} : t[0].location, engine::engine().time()});
     }
     std::vector<Seen>& seen_;
     const char* name_;

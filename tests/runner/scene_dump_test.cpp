@@ -1,10 +1,11 @@
 // Scene dumps: every node depth first in drawing order, with its look and world box.
 
+#include "engine/scene_dump.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/label.h"
 #include "engine/layer.h"
-#include "engine/scene_dump.h"
 #include "engine/sprite.h"
 #include "runner/probe.h"
 #include "sdl/sdl_fixture.h"
@@ -45,7 +46,8 @@ TEST(SceneDump, ListsEveryNodeInDrawingOrderWithWorldBoxes) {
     const auto pBack = at("\"visible\": false");
     const auto pFront = at("\"tag\": 7");
     const auto pLabel = at("\"kind\": \"label\"");
-    for (auto p : {pScene, pLayer, pHolder, pBack, pFront, pLabel}) ASSERT_NE(p, std::string::npos) << json;
+    for (auto p : {pScene, pLayer, pHolder, pBack, pFront, pLabel})
+        ASSERT_NE(p, std::string::npos) << json;
     EXPECT_LT(pScene, pLayer);
     EXPECT_LT(pLayer, pHolder);
     EXPECT_LT(pHolder, pBack);

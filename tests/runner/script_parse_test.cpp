@@ -102,7 +102,8 @@ TEST(ScriptParse, ABadLineIsReportedWithItsNumberAndNothingIsKept) {
     };
     for (const Case& c : cases) {
         std::string error;
-        const std::string text = std::string("at 0 tap 1 2\n# fine so far\n") + c.line + "\nat 9 quit\n";
+        const std::string text =
+            std::string("at 0 tap 1 2\n# fine so far\n") + c.line + "\nat 9 quit\n";
         EXPECT_FALSE(parse(text, error)) << c.line;
         EXPECT_EQ(error.rfind("script:3: ", 0), 0u) << c.line << " -> " << error;
         EXPECT_NE(error.find(c.says), std::string::npos) << c.line << " -> " << error;

@@ -1,6 +1,8 @@
 // Scripted headless runs on a test scene: timing of input, store writes, shots, dumps, the
 // trace, the ways a run ends, and a fade that ignores input.
 
+#include "engine/sdl/script_runner.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -8,7 +10,6 @@
 
 #include "engine/key_value_store.h"
 #include "engine/scene_manager.h"
-#include "engine/sdl/script_runner.h"
 #include "engine/sprite.h"
 #include "engine/trace_json.h"
 #include "runner/probe.h"
@@ -29,7 +30,7 @@ std::vector<std::string> readLines(const std::string& path) {
 }
 
 class ScriptRunnerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         fixture::solidPng(dir.file("red.png"), 64, 64, {255, 0, 0, 255});
         fixture::solidPng(dir.file("white.png"), 64, 64, {255, 255, 255, 255});
@@ -62,7 +63,8 @@ protected:
         EXPECT_TRUE(script) << error;
         RunOptions options;
         options.shotsDir = dir.file("out");
-        ScriptPlayer player(run->engine, run->backend.fontLibrary(), *script, std::move(hooks), options);
+        ScriptPlayer player(run->engine, run->backend.fontLibrary(), *script, std::move(hooks),
+                            options);
         return player.runHeadless();
     }
 
@@ -128,9 +130,11 @@ TEST_F(ScriptRunnerTest, PlaysATinySessionAndTracesIt) {
     bool sound = false, store = false;
     for (const auto& l : lines) {
         sound = sound || (l.find("\"ev\":\"sound\"") != std::string::npos &&
-                          l.find("\"t\":0.517") != std::string::npos && l.find("pop.mp3") != std::string::npos);
+                          l.find("\"t\":0.517") != std::string::npos &&
+                          l.find("pop.mp3") != std::string::npos);
         store = store || (l.find("\"ev\":\"store\"") != std::string::npos &&
-                          l.find("AllowApplovin") != std::string::npos && l.find("\"t\":1.000") != std::string::npos);
+                          l.find("AllowApplovin") != std::string::npos &&
+                          l.find("\"t\":1.000") != std::string::npos);
     }
     EXPECT_TRUE(sound);
     EXPECT_TRUE(store);
@@ -176,7 +180,8 @@ TEST_F(ScriptRunnerTest, HooksBlockInputAndHearBackgroundAndForeground) {
     };
     hooks.enterBackground = [&] { calls.emplace_back("background", run->engine.time()); };
     hooks.enterForeground = [&] { calls.emplace_back("foreground", run->engine.time()); };
-    play("at 0.5 tap 10 10\nat 1.5 tap 20 20\nat 2 background\nat 3 foreground\n", std::move(hooks));
+    play("at 0.5 tap 10 10\nat 1.5 tap 20 20\nat 2 background\nat 3 foreground\n",
+         std::move(hooks));
     ASSERT_EQ(seen.size(), 2u);  // only the second tap came through
     EXPECT_EQ(seen[0].at, engine::Vec2(20, 20));
     ASSERT_EQ(calls.size(), 2u);
@@ -207,13 +212,14 @@ TEST_F(ScriptRunnerTest, AFadeIgnoresInputUntilItIsOver) {
     sceneB->add(std::move(b));
     run->engine.sceneManager().replaceSceneWithFade(std::move(sceneB), 1.0);
 
-    play("at 0.1 tap 300 300\n"
-         "at 0.5 shot mid.png\n"
-         "at 0.8 tap 300 300\n"
-         "at 1.5 tap 400 400\n"
-         "at 1.6 shot after.png\n"
-         "at 1.6 dump after.json\n");
-    EXPECT_TRUE(seen.empty());  // the old scene got nothing during the fade
+    play(
+        "at 0.1 tap 300 300\n"
+        "at 0.5 shot mid.png\n"
+        "at 0.8 tap 300 300\n"
+        "at 1.5 tap 400 400\n"
+        "at 1.6 shot after.png\n"
+        "at 1.6 dump after.json\n");
+    EXPECT_TRUE(seen.empty());    // the old scene got nothing during the fade
     ASSERT_EQ(seenB.size(), 2u);  // the new one only the tap after it
     EXPECT_EQ(seenB[0].at, engine::Vec2(400, 400));
 

@@ -1,12 +1,13 @@
 // The JSON Lines trace: the line format, string escaping and the sink's files.
 
+#include "engine/trace_json.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <limits>
 #include <sstream>
 
-#include "engine/trace_json.h"
 #include "sdl/sdl_fixture.h"
 
 using engine::JsonLinesTrace;
@@ -18,10 +19,16 @@ TEST(TraceJson, FieldsFollowTimeAndNameInOrder) {
     TraceEvent e{1.2344, "sound", {{"file", std::string("x.mp3")}}};
     EXPECT_EQ(JsonLinesTrace::format(e), R"({"t":1.234,"ev":"sound","file":"x.mp3"})");
     TraceEvent h{0, "host", {{"call", std::string("showInterstitial")}, {"found", true}}};
-    EXPECT_EQ(JsonLinesTrace::format(h), R"({"t":0.000,"ev":"host","call":"showInterstitial","found":true})");
-    TraceEvent n{12.0006, "x", {{"n", 42LL}, {"r", 0.5}, {"neg", -3LL}, {"bad", std::numeric_limits<double>::infinity()}}};
-    EXPECT_EQ(JsonLinesTrace::format(n), R"({"t":12.001,"ev":"x","n":42,"r":0.5,"neg":-3,"bad":null})");
-    EXPECT_EQ(JsonLinesTrace::format(TraceEvent{-0.0001, "quit", {}}), R"({"t":0.000,"ev":"quit"})");
+    EXPECT_EQ(JsonLinesTrace::format(h),
+              R"({"t":0.000,"ev":"host","call":"showInterstitial","found":true})");
+    TraceEvent n{
+        12.0006,
+        "x",
+        {{"n", 42LL}, {"r", 0.5}, {"neg", -3LL}, {"bad", std::numeric_limits<double>::infinity()}}};
+    EXPECT_EQ(JsonLinesTrace::format(n),
+              R"({"t":12.001,"ev":"x","n":42,"r":0.5,"neg":-3,"bad":null})");
+    EXPECT_EQ(JsonLinesTrace::format(TraceEvent{-0.0001, "quit", {}}),
+              R"({"t":0.000,"ev":"quit"})");
 }
 
 TEST(TraceJson, StringsAreEscapedAndAlwaysValidUtf8) {
@@ -35,10 +42,10 @@ TEST(TraceJson, StringsAreEscapedAndAlwaysValidUtf8) {
         {"a\nb\tc\r", R"("a\nb\tc\r")"},
         {std::string("nul\0x", 5), R"("nul\u0000x")"},
         {"\x1f", R"("\u001f")"},
-        {"caf\xC3\xA9", "\"caf\xC3\xA9\""},        // UTF-8 kept
-        {"bad\xFF", "\"bad\xEF\xBF\xBD\""},         // not UTF-8: replaced
+        {"caf\xC3\xA9", "\"caf\xC3\xA9\""},                  // UTF-8 kept
+        {"bad\xFF", "\"bad\xEF\xBF\xBD\""},                  // not UTF-8: replaced
         {"cut\xE2\x82", "\"cut\xEF\xBF\xBD\xEF\xBF\xBD\""},  // a cut-off sequence
-        {"\xC0\xAF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},         // an overlong '/'
+        {"\xC0\xAF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},        // an overlong '/'
     };
     for (const Case& c : cases) {
         std::string out;
@@ -58,7 +65,9 @@ TEST(TraceJson, WritesOneFlushedLinePerEvent) {
     std::ifstream in(dir.file("trace.jsonl"));
     std::stringstream text;
     text << in.rdbuf();
-    EXPECT_EQ(text.str(), "{\"t\":0.500,\"ev\":\"scene\",\"name\":\"main_Screen\"}\n{\"t\":1.000,\"ev\":\"quit\"}\n");
+    EXPECT_EQ(
+        text.str(),
+        "{\"t\":0.500,\"ev\":\"scene\",\"name\":\"main_Screen\"}\n{\"t\":1.000,\"ev\":\"quit\"}\n");
     EXPECT_EQ(sink->count("quit"), 1u);
     EXPECT_EQ(sink->count("sound"), 0u);
 

@@ -1,10 +1,10 @@
 // From window points and SDL events to design-space engine input, in a landscape window.
 
+#include "engine/sdl/input_mapping.h"
+
 #include <gtest/gtest.h>
 
 #include <variant>
-
-#include "engine/sdl/input_mapping.h"
 
 using engine::InputEvent;
 using engine::KeyReleasedEvent;
@@ -24,11 +24,10 @@ TEST(ViewMapping, StretchesBothAxesAndFlipsY) {
         Vec2 design;
     };
     const Case cases[] = {
-        {0, 0, {0, 1024}},        // top-left corner
-        {1024, 600, {768, 0}},    // bottom-right corner
-        {512, 300, {384, 512}},   // centre
-        {256, 150, {192, 768}},
-        {1024, 0, {768, 1024}},
+        {0, 0, {0, 1024}},       // top-left corner
+        {1024, 600, {768, 0}},   // bottom-right corner
+        {512, 300, {384, 512}},  // centre
+        {256, 150, {192, 768}}, {1024, 0, {768, 1024}},
     };
     for (const Case& c : cases) {
         const Vec2 d = kLandscape.toDesign(c.wx, c.wy);
@@ -90,7 +89,7 @@ void expectTouch(const InputEvent& ev, TouchPhase phase, int id, Vec2 at) {
 }
 
 class Translator : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { tr.setMapping(kLandscape); }
     std::vector<InputEvent> feed(const SDL_Event& e) {
         std::vector<InputEvent> out;
@@ -116,7 +115,8 @@ TEST_F(Translator, LeftMouseIsOneTouchThatBeginsMovesAndEnds) {
 
 TEST_F(Translator, IgnoresOtherButtonsAndMouseEventsMadeFromTouches) {
     EXPECT_TRUE(feed(mouseButton(SDL_MOUSEBUTTONDOWN, 5, 5, SDL_BUTTON_RIGHT)).empty());
-    EXPECT_TRUE(feed(mouseButton(SDL_MOUSEBUTTONDOWN, 5, 5, SDL_BUTTON_LEFT, SDL_TOUCH_MOUSEID)).empty());
+    EXPECT_TRUE(
+        feed(mouseButton(SDL_MOUSEBUTTONDOWN, 5, 5, SDL_BUTTON_LEFT, SDL_TOUCH_MOUSEID)).empty());
     EXPECT_FALSE(tr.isMouseDown());
     EXPECT_TRUE(feed(mouseButton(SDL_MOUSEBUTTONUP, 5, 5)).empty());  // an up with no down
 }

@@ -1,11 +1,12 @@
 // Drawing through SDL's software renderer into a surface: exact-fit stretching, opacity and
 // tint blending, rotation on both drawing paths, shear, placeholders and labels.
 
+#include "engine/sdl/renderer.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/label.h"
 #include "engine/layer.h"
-#include "engine/sdl/renderer.h"
 #include "engine/sprite.h"
 #include "sdl/sdl_fixture.h"
 
@@ -16,7 +17,7 @@ using fixture::near;
 namespace {
 
 class RendererTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         fixture::solidPng(dir.file("red.png"), 64, 64, {255, 0, 0, 255});
         fixture::solidPng(dir.file("white.png"), 64, 64, {255, 255, 255, 255});
@@ -28,7 +29,8 @@ protected:
         root = engine::Node::create();
     }
 
-    engine::Sprite* add(const std::string& picture, float x, float y, engine::Node* parent = nullptr) {
+    engine::Sprite* add(const std::string& picture, float x, float y,
+                        engine::Node* parent = nullptr) {
         auto sprite = engine::Sprite::create(picture);
         sprite->setPosition(x, y);
         return (parent ? parent : root.get())->add(std::move(sprite));
@@ -149,8 +151,10 @@ TEST_F(RendererTest, LabelsDrawInTheirColourWithAFontFoundByName) {
     for (int y = 512 - 40; y < 512 + 40; ++y)
         for (int x = 384 - 100; x < 384 + 100; ++x) {
             const SDL_Color c = off.pixel(x, y);
-            if (c.r > 128 && c.g < 40 && c.b < 40) ++red;
-            else if (c.g > 40 || c.b > 40) ++other;
+            if (c.r > 128 && c.g < 40 && c.b < 40)
+                ++red;
+            else if (c.g > 40 || c.b > 40)
+                ++other;
         }
     EXPECT_GT(red, 200);
     EXPECT_EQ(other, 0);
@@ -165,19 +169,19 @@ TEST_F(RendererTest, OpaquePicturesAreCopiedWithTheSamePixelsAsBlending) {
         return x < 32 ? SDL_Color{0, 255, 0, 255} : SDL_Color{0, 255, 0, 0};  // right half clear
     });
     Offscreen off(768, 1024, &run->backend.fontLibrary());
-    whiteBackground();                                  // opaque: copied
-    add("red.png", 100, 100)->setColor({0, 0, 255});    // opaque, tinted: copied, still tinted
-    add("red.png", 300, 100)->setOpacity(150);          // faded: blends
-    add("holed.png", 500, 100);                         // transparent pixels: blends
-    add("halves.png", 650, 300)->setRotation(45);       // turned: its corners must show white
+    whiteBackground();                                // opaque: copied
+    add("red.png", 100, 100)->setColor({0, 0, 255});  // opaque, tinted: copied, still tinted
+    add("red.png", 300, 100)->setOpacity(150);        // faded: blends
+    add("holed.png", 500, 100);                       // transparent pixels: blends
+    add("halves.png", 650, 300)->setRotation(45);     // turned: its corners must show white
     draw(off);
     EXPECT_EQ(off.renderer().opaqueCopies(), 2);
     auto at = [&](int x, int y) { return off.pixel(x, 1024 - y); };
-    EXPECT_TRUE(near(at(100, 100), 0, 0, 0));            // red × blue tint
-    EXPECT_TRUE(near(at(300, 100), 255, 105, 105));      // red at 150 over white
-    EXPECT_TRUE(near(at(480, 100), 0, 255, 0));          // the holed picture's solid half
-    EXPECT_TRUE(near(at(520, 100), 255, 255, 255));      // white through its clear half
+    EXPECT_TRUE(near(at(100, 100), 0, 0, 0));                  // red × blue tint
+    EXPECT_TRUE(near(at(300, 100), 255, 105, 105));            // red at 150 over white
+    EXPECT_TRUE(near(at(480, 100), 0, 255, 0));                // the holed picture's solid half
+    EXPECT_TRUE(near(at(520, 100), 255, 255, 255));            // white through its clear half
     EXPECT_TRUE(near(at(650 - 30, 300 + 30), 255, 255, 255));  // beyond the turned picture's corner
     EXPECT_TRUE(near(at(650, 300), 255, 0, 0) || near(at(650, 300), 0, 0, 255));
-    EXPECT_TRUE(near(at(50, 600), 255, 255, 255));       // the copied background
+    EXPECT_TRUE(near(at(50, 600), 255, 255, 255));  // the copied background
 }

@@ -2,14 +2,14 @@
 // Small fixtures for drawing tests: a temporary folder, pictures made on the spot with SDL, and
 // an engine on the SDL backend with no window (headless).
 
+#include <SDL.h>
+#include <SDL_image.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
-
-#include <SDL.h>
-#include <SDL_image.h>
 
 #include "engine/engine.h"
 #include "engine/platform.h"
@@ -56,7 +56,8 @@ struct SdlEngine {
 
 /// Channels within `tolerance` of each other (blending rounds differently per renderer).
 inline bool near(SDL_Color c, int r, int g, int b, int tolerance = 3) {
-    return std::abs(c.r - r) <= tolerance && std::abs(c.g - g) <= tolerance && std::abs(c.b - b) <= tolerance;
+    return std::abs(c.r - r) <= tolerance && std::abs(c.g - g) <= tolerance &&
+           std::abs(c.b - b) <= tolerance;
 }
 
 }  // namespace fixture

@@ -66,7 +66,8 @@ TEST(StoreDurability, AFlushKilledAtAnyMomentLeavesOldOrNewContent) {
         std::map<std::string, bool> values;
         const std::string text = readFile(file);
         ASSERT_TRUE(engine::KeyValueStore::parse(text, values))
-            << "torn store file after round " << round << ":\n" << text;
+            << "torn store file after round " << round << ":\n"
+            << text;
         ASSERT_EQ(values.size(), static_cast<std::size_t>(kKeys)) << text;
         for (const auto& [key, value] : values) {
             ASSERT_EQ(value, values.begin()->second) << "a mix of two flushes:\n" << text;

@@ -5,13 +5,11 @@
 // CTest runs each test in a process of its own, so each run of the tour writes into a folder of
 // its own; ./play.sh with no display writes the same tour into out/tour for a look.
 
-#include <gtest/gtest.h>
-
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <SDL.h>
 #include <SDL_image.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -30,7 +28,8 @@ namespace fs = std::filesystem;
 const std::string kBinary = std::string(BT_BINARY_DIR) + "/app/bramble-tots";
 const std::string kScript = std::string(BT_SOURCE_DIR) + "/tools/tour/tour.script";
 const std::string kDocShots = std::string(BT_SOURCE_DIR) + "/docs/screenshots";
-const std::string kOut = (fs::temp_directory_path() / ("bt-tour-" + std::to_string(getpid()))).string();
+const std::string kOut =
+    (fs::temp_directory_path() / ("bt-tour-" + std::to_string(getpid()))).string();
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path);
@@ -86,15 +85,15 @@ double meanDifference(const Surface& a, const Surface& b) {
 }
 
 class Tour : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         if (!fs::exists(kBinary)) return;
         fs::remove_all(kOut);
         fs::create_directories(kOut);
         const std::string cmd = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" + kBinary +
-                                "' --headless --script '" + kScript + "' --seed 7 --trace '" + kOut +
-                                "/trace.jsonl' --shots '" + kOut + "' --store '" + kOut + "/store' >'" + kOut +
-                                "/stdout' 2>'" + kOut + "/stderr'";
+                                "' --headless --script '" + kScript + "' --seed 7 --trace '" +
+                                kOut + "/trace.jsonl' --shots '" + kOut + "' --store '" + kOut +
+                                "/store' >'" + kOut + "/stdout' 2>'" + kOut + "/stderr'";
         const int status = std::system(cmd.c_str());
         exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         trace = lines(readFile(kOut + "/trace.jsonl"));
@@ -143,15 +142,15 @@ TEST_F(Tour, RunsCleanThroughEveryScreenAndOverlay) {
         std::smatch m;
         if (std::regex_search(l, m, name)) seen.insert(m[1]);
     }
-    for (const char* screen : {"main_Screen", "Level_Screen", "card_level", "Puzzle", "Spalling_level",
-                               "play_level", "play_area", "Quiz_area"})
+    for (const char* screen : {"main_Screen", "Level_Screen", "card_level", "Puzzle",
+                               "Spalling_level", "play_level", "play_area", "Quiz_area"})
         EXPECT_TRUE(seen.count(screen)) << screen;
 
     // The tour's points are fixed for seed 7; these sounds show that its drags and taps land.
     EXPECT_EQ(soundCount("rightShape.mp3"), 4 + 7 + 1);  // puzzle pieces, spelling letters, quiz
-    EXPECT_EQ(soundCount("wrongShape.mp3"), 1);           // the wrong balloon
-    EXPECT_EQ(soundCount("ohono.mp3"), 1);                // the wrong quiz answer
-    EXPECT_EQ(soundCount("sound_2_2.mp3") >= 1, true);    // the right balloon says its animal
+    EXPECT_EQ(soundCount("wrongShape.mp3"), 1);          // the wrong balloon
+    EXPECT_EQ(soundCount("ohono.mp3"), 1);               // the wrong quiz answer
+    EXPECT_EQ(soundCount("sound_2_2.mp3") >= 1, true);   // the right balloon says its animal
     // Both locked modes asked the host for their advertisement.
     int asked = 0;
     for (const std::string& l : events("host"))
@@ -168,7 +167,8 @@ TEST_F(Tour, RunsCleanThroughEveryScreenAndOverlay) {
     // The chooser at the start carries the locks of the puzzle and the balloon game.
     const std::string chooser = readFile(kOut + "/chooser.json");
     std::size_t locks = 0;
-    for (auto at = chooser.find("\"LS_Video.png\""); at != std::string::npos; at = chooser.find("\"LS_Video.png\"", at + 1))
+    for (auto at = chooser.find("\"LS_Video.png\""); at != std::string::npos;
+         at = chooser.find("\"LS_Video.png\"", at + 1))
         ++locks;
     EXPECT_EQ(locks, 2u);
 }
@@ -214,8 +214,8 @@ TEST_F(Tour, LeavesAScreenshotOfEveryMomentAndTheReadmeShowsThem) {
         ASSERT_EQ(doc.s->w, fresh.s->w);
         ASSERT_EQ(doc.s->h, fresh.s->h);
         EXPECT_LT(meanDifference(doc, fresh), 1.0)
-            << "docs/screenshots/" << name << " is stale: run ./play.sh with no display and copy out/tour/"
-            << name << " over it";
+            << "docs/screenshots/" << name
+            << " is stale: run ./play.sh with no display and copy out/tour/" << name << " over it";
         ++compared;
     }
     EXPECT_GE(compared, 4);

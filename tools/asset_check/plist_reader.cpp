@@ -1,7 +1,6 @@
 #include "plist_reader.h"
 
 #include <pugixml.hpp>
-
 #include <string>
 
 namespace asset_check {

@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         previous = line.time;
         check(std::fabs(line.from.x) <= kMaxCoordinate && std::fabs(line.from.y) <= kMaxCoordinate);
         check(std::fabs(line.to.x) <= kMaxCoordinate && std::fabs(line.to.y) <= kMaxCoordinate);
-        if (line.command == Command::Drag) check(line.seconds > 0 && line.seconds <= kMaxDragSeconds);
+        if (line.command == Command::Drag)
+            check(line.seconds > 0 && line.seconds <= kMaxDragSeconds);
         check(std::string_view(commandName(line.command)) != "?");
     }
     // A drag makes a step per frame: keep the timeline to short scripts so each run stays fast.

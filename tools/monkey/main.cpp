@@ -22,14 +22,18 @@ int main(int argc, char** argv) {
         } else if (arg == "--assets" && hasValue) {
             options.assets = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: bramble-monkey [--seed N] [--events N] [--tour-every N] [--stuck-seconds S] [--assets DIR]\n");
+            std::fprintf(stderr,
+                         "usage: bramble-monkey [--seed N] [--events N] [--tour-every N] "
+                         "[--stuck-seconds S] [--assets DIR]\n");
             return 2;
         }
     }
     const monkey::Result r = monkey::run(options);
-    std::printf("monkey: seed %llu, %ld events, %.0f s of game time, %d screen switches over %d screens, peak memory %ld MB\n",
-                static_cast<unsigned long long>(options.seed), r.events, r.gameSeconds,
-                r.screensVisited, r.distinctScreens, r.peakRssKb / 1024);
+    std::printf(
+        "monkey: seed %llu, %ld events, %.0f s of game time, %d screen switches over %d screens, "
+        "peak memory %ld MB\n",
+        static_cast<unsigned long long>(options.seed), r.events, r.gameSeconds, r.screensVisited,
+        r.distinctScreens, r.peakRssKb / 1024);
     if (!r.ok) {
         std::fputs(r.report.c_str(), stderr);
         return 1;

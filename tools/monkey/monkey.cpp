@@ -73,7 +73,9 @@ void onFatalSignal(int sig) {
     std::raise(sig);
 }
 
-void onSanitizerDeath() { printJournal("sanitizer finding"); }
+void onSanitizerDeath() {
+    printJournal("sanitizer finding");
+}
 
 long peakRssKb() {
     rusage usage{};
@@ -93,7 +95,7 @@ long liveHeapKb() {
 // [SECTION] The run.
 
 class Monkey {
-public:
+  public:
     explicit Monkey(const Options& options)
         : options_(options), rng_(options.seed * 0x9E3779B97F4A7C15ull + 1) {
         journal_.seed = options.seed;
@@ -136,7 +138,7 @@ public:
         return result;
     }
 
-private:
+  private:
     void start() {
         resetSharedState();
         engine::headless::HarnessOptions ho;
@@ -211,8 +213,8 @@ private:
             // The first visits fill the picture cache; after that memory must stay level.
             if (mainVisits_ == 3) mainHeap_ = heap;
             if (mainHeap_ > 0 && heap > mainHeap_ + 64 * 1024) {
-                return "heap grew across returns to the main screen: " +
-                       std::to_string(mainHeap_) + " kB -> " + std::to_string(heap) + " kB";
+                return "heap grew across returns to the main screen: " + std::to_string(mainHeap_) +
+                       " kB -> " + std::to_string(heap) + " kB";
             }
         }
         return {};
@@ -318,7 +320,8 @@ private:
         }
         journal_.add(line);
         settle(uniform(0, 3));
-        for (auto& [id, p] : down) harness_->touchMoved(p + Vec2{uniformf(-30, 30), uniformf(-30, 30)}, id);
+        for (auto& [id, p] : down)
+            harness_->touchMoved(p + Vec2{uniformf(-30, 30), uniformf(-30, 30)}, id);
         std::shuffle(down.begin(), down.end(), rng_);
         for (auto& [id, p] : down) {
             if (uniform(0, 4) == 0) {
@@ -404,6 +407,8 @@ private:
 
 }  // namespace
 
-Result run(const Options& options) { return Monkey(options).run(); }
+Result run(const Options& options) {
+    return Monkey(options).run();
+}
 
 }  // namespace monkey

@@ -24,7 +24,9 @@ Harness::Harness(HarnessOptions options) : options_(std::move(options)) {
     engine_ = std::make_unique<Engine>(backend_, makeOptions(options_, trace_, errors_));
 }
 
-Harness::~Harness() { engine_.reset(); }
+Harness::~Harness() {
+    engine_.reset();
+}
 
 void Harness::frames(int n) {
     for (int i = 0; i < n; ++i) engine_->step(options_.frame);
@@ -34,7 +36,9 @@ void Harness::advance(double seconds) {
     frames(int(std::llround(seconds / options_.frame)));
 }
 
-double Harness::now() const { return engine_->time(); }
+double Harness::now() const {
+    return engine_->time();
+}
 
 void Harness::touchBegan(Vec2 p, int id) {
     engine_->pushInput(TouchEvent{TouchPhase::Began, id, p});

@@ -12,7 +12,7 @@ namespace {
 
 // Reads a picture only for its size; keeps no pixels.
 class SizeOnlyImageLoader : public ImageLoader {
-public:
+  public:
     bool load(const std::string& path, Texture& out, std::string& error) override {
         SDL_Surface* s = IMG_Load(path.c_str());
         if (!s) {
@@ -29,7 +29,7 @@ public:
 };
 
 class RecordingSoundPlayer : public SoundPlayer {
-public:
+  public:
     unsigned playEffect(const std::string& path, bool, float, float, float) override {
         calls.push_back({path, false});
         return ++lastId;
@@ -50,7 +50,7 @@ public:
 
 // 0.6 × size per character wide (the widest line), 1.2 × size per line high.
 class RuleFontMetrics : public FontMetrics {
-public:
+  public:
     Size measure(const std::string& text, const std::string&, float size) override {
         std::size_t widest = 0, current = 0, lines = 1;
         for (unsigned char c : text) {
@@ -68,7 +68,7 @@ public:
 };
 
 class RecordingPlatform : public Platform {
-public:
+  public:
     bool openLink(const std::string& text) override {
         links.push_back(text);
         return true;
@@ -90,10 +90,18 @@ struct HeadlessBackend::Detail {
 
 HeadlessBackend::HeadlessBackend() : d_(std::make_unique<Detail>()) {}
 HeadlessBackend::~HeadlessBackend() = default;
-ImageLoader& HeadlessBackend::images() { return d_->images; }
-SoundPlayer& HeadlessBackend::sound() { return d_->sound; }
-FontMetrics& HeadlessBackend::fonts() { return d_->fonts; }
-Platform& HeadlessBackend::platform() { return d_->platform; }
+ImageLoader& HeadlessBackend::images() {
+    return d_->images;
+}
+SoundPlayer& HeadlessBackend::sound() {
+    return d_->sound;
+}
+FontMetrics& HeadlessBackend::fonts() {
+    return d_->fonts;
+}
+Platform& HeadlessBackend::platform() {
+    return d_->platform;
+}
 
 bool HeadlessBackend::createView(const std::string& title) {
     view_ = true;
@@ -101,7 +109,9 @@ bool HeadlessBackend::createView(const std::string& title) {
     return true;
 }
 
-const std::vector<SoundCall>& HeadlessBackend::soundCalls() const { return d_->sound.calls; }
+const std::vector<SoundCall>& HeadlessBackend::soundCalls() const {
+    return d_->sound.calls;
+}
 const std::vector<std::string>& HeadlessBackend::openedLinks() const {
     return d_->platform.links;
 }

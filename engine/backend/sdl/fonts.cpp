@@ -1,10 +1,10 @@
 #include "engine/sdl/fonts.h"
 
+#include <fontconfig/fontconfig.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-
-#include <fontconfig/fontconfig.h>
 
 namespace engine::sdl {
 
@@ -64,8 +64,10 @@ FontLibrary::~FontLibrary() {
 void FontLibrary::reportOnce(const std::string& line) {
     if (reported_[line]) return;
     reported_[line] = true;
-    if (report_) report_(line);
-    else std::fprintf(stderr, "bramble-tots: %s\n", line.c_str());
+    if (report_)
+        report_(line);
+    else
+        std::fprintf(stderr, "bramble-tots: %s\n", line.c_str());
 }
 
 std::string FontLibrary::fileFor(const std::string& name) {
@@ -100,15 +102,18 @@ Size FontLibrary::measure(const std::string& text, const std::string& fontName, 
     if (!std::isfinite(size) || size <= 0) return {};
     TTF_Font* f = font(fontName, static_cast<int>(std::lround(size)));
     if (!f) return {};
-    const float k = size / static_cast<float>(std::clamp(static_cast<int>(std::lround(size)), 1, 512));
+    const float k =
+        size / static_cast<float>(std::clamp(static_cast<int>(std::lround(size)), 1, 512));
     int widest = 0;
     int lines = 0;
     std::size_t start = 0;
     while (true) {
         std::size_t end = text.find('\n', start);
-        const std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const std::string line =
+            text.substr(start, end == std::string::npos ? std::string::npos : end - start);
         int w = 0, h = 0;
-        if (!line.empty() && TTF_SizeUTF8(f, line.c_str(), &w, &h) == 0) widest = std::max(widest, w);
+        if (!line.empty() && TTF_SizeUTF8(f, line.c_str(), &w, &h) == 0)
+            widest = std::max(widest, w);
         ++lines;
         if (end == std::string::npos) break;
         start = end + 1;

@@ -36,32 +36,38 @@ void InputTranslator::translate(const SDL_Event& e, std::vector<InputEvent>& out
             if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
             if (mouseDown_) break;  // a second press without a release: keep the first touch
             mouseDown_ = true;
-            mouseLast_ = mapping_.toDesign(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+            mouseLast_ =
+                mapping_.toDesign(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
             out.push_back(TouchEvent{TouchPhase::Began, 0, mouseLast_});
             break;
         case SDL_MOUSEMOTION:
             if (e.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) break;
-            mouseLast_ = mapping_.toDesign(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+            mouseLast_ =
+                mapping_.toDesign(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
             out.push_back(TouchEvent{TouchPhase::Moved, 0, mouseLast_});
             break;
         case SDL_MOUSEBUTTONUP:
-            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !mouseDown_)
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT ||
+                !mouseDown_)
                 break;
             mouseDown_ = false;
-            mouseLast_ = mapping_.toDesign(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+            mouseLast_ =
+                mapping_.toDesign(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
             out.push_back(TouchEvent{TouchPhase::Ended, 0, mouseLast_});
             break;
         case SDL_FINGERDOWN: {
             const Vec2 p = mapping_.fractionToDesign(e.tfinger.x, e.tfinger.y);
             fingers_[e.tfinger.fingerId] = p;
-            out.push_back(TouchEvent{TouchPhase::Began, static_cast<int>(e.tfinger.fingerId) + 1, p});
+            out.push_back(
+                TouchEvent{TouchPhase::Began, static_cast<int>(e.tfinger.fingerId) + 1, p});
             break;
         }
         case SDL_FINGERMOTION: {
             auto it = fingers_.find(e.tfinger.fingerId);
             if (it == fingers_.end()) break;
             it->second = mapping_.fractionToDesign(e.tfinger.x, e.tfinger.y);
-            out.push_back(TouchEvent{TouchPhase::Moved, static_cast<int>(e.tfinger.fingerId) + 1, it->second});
+            out.push_back(TouchEvent{TouchPhase::Moved, static_cast<int>(e.tfinger.fingerId) + 1,
+                                     it->second});
             break;
         }
         case SDL_FINGERUP: {
@@ -69,7 +75,8 @@ void InputTranslator::translate(const SDL_Event& e, std::vector<InputEvent>& out
             if (it == fingers_.end()) break;
             const Vec2 p = mapping_.fractionToDesign(e.tfinger.x, e.tfinger.y);
             fingers_.erase(it);
-            out.push_back(TouchEvent{TouchPhase::Ended, static_cast<int>(e.tfinger.fingerId) + 1, p});
+            out.push_back(
+                TouchEvent{TouchPhase::Ended, static_cast<int>(e.tfinger.fingerId) + 1, p});
             break;
         }
         case SDL_KEYUP:

@@ -1,11 +1,11 @@
 #include "engine/sdl/renderer.h"
 
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-
-#include <SDL_image.h>
-#include <SDL_ttf.h>
 
 #include "engine/label.h"
 #include "engine/particle_system.h"
@@ -35,7 +35,9 @@ std::uint8_t toByte(float v) {
 // The image-to-output mapping of a quad: output = offset + L · (image x, image y), image y down.
 struct QuadMap {
     float l00, l01, l10, l11, ox, oy;
-    SDL_FPoint at(float x, float y) const { return {ox + l00 * x + l01 * y, oy + l10 * x + l11 * y}; }
+    SDL_FPoint at(float x, float y) const {
+        return {ox + l00 * x + l01 * y, oy + l10 * x + l11 * y};
+    }
 };
 
 }  // namespace
@@ -123,7 +125,8 @@ bool isOpaque(SDL_Surface* s) {
     if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return false;
     bool opaque = true;
     for (int y = 0; y < s->h && opaque; ++y) {
-        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+        const auto* row =
+            reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
         for (int x = 0; x < s->w; ++x) {
             if ((row[x] & amask) != amask) {
                 opaque = false;
@@ -168,16 +171,17 @@ void SdlRenderer::flush() {
         SDL_SetTextureColorMod(batchTexture_, 255, 255, 255);
         SDL_SetTextureAlphaMod(batchTexture_, 255);
     }
-    SDL_RenderGeometry(renderer_, batchTexture_, vertices_.data(), static_cast<int>(vertices_.size()),
-                       indices_.data(), static_cast<int>(indices_.size()));
+    SDL_RenderGeometry(renderer_, batchTexture_, vertices_.data(),
+                       static_cast<int>(vertices_.size()), indices_.data(),
+                       static_cast<int>(indices_.size()));
     if (batchTexture_ && batchBlend_ != SDL_BLENDMODE_BLEND)
         SDL_SetTextureBlendMode(batchTexture_, SDL_BLENDMODE_BLEND);
     vertices_.clear();
     indices_.clear();
 }
 
-void SdlRenderer::addGeometryQuad(SDL_Texture* texture, const SDL_FPoint corners[4], SDL_Color color,
-                                  SDL_BlendMode blend) {
+void SdlRenderer::addGeometryQuad(SDL_Texture* texture, const SDL_FPoint corners[4],
+                                  SDL_Color color, SDL_BlendMode blend) {
     if (!indices_.empty() && (texture != batchTexture_ || blend != batchBlend_)) flush();
     batchTexture_ = texture;
     batchBlend_ = blend;
@@ -195,8 +199,12 @@ void SdlRenderer::drawQuad(SDL_Texture* texture, float w, float h, const AffineT
     // Image pixel (x, y), y down, is content point (x, h − y); then world, then the window
     // (y flipped, each axis stretched on its own).
     const float dh = design_.height;
-    const QuadMap m{sx_ * world.a, -sx_ * world.c, -sy_ * world.b, sy_ * world.d,
-                    sx_ * (world.c * h + world.tx), sy_ * (dh - world.d * h - world.ty)};
+    const QuadMap m{sx_ * world.a,
+                    -sx_ * world.c,
+                    -sy_ * world.b,
+                    sy_ * world.d,
+                    sx_ * (world.c * h + world.tx),
+                    sy_ * (dh - world.d * h - world.ty)};
     if (!std::isfinite(m.l00 + m.l01 + m.l10 + m.l11 + m.ox + m.oy)) return;
 
     const float col1 = std::hypot(m.l00, m.l10);
@@ -220,10 +228,13 @@ void SdlRenderer::drawQuad(SDL_Texture* texture, float w, float h, const AffineT
         const SDL_RendererFlip flip = ey < 0 ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE;
         const bool plain = std::fabs(degrees) < 1e-4 && flip == SDL_FLIP_NONE;
         // A rotated copy has transparent corners of its own: it must blend.
-        if (!plain && blend == SDL_BLENDMODE_NONE) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+        if (!plain && blend == SDL_BLENDMODE_NONE)
+            SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
         if (plain && blend == SDL_BLENDMODE_NONE) ++opaqueCopies_;
-        if (plain) SDL_RenderCopyF(renderer_, texture, nullptr, &dst);
-        else SDL_RenderCopyExF(renderer_, texture, nullptr, &dst, degrees, nullptr, flip);
+        if (plain)
+            SDL_RenderCopyF(renderer_, texture, nullptr, &dst);
+        else
+            SDL_RenderCopyExF(renderer_, texture, nullptr, &dst, degrees, nullptr, flip);
         if (blend != SDL_BLENDMODE_BLEND) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
         return;
     }
@@ -233,15 +244,17 @@ void SdlRenderer::drawQuad(SDL_Texture* texture, float w, float h, const AffineT
     if (path_ == Path::PerQuadCopy) flush();
 }
 
-void SdlRenderer::drawPicture(const Texture& texture, const AffineTransform& world, std::uint8_t opacity,
-                              Color3B tint) {
+void SdlRenderer::drawPicture(const Texture& texture, const AffineTransform& world,
+                              std::uint8_t opacity, Color3B tint) {
     SDL_Texture* t = textureFor(texture);
-    const SDL_BlendMode blend = lastOpaque() && opacity == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
+    const SDL_BlendMode blend =
+        lastOpaque() && opacity == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
     drawQuad(t, static_cast<float>(texture.width), static_cast<float>(texture.height), world,
              SDL_Color{tint.r, tint.g, tint.b, opacity}, blend);
 }
 
-void SdlRenderer::drawLabel(const Label& label, const AffineTransform& world, std::uint8_t opacity) {
+void SdlRenderer::drawLabel(const Label& label, const AffineTransform& world,
+                            std::uint8_t opacity) {
     if (!fonts_ || label.getString().empty() || opacity == 0) return;
     // Render at the size the text will have on screen, so it stays sharp in any window.
     const float det = std::fabs(world.a * world.d - world.b * world.c) * sx_ * sy_;
@@ -256,18 +269,20 @@ void SdlRenderer::drawLabel(const Label& label, const AffineTransform& world, st
     std::string key = label.getString();
     key += '\x1f';
     key += label.fontName();
-    key += '\x1f' + std::to_string(px) + '\x1f' + std::to_string(wrap) + '\x1f' + std::to_string(align);
+    key += '\x1f' + std::to_string(px) + '\x1f' + std::to_string(wrap) + '\x1f' +
+           std::to_string(align);
     auto it = texts_.find(key);
     if (it == texts_.end()) {
         CachedText entry;
         if (TTF_Font* font = fonts_->font(label.fontName(), px)) {
-            TTF_SetFontWrappedAlign(font, align == 0 ? TTF_WRAPPED_ALIGN_LEFT
+            TTF_SetFontWrappedAlign(font, align == 0   ? TTF_WRAPPED_ALIGN_LEFT
                                           : align == 1 ? TTF_WRAPPED_ALIGN_CENTER
                                                        : TTF_WRAPPED_ALIGN_RIGHT);
             const SDL_Color white{255, 255, 255, 255};
-            SDL_Surface* s = wrap > 0 ? TTF_RenderUTF8_Blended_Wrapped(font, label.getString().c_str(), white,
-                                                                       static_cast<Uint32>(wrap))
-                                      : TTF_RenderUTF8_Blended(font, label.getString().c_str(), white);
+            SDL_Surface* s = wrap > 0
+                                 ? TTF_RenderUTF8_Blended_Wrapped(font, label.getString().c_str(),
+                                                                  white, static_cast<Uint32>(wrap))
+                                 : TTF_RenderUTF8_Blended(font, label.getString().c_str(), white);
             if (s) {
                 entry.texture = SDL_CreateTextureFromSurface(renderer_, s);
                 entry.width = s->w;
@@ -285,22 +300,28 @@ void SdlRenderer::drawLabel(const Label& label, const AffineTransform& world, st
     const float th = static_cast<float>(it->second.height) / k;
     const Size size = label.getContentSize();
     float x = 0, y = 0;
-    if (label.hAlign() == HAlign::Center) x = (size.width - tw) / 2;
-    else if (label.hAlign() == HAlign::Right) x = size.width - tw;
-    if (label.vAlign() == VAlign::Top) y = size.height - th;
-    else if (label.vAlign() == VAlign::Center) y = (size.height - th) / 2;
+    if (label.hAlign() == HAlign::Center)
+        x = (size.width - tw) / 2;
+    else if (label.hAlign() == HAlign::Right)
+        x = size.width - tw;
+    if (label.vAlign() == VAlign::Top)
+        y = size.height - th;
+    else if (label.vAlign() == VAlign::Center)
+        y = (size.height - th) / 2;
     // The text image is drawn at k pixels per unit: scale it back into the label's units.
     AffineTransform place{1 / k, 0, 0, 1 / k, x, y};
     const Color3B c = label.getColor();
-    drawQuad(it->second.texture, static_cast<float>(it->second.width), static_cast<float>(it->second.height),
-             world.concat(place), SDL_Color{c.r, c.g, c.b, opacity}, SDL_BLENDMODE_BLEND);
+    drawQuad(it->second.texture, static_cast<float>(it->second.width),
+             static_cast<float>(it->second.height), world.concat(place),
+             SDL_Color{c.r, c.g, c.b, opacity}, SDL_BLENDMODE_BLEND);
 }
 
 void SdlRenderer::drawParticles(const ParticleSystem& system, const AffineTransform& world) {
     const auto& particles = system.particles();
     if (particles.empty()) return;
     SDL_Texture* texture = nullptr;
-    if (const Texture* t = system.texture(); t && !t->placeholder && t->image) texture = textureFor(*t);
+    if (const Texture* t = system.texture(); t && !t->placeholder && t->image)
+        texture = textureFor(*t);
     // GL blend factors: (src alpha, one) is additive; anything else blends normally.
     const SDL_BlendMode blend =
         system.config().blendDestination == 1 ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
@@ -316,10 +337,12 @@ void SdlRenderer::drawParticles(const ParticleSystem& system, const AffineTransf
         const float rad = static_cast<float>(p.angle) * kPi / 180.0f;
         const float cs = std::cos(rad) * half, sn = std::sin(rad) * half;
         // Corners top-left, top-right, bottom-right, bottom-left (y up), turned clockwise.
-        const Vec2 corners[4] = {{-cs + sn, sn + cs}, {cs + sn, -sn + cs}, {cs - sn, -sn - cs}, {-cs - sn, sn - cs}};
+        const Vec2 corners[4] = {
+            {-cs + sn, sn + cs}, {cs + sn, -sn + cs}, {cs - sn, -sn - cs}, {-cs - sn, sn - cs}};
         SDL_FPoint pts[4];
         for (int i = 0; i < 4; ++i) pts[i] = out(p.pos + corners[i]);
-        const SDL_Color color{toByte(p.color[0]), toByte(p.color[1]), toByte(p.color[2]), toByte(p.color[3])};
+        const SDL_Color color{toByte(p.color[0]), toByte(p.color[1]), toByte(p.color[2]),
+                              toByte(p.color[3])};
         if (color.a == 0) continue;
         addGeometryQuad(texture, pts, color, blend);
         ++quads_;

@@ -1,10 +1,10 @@
 #include "engine/sdl/script_runner.h"
 
+#include <SDL.h>
+
 #include <cmath>
 #include <filesystem>
 #include <limits>
-
-#include <SDL.h>
 
 #include "engine/application.h"
 #include "engine/engine.h"
@@ -28,28 +28,34 @@ constexpr int kScriptKeyCode = SDLK_ESCAPE;
 constexpr double kTimeSlack = 1e-9;
 
 void enterBackground(const RunHooks& hooks) {
-    if (hooks.enterBackground) hooks.enterBackground();
-    else if (Application* app = Application::instance()) app->applicationDidEnterBackground();
+    if (hooks.enterBackground)
+        hooks.enterBackground();
+    else if (Application* app = Application::instance())
+        app->applicationDidEnterBackground();
 }
 
 void enterForeground(const RunHooks& hooks) {
-    if (hooks.enterForeground) hooks.enterForeground();
-    else if (Application* app = Application::instance()) app->applicationWillEnterForeground();
+    if (hooks.enterForeground)
+        hooks.enterForeground();
+    else if (Application* app = Application::instance())
+        app->applicationWillEnterForeground();
 }
 
 }  // namespace
 
 // [SECTION] Script player
 
-ScriptPlayer::ScriptPlayer(Engine& engine, FontLibrary& fonts, const script::Script& script, RunHooks hooks,
-                           RunOptions options)
+ScriptPlayer::ScriptPlayer(Engine& engine, FontLibrary& fonts, const script::Script& script,
+                           RunHooks hooks, RunOptions options)
     : engine_(engine), fonts_(fonts), hooks_(std::move(hooks)), options_(options) {
     steps_ = script::timeline(script, options_.frame);
     end_ = (steps_.empty() ? 0.0 : steps_.back().time) + options_.tail;
     engine_.trace().setClock(&clock_);
 }
 
-ScriptPlayer::~ScriptPlayer() { engine_.trace().setClock(nullptr); }
+ScriptPlayer::~ScriptPlayer() {
+    engine_.trace().setClock(nullptr);
+}
 
 void ScriptPlayer::input(const InputEvent& event) {
     if (hooks_.inputBlocked && hooks_.inputBlocked()) return;
@@ -68,18 +74,29 @@ void ScriptPlayer::execute(const script::Step& step, std::vector<const script::L
     }
     const script::Line& line = *step.line;
     switch (line.command) {
-        case script::Command::Key: input(KeyReleasedEvent{kScriptKeyCode}); break;
-        case script::Command::Background: enterBackground(hooks_); break;
-        case script::Command::Foreground: enterForeground(hooks_); break;
+        case script::Command::Key:
+            input(KeyReleasedEvent{kScriptKeyCode});
+            break;
+        case script::Command::Background:
+            enterBackground(hooks_);
+            break;
+        case script::Command::Foreground:
+            enterForeground(hooks_);
+            break;
         case script::Command::Store:
             // As the host side does: write the flag and flush the shared store.
             engine_.store().setBool(line.name, line.value);
             (void)engine_.store().flush();
             break;
         case script::Command::Shot:
-        case script::Command::Dump: outputs.push_back(&line); break;
-        case script::Command::Quit: quit_ = true; break;
-        default: break;
+        case script::Command::Dump:
+            outputs.push_back(&line);
+            break;
+        case script::Command::Quit:
+            quit_ = true;
+            break;
+        default:
+            break;
     }
 }
 
@@ -95,7 +112,8 @@ bool ScriptPlayer::shot(const std::string& file, std::string& error) {
         const Size design = engine_.sceneManager().getWinSize();
         const int w = design.width >= 1 ? static_cast<int>(std::lround(design.width)) : 768;
         const int h = design.height >= 1 ? static_cast<int>(std::lround(design.height)) : 1024;
-        offscreen_ = std::make_unique<Offscreen>(w, h, &fonts_, Size(static_cast<float>(w), static_cast<float>(h)));
+        offscreen_ = std::make_unique<Offscreen>(
+            w, h, &fonts_, Size(static_cast<float>(w), static_cast<float>(h)));
     }
     if (!offscreen_->ok()) {
         error = "cannot make the off-screen renderer for " + file + ": " + SDL_GetError();
@@ -162,8 +180,8 @@ RunResult ScriptPlayer::runHeadless() {
 
 // [SECTION] Window loop
 
-RunResult runWindow(Engine& engine, SdlBackend& backend, const script::Script* script, RunHooks hooks,
-                    RunOptions options) {
+RunResult runWindow(Engine& engine, SdlBackend& backend, const script::Script* script,
+                    RunHooks hooks, RunOptions options) {
     RunResult result;
     SDL_Window* window = backend.window();
     SDL_Renderer* renderer = backend.renderer();
@@ -240,7 +258,8 @@ RunResult runWindow(Engine& engine, SdlBackend& backend, const script::Script* s
 
         const double interval = engine.sceneManager().getAnimationInterval();
         const double spent = static_cast<double>(SDL_GetPerformanceCounter() - start) / frequency;
-        if (interval > 0 && spent < interval) SDL_Delay(static_cast<Uint32>((interval - spent) * 1000));
+        if (interval > 0 && spent < interval)
+            SDL_Delay(static_cast<Uint32>((interval - spent) * 1000));
     }
     engine.trace().emit("quit");
     return result;

@@ -1,11 +1,11 @@
 #include "engine/sdl/sdl_backend.h"
 
+#include <SDL_image.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-
-#include <SDL_image.h>
 
 #include "engine/texture_cache.h"
 
@@ -20,8 +20,8 @@ bool SdlImageLoader::load(const std::string& path, Texture& out, std::string& er
         return false;
     }
     if (decoded->w <= 0 || decoded->h <= 0 || decoded->w > kMaxSide || decoded->h > kMaxSide) {
-        error = "the picture " + path + " has an unusable size " + std::to_string(decoded->w) + "x" +
-                std::to_string(decoded->h);
+        error = "the picture " + path + " has an unusable size " + std::to_string(decoded->w) +
+                "x" + std::to_string(decoded->h);
         SDL_FreeSurface(decoded);
         return false;
     }
@@ -35,7 +35,8 @@ bool SdlImageLoader::load(const std::string& path, Texture& out, std::string& er
     }
     out.width = surface->w;
     out.height = surface->h;
-    out.image = std::shared_ptr<void>(surface, [](void* s) { SDL_FreeSurface(static_cast<SDL_Surface*>(s)); });
+    out.image = std::shared_ptr<void>(
+        surface, [](void* s) { SDL_FreeSurface(static_cast<SDL_Surface*>(s)); });
     return true;
 }
 
@@ -115,7 +116,8 @@ bool SdlBackend::openDisplay(std::string& error) {
         error = SDL_GetError();
         return false;
     }
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    renderer_ =
+        SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) {
         error = SDL_GetError();
@@ -126,7 +128,8 @@ bool SdlBackend::openDisplay(std::string& error) {
     mixer_ = std::make_unique<MixerSoundPlayer>();
     std::string soundError;
     if (!mixer_->open(soundError))
-        std::fprintf(stderr, "bramble-tots: no sound device (%s); carrying on silently\n", soundError.c_str());
+        std::fprintf(stderr, "bramble-tots: no sound device (%s); carrying on silently\n",
+                     soundError.c_str());
     return true;
 }
 

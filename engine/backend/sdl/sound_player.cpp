@@ -1,11 +1,11 @@
 #include "engine/sdl/sound_player.h"
 
+#include <SDL.h>
+#include <SDL_mixer.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-
-#include <SDL.h>
-#include <SDL_mixer.h>
 
 namespace engine::sdl {
 
@@ -62,8 +62,10 @@ Mix_Chunk* MixerSoundPlayer::chunk(const std::string& path) {
     if (file) SDL_RWclose(file);
     if (!c) {
         const std::string line = "cannot play the sound " + path + ": " + Mix_GetError();
-        if (report_) report_(line);
-        else std::fprintf(stderr, "bramble-tots: %s\n", line.c_str());
+        if (report_)
+            report_(line);
+        else
+            std::fprintf(stderr, "bramble-tots: %s\n", line.c_str());
     }
     chunks_[path] = c;
     return c;

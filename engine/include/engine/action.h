@@ -16,7 +16,7 @@ class Node;
 
 /// Base of every action. Time runs from 0 to duration() seconds; update(t) gets t in [0, 1].
 class Action {
-public:
+  public:
     explicit Action(double duration) : duration_(duration) {}
     virtual ~Action() = default;
     Action(const Action&) = delete;
@@ -40,7 +40,7 @@ public:
 
     Node* target() const { return target_; }
 
-protected:
+  protected:
     Node* target_ = nullptr;
     double duration_;
 };

@@ -4,7 +4,7 @@
 namespace engine {
 
 class Application {
-public:
+  public:
     /// Registers this object as the one application (a second one is a programmer mistake).
     Application();
     virtual ~Application();

@@ -18,7 +18,7 @@ struct Texture;
 
 /// Decodes picture files.
 class ImageLoader {
-public:
+  public:
     virtual ~ImageLoader() = default;
     /// Decodes `path` into `out` (width, height, image). Returns false when the file cannot be
     /// read or decoded, with `error` set to one clear line.
@@ -27,7 +27,7 @@ public:
 
 /// Measures text.
 class FontMetrics {
-public:
+  public:
     virtual ~FontMetrics() = default;
     virtual Size measure(const std::string& text, const std::string& fontName, float size) = 0;
 };
@@ -35,7 +35,7 @@ public:
 /// Draws one frame. The engine walks the running scene in drawing order and calls these with
 /// world (design-space) transforms; the backend maps design space onto its window.
 class Renderer {
-public:
+  public:
     virtual ~Renderer() = default;
     virtual void beginFrame() = 0;
     /// A textured quad covering (0, 0, texture size) under `world`, with opacity and tint.
@@ -51,7 +51,7 @@ public:
 
 /// The bundle a backend provides.
 class Backend {
-public:
+  public:
     virtual ~Backend() = default;
     virtual ImageLoader& images() = 0;
     virtual SoundPlayer& sound() = 0;

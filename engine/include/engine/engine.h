@@ -26,17 +26,17 @@ class TraceSink;
 class Node;
 
 struct EngineOptions {
-    std::vector<std::string> searchPaths;  // resource search path, in order
-    std::string storePath;                 // empty: in memory only
-    std::unique_ptr<RandomSource> random;  // null: the platform's own, unseeded
-    TraceSink* trace = nullptr;            // null: nothing recorded
+    std::vector<std::string> searchPaths;              // resource search path, in order
+    std::string storePath;                             // empty: in memory only
+    std::unique_ptr<RandomSource> random;              // null: the platform's own, unseeded
+    TraceSink* trace = nullptr;                        // null: nothing recorded
     std::vector<std::string>* errorCapture = nullptr;  // null: error lines go to stderr
 };
 
 /// Holds every engine service for one run. Exactly one engine is current at a time: the game's
 /// static factories reach the services through Engine::current(); tests make their own.
 class Engine {
-public:
+  public:
     Engine(Backend& backend, EngineOptions options);
     ~Engine();
     Engine(const Engine&) = delete;
@@ -79,11 +79,13 @@ public:
     struct Detail;
     Detail& detail();
 
-private:
+  private:
     std::unique_ptr<Detail> d_;
 };
 
 /// Shorthands for the game's code.
-inline Engine& engine() { return Engine::current(); }
+inline Engine& engine() {
+    return Engine::current();
+}
 
 }  // namespace engine

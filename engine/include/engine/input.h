@@ -46,7 +46,7 @@ struct KeyListener {
 /// event; one removed during a dispatch gets nothing more. Listeners are dropped when their node
 /// leaves the graph or is destroyed.
 class InputDispatcher {
-public:
+  public:
     virtual ~InputDispatcher() = default;
     /// Returns a handle for removeListener.
     virtual int addTouchListener(Node* owner, TouchListener listener) = 0;

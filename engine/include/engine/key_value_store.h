@@ -16,7 +16,7 @@ class Trace;
 ///
 /// File format: a first line "bramble-tots-store 1", then one "key=true" or "key=false" a line.
 class KeyValueStore {
-public:
+  public:
     /// An empty path keeps the store in memory only.
     KeyValueStore(std::string path, Log& log, Trace* trace = nullptr);
     bool getBool(const std::string& key, bool defaultValue = false) const;
@@ -30,7 +30,7 @@ public:
     static bool parse(const std::string& text, std::map<std::string, bool>& out);
     static std::string serialise(const std::map<std::string, bool>& values);
 
-private:
+  private:
     void load();
     std::string path_;
     Log& log_;

@@ -14,12 +14,12 @@ enum class VAlign { Top, Center, Bottom };
 /// A text label, anchored at its centre. Its content size is the box size when one is given,
 /// otherwise the measured size of the text (from the backend's font metrics).
 class Label : public Node {
-public:
+  public:
     static std::unique_ptr<Label> create(const std::string& text, const std::string& fontName,
-                                         float fontSize, Size box = {},
-                                         HAlign h = HAlign::Center, VAlign v = VAlign::Top);
-    Label(const std::string& text, const std::string& fontName, float fontSize, Size box,
-          HAlign h, VAlign v);
+                                         float fontSize, Size box = {}, HAlign h = HAlign::Center,
+                                         VAlign v = VAlign::Top);
+    Label(const std::string& text, const std::string& fontName, float fontSize, Size box, HAlign h,
+          VAlign v);
     const char* kind() const override { return "label"; }
 
     void setString(const std::string& text);
@@ -30,10 +30,10 @@ public:
     HAlign hAlign() const { return hAlign_; }
     VAlign vAlign() const { return vAlign_; }
 
-protected:
+  protected:
     void draw(Renderer& renderer, const AffineTransform& world) const override;
 
-private:
+  private:
     Size measuredSize() const;
     void updateSize();
     std::string text_, fontName_;

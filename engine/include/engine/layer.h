@@ -12,7 +12,7 @@ namespace engine {
 
 /// The root of a running scene. Its content size is the window size.
 class Scene : public Node {
-public:
+  public:
     Scene();
     static std::unique_ptr<Scene> create() { return std::make_unique<Scene>(); }
     const char* kind() const override { return "scene"; }
@@ -21,7 +21,7 @@ public:
 /// A full-window layer placed by its lower-left corner. Subclasses override init() for their
 /// creation steps and the touch and key handlers below.
 class Layer : public Node {
-public:
+  public:
     Layer();
     const char* kind() const override { return "layer"; }
 
@@ -42,7 +42,7 @@ public:
     virtual void onTouchesCancelled(const std::vector<Touch>& touches) { (void)touches; }
     virtual void onKeyReleased(int keyCode) { (void)keyCode; }
 
-private:
+  private:
     int touchHandle_ = -1;
     int keyHandle_ = -1;
 };

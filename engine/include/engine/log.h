@@ -12,7 +12,7 @@ class Trace;
 /// Every error line goes to standard error, to the trace ("error") and to an optional capture
 /// that tests read.
 class Log {
-public:
+  public:
     explicit Log(Trace* trace = nullptr) : trace_(trace) {}
     void setTrace(Trace* trace) { trace_ = trace; }
     /// Reports one clear line.
@@ -22,7 +22,7 @@ public:
     /// When set, lines go here instead of standard error (tests).
     void setCapture(std::vector<std::string>* lines) { capture_ = lines; }
 
-private:
+  private:
     Trace* trace_;
     std::vector<std::string>* capture_ = nullptr;
     std::vector<std::string> reported_;

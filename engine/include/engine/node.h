@@ -22,7 +22,7 @@ class Renderer;
 ///
 /// A plain Node is a container placed by its lower-left corner (anchor (0, 0), no size).
 class Node {
-public:
+  public:
     Node();
     virtual ~Node();
     Node(const Node&) = delete;
@@ -45,8 +45,14 @@ public:
     Vec2 getAnchorPoint() const { return anchor_; }
     void setContentSize(Size s);
     Size getContentSize() const { return contentSize_; }
-    void setScale(float s) { setScaleX(s); setScaleY(s); }
-    void setScale(float sx, float sy) { setScaleX(sx); setScaleY(sy); }
+    void setScale(float s) {
+        setScaleX(s);
+        setScaleY(s);
+    }
+    void setScale(float sx, float sy) {
+        setScaleX(sx);
+        setScaleY(sy);
+    }
     void setScaleX(float s);
     void setScaleY(float s);
     float getScaleX() const { return scaleX_; }
@@ -145,14 +151,14 @@ public:
     Detail& detail() { return *detail_; }
     const Detail& detail() const { return *detail_; }
 
-protected:
+  protected:
     /// Called by the engine when this node's turn in the drawing order comes, with its world
     /// transform; subclasses with pictures, text or particles draw here. A plain node draws
     /// nothing.
     virtual void draw(Renderer& renderer, const AffineTransform& world) const;
     friend class Engine;
 
-private:
+  private:
     Vec2 position_;
     Vec2 anchor_;
     Size contentSize_;

@@ -52,7 +52,7 @@ struct Particle {
 /// A particle system node. It stays in its parent when it has finished (drawing nothing), unless
 /// setAutoRemoveOnFinish(true).
 class ParticleSystem : public Node {
-public:
+  public:
     /// Loads `plistFile` through the resource path. A missing or broken file gives an empty
     /// system, never null; the fault is one error line, said once per process.
     static std::unique_ptr<ParticleSystem> create(const std::string& plistFile);
@@ -70,10 +70,10 @@ public:
     /// Advances the simulation; called by the engine once per frame.
     void simulate(double dt);
 
-protected:
+  protected:
     void draw(Renderer& renderer, const AffineTransform& world) const override;
 
-private:
+  private:
     void emit();
     EmitterConfig config_;
     std::vector<Particle> particles_;

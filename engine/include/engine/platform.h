@@ -9,7 +9,7 @@ namespace engine {
 
 /// A source of uniformly distributed unsigned 32-bit values.
 class RandomSource {
-public:
+  public:
     virtual ~RandomSource() = default;
     virtual std::uint32_t next() = 0;
 };
@@ -20,7 +20,7 @@ std::unique_ptr<RandomSource> makeSeededRandom(std::uint64_t seed);
 
 /// Implemented by the backends (and by tests).
 class Platform {
-public:
+  public:
     virtual ~Platform() = default;
     /// The application's open-link operation. Returns whether something was opened.
     virtual bool openLink(const std::string& text) = 0;

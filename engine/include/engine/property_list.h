@@ -13,7 +13,7 @@ namespace engine {
 /// One value of a property list: a leaf (string, integer, real, bool, date, data) or a
 /// container (array, dictionary). Dictionary entries keep the file's order.
 class PlistValue {
-public:
+  public:
     enum class Type { String, Integer, Real, Bool, Date, Data, Array, Dict };
 
     PlistValue() = default;
@@ -33,7 +33,7 @@ public:
     const std::vector<std::pair<std::string, PlistValue>>& entries() const { return entries_; }
     const std::vector<PlistValue>& items() const { return items_; }
 
-private:
+  private:
     Type type_ = Type::String;
     std::string text_;
     std::vector<PlistValue> items_;

@@ -9,7 +9,7 @@ namespace engine {
 
 /// A list of folders searched in order for a file name.
 class ResourcePath {
-public:
+  public:
     void setSearchPaths(std::vector<std::string> folders) { folders_ = std::move(folders); }
     const std::vector<std::string>& searchPaths() const { return folders_; }
     /// The full path of the first folder holding `name`, or nullopt. An absolute path is
@@ -17,7 +17,7 @@ public:
     /// refused.
     std::optional<std::string> find(const std::string& name) const;
 
-private:
+  private:
     std::vector<std::string> folders_;
 };
 

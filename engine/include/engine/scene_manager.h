@@ -25,7 +25,7 @@ enum class ResolutionPolicy { ExactFit };
 /// timers and actions have run, before drawing; the old scene, with all its layers, actions and
 /// timers, is released then.
 class SceneManager {
-public:
+  public:
     explicit SceneManager(Engine& engine);
     ~SceneManager();
 
@@ -60,7 +60,7 @@ public:
 
     struct Detail;
 
-private:
+  private:
     friend void detail::sceneManagerAdvanceFade(SceneManager&, double);
     friend void detail::sceneManagerEndOfFrame(SceneManager&);
     friend void detail::sceneManagerDraw(SceneManager&, Engine&, Renderer&);

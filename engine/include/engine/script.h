@@ -23,26 +23,39 @@
 namespace engine::script {
 
 /// What one script line asks for.
-enum class Command { Tap, Down, Move, Up, Cancel, Drag, Key, Background, Foreground, Store, Shot,
-                     Dump, Quit };
+enum class Command {
+    Tap,
+    Down,
+    Move,
+    Up,
+    Cancel,
+    Drag,
+    Key,
+    Background,
+    Foreground,
+    Store,
+    Shot,
+    Dump,
+    Quit
+};
 
 /// The command word of a line ("tap", "drag", ...).
 const char* commandName(Command command);
 
 /// One parsed line.
 struct Line {
-    int number = 0;        // 1-based line number in the script
-    double time = 0;       // seconds from launch
+    int number = 0;   // 1-based line number in the script
+    double time = 0;  // seconds from launch
     Command command = Command::Quit;
-    Vec2 from;             // tap/down/move/up/cancel point; drag start
-    Vec2 to;               // drag end
-    double seconds = 0;    // drag duration
-    std::string name;      // store key, or the file of shot and dump
-    bool value = false;    // store value
+    Vec2 from;           // tap/down/move/up/cancel point; drag start
+    Vec2 to;             // drag end
+    double seconds = 0;  // drag duration
+    std::string name;    // store key, or the file of shot and dump
+    bool value = false;  // store value
 };
 
 /// The limits a line must keep: longer runs or far-away points are mistakes, not plans.
-inline constexpr double kMaxTime = 3600;         // seconds from launch
+inline constexpr double kMaxTime = 3600;  // seconds from launch
 inline constexpr double kMaxDragSeconds = 60;
 inline constexpr float kMaxCoordinate = 100000;  // design units, either sign
 /// A tap's touch ends this long after it began.
@@ -62,7 +75,7 @@ std::optional<Script> load(const std::string& path, std::string& error);
 /// One primitive step of a script on its timeline: a tap becomes a began and an ended touch,
 /// a drag a began, a move per frame and an ended touch.
 struct Step {
-    double time = 0;       // seconds from launch
+    double time = 0;             // seconds from launch
     const Line* line = nullptr;  // the script line it comes from
     bool isTouch = false;
     TouchEvent touch{TouchPhase::Began, 0, {}};

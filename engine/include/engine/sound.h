@@ -7,7 +7,7 @@ namespace engine {
 
 /// Implemented by the backends. File names are full paths (the engine resolves names).
 class SoundPlayer {
-public:
+  public:
     virtual ~SoundPlayer() = default;
     /// Plays an effect once (or looped); returns an id, 0 when it could not be played.
     virtual unsigned playEffect(const std::string& path, bool loop, float pitch, float pan,
@@ -25,7 +25,7 @@ public:
 /// The game's view of sound: resolves names through the resource path, reports a missing file
 /// once, and records every call in the trace ("sound", "stop_sounds").
 class Audio {
-public:
+  public:
     virtual ~Audio() = default;
     /// Plays `name` once with pitch 1.0, pan 0.0 and gain 1.0 unless given.
     virtual unsigned playEffect(const std::string& name, bool loop = false, float pitch = 1.0f,

@@ -13,7 +13,7 @@ struct Texture;
 /// A picture. Its content size is the picture's pixel size; it is placed by its centre.
 /// A missing or broken picture draws as a visible placeholder of a fixed size (one error line).
 class Sprite : public Node {
-public:
+  public:
     /// Makes a sprite from a picture file name, found through the resource search path and the
     /// texture cache. Never returns null.
     static std::unique_ptr<Sprite> create(const std::string& pictureFile);
@@ -27,10 +27,10 @@ public:
     const std::string& pictureName() const { return pictureName_; }
     const Texture* texture() const { return texture_; }
 
-protected:
+  protected:
     void draw(Renderer& renderer, const AffineTransform& world) const override;
 
-private:
+  private:
     std::string pictureName_;
     const Texture* texture_ = nullptr;
 };

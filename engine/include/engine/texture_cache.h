@@ -16,9 +16,9 @@ class Log;
 /// A decoded picture. `image` is owned by the backend's image loader (for example an SDL
 /// surface) and is null in backends that only need sizes.
 struct Texture {
-    std::string name;        // as the game named it
-    int width = 0;           // pixels
-    int height = 0;          // pixels
+    std::string name;          // as the game named it
+    int width = 0;             // pixels
+    int height = 0;            // pixels
     bool placeholder = false;  // the file was missing or broken
     std::shared_ptr<void> image;
 };
@@ -26,7 +26,7 @@ struct Texture {
 /// Decodes each picture once and remembers it; a missing or broken picture becomes a
 /// placeholder of kPlaceholderSize pixels and is reported once.
 class TextureCache {
-public:
+  public:
     static constexpr int kPlaceholderSize = 64;
     /// Pictures larger than this on a side are refused before decoding: a broken or hostile
     /// header would otherwise make the decoder fill gigabytes.
@@ -37,7 +37,7 @@ public:
     std::size_t decodeCount() const { return decodes_; }
     void clear();
 
-private:
+  private:
     ImageLoader& loader_;
     const ResourcePath& path_;
     Log& log_;

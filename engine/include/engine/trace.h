@@ -22,27 +22,27 @@ struct TraceEvent {
 
 /// Receives every event. The engine's default keeps nothing.
 class TraceSink {
-public:
+  public:
     virtual ~TraceSink() = default;
     virtual void record(const TraceEvent& event) = 0;
 };
 
 /// Stamps events with the engine's clock and hands them to the sink, if any.
 class Trace {
-public:
+  public:
     void setSink(TraceSink* sink) { sink_ = sink; }
     void setClock(const double* seconds) { clock_ = seconds; }
     void emit(std::string ev, std::vector<std::pair<std::string, TraceValue>> fields = {});
     bool enabled() const { return sink_ != nullptr; }
 
-private:
+  private:
     TraceSink* sink_ = nullptr;
     const double* clock_ = nullptr;
 };
 
 /// A sink that keeps every event in memory (tests).
 class RecordingTrace : public TraceSink {
-public:
+  public:
     void record(const TraceEvent& e) override { events.push_back(e); }
     std::vector<TraceEvent> events;
 };

@@ -25,7 +25,7 @@ void appendNumber(std::string& out, float value);
 /// Writes each event as one line to a file or to standard output, flushed per line so that a
 /// run that stops early still leaves every event before it.
 class JsonLinesTrace : public TraceSink {
-public:
+  public:
     /// Writes to `out` (not closed by the sink).
     explicit JsonLinesTrace(std::FILE* out);
     ~JsonLinesTrace() override;
@@ -42,7 +42,7 @@ public:
     /// How many events named `ev` were written so far.
     std::size_t count(std::string_view ev) const;
 
-private:
+  private:
     std::FILE* out_;
     bool owned_ = false;
     std::map<std::string, std::size_t, std::less<>> counts_;  // events written, by name

@@ -31,7 +31,7 @@ struct SoundCall {
 /// recorded; text is measured by a simple deterministic rule (0.6 × size per character wide,
 /// 1.2 × size high); links and log lines are recorded.
 class HeadlessBackend : public Backend {
-public:
+  public:
     HeadlessBackend();
     ~HeadlessBackend() override;
     ImageLoader& images() override;
@@ -49,7 +49,7 @@ public:
 
     struct Detail;
 
-private:
+  private:
     std::unique_ptr<Detail> d_;
     bool view_ = false;
     std::string title_;
@@ -64,7 +64,7 @@ struct HarnessOptions {
 
 /// An engine on the headless backend, with a recording trace, for tests.
 class Harness {
-public:
+  public:
     explicit Harness(HarnessOptions options = {});
     ~Harness();
 
@@ -97,7 +97,7 @@ public:
     std::vector<TraceEvent> events(const std::string& ev) const;
     void clearTrace() { trace_.events.clear(); }
 
-private:
+  private:
     HarnessOptions options_;
     HeadlessBackend backend_;
     RecordingTrace trace_;

@@ -1,12 +1,12 @@
 #pragma once
 // Fonts by name: fontconfig finds the file, SDL2_ttf opens and measures it.
 
+#include <SDL_ttf.h>
+
 #include <functional>
 #include <map>
 #include <string>
 #include <utility>
-
-#include <SDL_ttf.h>
 
 #include "engine/backend.h"
 
@@ -16,7 +16,7 @@ namespace engine::sdl {
 /// one (fontconfig's aliases: "Courier New" → Liberation Mono), then to a monospace font; when
 /// nothing can be opened, text measures as empty and draws nothing, reported once.
 class FontLibrary : public FontMetrics {
-public:
+  public:
     FontLibrary();
     ~FontLibrary() override;
     FontLibrary(const FontLibrary&) = delete;
@@ -31,10 +31,10 @@ public:
     /// Where error lines go (default: standard error).
     void setErrorSink(std::function<void(const std::string&)> sink) { report_ = std::move(sink); }
 
-private:
+  private:
     void reportOnce(const std::string& line);
-    std::map<std::string, std::string> files_;                  // name → file
-    std::map<std::pair<std::string, int>, TTF_Font*> fonts_;   // (file, size) → font
+    std::map<std::string, std::string> files_;                // name → file
+    std::map<std::pair<std::string, int>, TTF_Font*> fonts_;  // (file, size) → font
     std::function<void(const std::string&)> report_;
     std::map<std::string, bool> reported_;
     bool ttfReady_ = false;

@@ -1,10 +1,10 @@
 #pragma once
 // From window points to design units, and from SDL events to engine input events.
 
+#include <SDL.h>
+
 #include <map>
 #include <vector>
-
-#include <SDL.h>
 
 #include "engine/geometry.h"
 #include "engine/input.h"
@@ -13,7 +13,7 @@ namespace engine::sdl {
 
 /// The design area stretched over the whole window (exact fit: both axes scaled on their own).
 struct ViewMapping {
-    int windowWidth = 768;   // window points
+    int windowWidth = 768;  // window points
     int windowHeight = 1024;
     Size design{768, 1024};
 
@@ -31,7 +31,7 @@ struct ViewMapping {
 /// release (the game treats every key as the back key). Mouse events that SDL makes up from
 /// touches are ignored, since the finger events already carry them.
 class InputTranslator {
-public:
+  public:
     void setMapping(ViewMapping mapping) { mapping_ = mapping; }
     const ViewMapping& mapping() const { return mapping_; }
     /// Appends the engine events for `event` to `out`; a window resize updates the mapping.
@@ -41,7 +41,7 @@ public:
     bool isMouseDown() const { return mouseDown_; }
     std::size_t fingersDown() const { return fingers_.size(); }
 
-private:
+  private:
     ViewMapping mapping_;
     bool mouseDown_ = false;
     Vec2 mouseLast_;

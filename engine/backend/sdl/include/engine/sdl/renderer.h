@@ -1,13 +1,13 @@
 #pragma once
 // Drawing the scene graph through an SDL renderer, design space stretched over its output.
 
+#include <SDL.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
-
-#include <SDL.h>
 
 #include "engine/backend.h"
 
@@ -27,7 +27,7 @@ class FontLibrary;
 /// blending: the same pixels as blending it, at a fraction of the cost of a full-screen blend on
 /// the software renderer (every screen's background is such a picture).
 class SdlRenderer : public Renderer {
-public:
+  public:
     enum class Path { PerQuadCopy, BatchedGeometry };
 
     /// Draws into `renderer` (not owned); labels use `fonts` (may be null: no labels).
@@ -55,7 +55,7 @@ public:
     /// Quads of the last frame copied without blending (opaque pictures).
     int opaqueCopies() const { return opaqueCopies_; }
 
-private:
+  private:
     struct CachedPicture {
         std::shared_ptr<void> image;  // keeps the surface (and its address) alive
         SDL_Texture* texture = nullptr;
@@ -102,7 +102,7 @@ private:
 /// An off-screen 32-bit surface with SDL's software renderer over it: headless frames and
 /// screenshots, no display needed.
 class Offscreen {
-public:
+  public:
     Offscreen(int width, int height, FontLibrary* fonts, Size design = {768, 1024});
     ~Offscreen();
     Offscreen(const Offscreen&) = delete;
@@ -116,7 +116,7 @@ public:
     /// Writes the surface as a PNG, making missing folders; false with `error` set.
     [[nodiscard]] bool savePng(const std::string& path, std::string& error);
 
-private:
+  private:
     SDL_Surface* surface_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<SdlRenderer> drawer_;

@@ -36,7 +36,7 @@ struct RunHooks {
 };
 
 struct RunOptions {
-    std::string shotsDir;      // folder for shot and dump files given as relative names
+    std::string shotsDir;       // folder for shot and dump files given as relative names
     double frame = 1.0 / 60.0;  // seconds per frame of the virtual clock
     double tail = 1.0;          // the run ends this long after the last command
 };
@@ -45,9 +45,9 @@ struct RunOptions {
 struct RunResult {
     enum class End { Quit, ApplicationEnded, ScriptDone, WindowClosed };
     End end = End::ScriptDone;
-    double seconds = 0;          // seconds from launch when it ended
+    double seconds = 0;  // seconds from launch when it ended
     std::uint64_t frames = 0;
-    int failedOutputs = 0;       // shots or dumps that could not be written
+    int failedOutputs = 0;  // shots or dumps that could not be written
 };
 
 /// Plays a script against an engine: touches, keys, store writes, background and foreground at
@@ -58,7 +58,7 @@ struct RunResult {
 /// stepped. While the run is in the background the engine's loop stands still but the script's
 /// clock goes on; the trace is stamped with the script's clock, so its times match the script.
 class ScriptPlayer {
-public:
+  public:
     ScriptPlayer(Engine& engine, FontLibrary& fonts, const script::Script& script, RunHooks hooks,
                  RunOptions options);
     ~ScriptPlayer();
@@ -80,7 +80,7 @@ public:
     /// The clock the trace is stamped with.
     double clock() const { return clock_; }
 
-private:
+  private:
     void execute(const script::Step& step, std::vector<const script::Line*>& outputs);
     std::string outputPath(const std::string& name) const;
     void drawFrame(Renderer& renderer);

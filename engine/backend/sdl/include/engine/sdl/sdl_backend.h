@@ -2,11 +2,11 @@
 // The SDL2 backend: a real window, SDL_image pictures, SDL2_mixer sound and SDL2_ttf fonts;
 // or, headless, the same pictures and fonts with no window and no sound device.
 
+#include <SDL.h>
+
 #include <functional>
 #include <memory>
 #include <string>
-
-#include <SDL.h>
 
 #include "engine/backend.h"
 #include "engine/platform.h"
@@ -17,7 +17,7 @@ namespace engine::sdl {
 
 /// Decodes pictures with SDL_image into 32-bit surfaces kept in Texture::image.
 class SdlImageLoader : public ImageLoader {
-public:
+  public:
     /// Pictures larger than this on a side are refused (a broken or hostile file).
     static constexpr int kMaxSide = 8192;
     bool load(const std::string& path, Texture& out, std::string& error) override;
@@ -25,25 +25,25 @@ public:
 
 /// Links and the debug log on a desktop. Headless runs open no link (the trace records it).
 class SdlPlatform : public Platform {
-public:
+  public:
     explicit SdlPlatform(bool headless) : headless_(headless) {}
     bool openLink(const std::string& text) override;
     /// Debug lines go to standard error when BT_DEBUG_LOG is set.
     void debugLog(const std::string& tag, const std::string& text) override;
 
-private:
+  private:
     bool headless_;
 };
 
 struct BackendOptions {
     bool headless = false;
-    int windowWidth = 0;   // 0: the design size scaled down to fit the desktop
+    int windowWidth = 0;  // 0: the design size scaled down to fit the desktop
     int windowHeight = 0;
     Size design{768, 1024};
 };
 
 class SdlBackend : public Backend {
-public:
+  public:
     explicit SdlBackend(BackendOptions options);
     ~SdlBackend() override;
     SdlBackend(const SdlBackend&) = delete;
@@ -76,7 +76,7 @@ public:
     /// height (and width) of the first display.
     static void fittingWindowSize(Size design, int& width, int& height);
 
-private:
+  private:
     BackendOptions options_;
     SdlImageLoader images_;
     FontLibrary fonts_;

@@ -14,7 +14,7 @@ namespace engine::sdl {
 
 /// Plays effects through SDL2_mixer (MP3 included); chunks are decoded once per file.
 class MixerSoundPlayer : public SoundPlayer {
-public:
+  public:
     explicit MixerSoundPlayer(std::function<void(const std::string&)> report = {});
     ~MixerSoundPlayer() override;
     MixerSoundPlayer(const MixerSoundPlayer&) = delete;
@@ -36,7 +36,7 @@ public:
     void resumeMusic() override;
     void preloadEffect(const std::string& path) override;
 
-private:
+  private:
     Mix_Chunk* chunk(const std::string& path);
     std::map<std::string, Mix_Chunk*> chunks_;  // null: failed once, not retried
     std::function<void(const std::string&)> report_;
@@ -47,7 +47,7 @@ private:
 
 /// No device: remembers the calls (headless runs, and real runs without an audio device).
 class SilentSoundPlayer : public SoundPlayer {
-public:
+  public:
     unsigned playEffect(const std::string& path, bool loop, float pitch, float pan,
                         float gain) override;
     void stopAllEffects() override { ++stops; }
@@ -63,7 +63,7 @@ public:
     int stops = 0;
     bool musicPaused = false;
 
-private:
+  private:
     float effects_ = 1, music_ = 1;
     unsigned next_ = 0;
 };
