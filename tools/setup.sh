@@ -9,7 +9,7 @@ packages=(
   libpugixml-dev libfontconfig-dev
   fonts-dejavu-core fonts-liberation2
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   xvfb
 )
 if [[ "${BT_REGENERATE_ASSETS:-0}" == 1 ]]; then
