@@ -180,89 +180,102 @@ RunResult ScriptPlayer::runHeadless() {
 
 // [SECTION] Window loop
 
+WindowLoop::WindowLoop(Engine& engine, SdlBackend& backend, const script::Script* script,
+                       RunHooks hooks, RunOptions options)
+    : engine_(engine), backend_(backend), hooks_(hooks) {
+    if (!script) options.tail = std::numeric_limits<double>::infinity();
+    player_ = std::make_unique<ScriptPlayer>(engine, backend.fontLibrary(),
+                                             script ? *script : empty_, hooks, options);
+    drawer_ = std::make_unique<SdlRenderer>(backend.renderer(), &backend.fontLibrary(),
+                                            engine.sceneManager().getWinSize());
+    translator_ = std::make_unique<InputTranslator>();
+    ViewMapping mapping;
+    mapping.design = engine.sceneManager().getWinSize();
+    SDL_GetWindowSize(backend.window(), &mapping.windowWidth, &mapping.windowHeight);
+    translator_->setMapping(mapping);
+    last_ = SDL_GetPerformanceCounter();
+}
+
+WindowLoop::~WindowLoop() = default;
+
+bool WindowLoop::step() {
+    if (!running_) return false;
+    SDL_Event e;
+    std::vector<InputEvent> events;
+    while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_QUIT) {
+            result_ = player_->result();
+            result_.end = RunResult::End::WindowClosed;
+            running_ = false;
+            return false;
+        }
+        bool goBack = false, comeBack = false;
+        if (e.type == SDL_WINDOWEVENT) {
+            const auto w = e.window.event;
+            goBack = w == SDL_WINDOWEVENT_MINIMIZED || w == SDL_WINDOWEVENT_HIDDEN;
+            comeBack = w == SDL_WINDOWEVENT_RESTORED || w == SDL_WINDOWEVENT_SHOWN ||
+                       w == SDL_WINDOWEVENT_MAXIMIZED;
+        }
+        goBack = goBack || e.type == SDL_APP_DIDENTERBACKGROUND;
+        comeBack = comeBack || e.type == SDL_APP_WILLENTERFOREGROUND;
+        events.clear();
+        translator_->translate(e, events);
+        for (const InputEvent& ev : events) player_->input(ev);
+        if (goBack && !background_) {
+            background_ = true;
+            enterBackground(hooks_);
+        } else if (comeBack && background_) {
+            background_ = false;
+            enterForeground(hooks_);
+            last_ = SDL_GetPerformanceCounter();
+        }
+    }
+    if (background_) return true;
+    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+    const Uint64 start = SDL_GetPerformanceCounter();
+    // A stall (a dragged window, a slow disk) counts as a quarter of a second at most.
+    const double dt = std::min(0.25, static_cast<double>(start - last_) / frequency);
+    last_ = start;
+    if (!player_->frame(now_, dt)) {
+        result_ = player_->result();
+        running_ = false;
+    }
+    now_ += dt;
+    drawer_->beginFrame();
+    engine_.draw(*drawer_);
+    if (hooks_.drawOverlay) hooks_.drawOverlay(*drawer_);
+    drawer_->endFrame();
+    SDL_RenderPresent(backend_.renderer());
+    return running_;
+}
+
+// The browser build drives WindowLoop from the browser's own frame callback instead
+// (web_loop.cpp): a page cannot block in a loop of its own.
+#ifndef __EMSCRIPTEN__
 RunResult runWindow(Engine& engine, SdlBackend& backend, const script::Script* script,
                     RunHooks hooks, RunOptions options) {
-    RunResult result;
-    SDL_Window* window = backend.window();
-    SDL_Renderer* renderer = backend.renderer();
-    if (!window || !renderer) {
+    if (!backend.window() || !backend.renderer()) {
+        RunResult result;
         result.end = RunResult::End::WindowClosed;
         return result;
     }
-    const script::Script empty;
-    if (!script) options.tail = std::numeric_limits<double>::infinity();
-    ScriptPlayer player(engine, backend.fontLibrary(), script ? *script : empty, hooks, options);
-    SdlRenderer drawer(renderer, &backend.fontLibrary(), engine.sceneManager().getWinSize());
-
-    InputTranslator translator;
-    ViewMapping mapping;
-    mapping.design = engine.sceneManager().getWinSize();
-    SDL_GetWindowSize(window, &mapping.windowWidth, &mapping.windowHeight);
-    translator.setMapping(mapping);
-
+    WindowLoop loop(engine, backend, script, std::move(hooks), options);
     const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
-    Uint64 last = SDL_GetPerformanceCounter();
-    double now = 0;
-    bool background = false;
-    bool running = true;
-    std::vector<InputEvent> events;
-    while (running) {
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) {
-            if (e.type == SDL_QUIT) {
-                result = player.result();
-                result.end = RunResult::End::WindowClosed;
-                running = false;
-                break;
-            }
-            bool goBack = false, comeBack = false;
-            if (e.type == SDL_WINDOWEVENT) {
-                const auto w = e.window.event;
-                goBack = w == SDL_WINDOWEVENT_MINIMIZED || w == SDL_WINDOWEVENT_HIDDEN;
-                comeBack = w == SDL_WINDOWEVENT_RESTORED || w == SDL_WINDOWEVENT_SHOWN ||
-                           w == SDL_WINDOWEVENT_MAXIMIZED;
-            }
-            goBack = goBack || e.type == SDL_APP_DIDENTERBACKGROUND;
-            comeBack = comeBack || e.type == SDL_APP_WILLENTERFOREGROUND;
-            events.clear();
-            translator.translate(e, events);
-            for (const InputEvent& ev : events) player.input(ev);
-            if (goBack && !background) {
-                background = true;
-                enterBackground(hooks);
-            } else if (comeBack && background) {
-                background = false;
-                enterForeground(hooks);
-                last = SDL_GetPerformanceCounter();
-            }
-        }
-        if (!running) break;
-        if (background) {
+    while (true) {
+        const Uint64 start = SDL_GetPerformanceCounter();
+        if (!loop.step()) break;
+        if (loop.inBackground()) {
             SDL_WaitEventTimeout(nullptr, 100);
             continue;
         }
-        const Uint64 start = SDL_GetPerformanceCounter();
-        // A stall (a dragged window, a slow disk) counts as a quarter of a second at most.
-        const double dt = std::min(0.25, static_cast<double>(start - last) / frequency);
-        last = start;
-        if (!player.frame(now, dt)) {
-            result = player.result();
-            running = false;
-        }
-        now += dt;
-        drawer.beginFrame();
-        engine.draw(drawer);
-        if (hooks.drawOverlay) hooks.drawOverlay(drawer);
-        drawer.endFrame();
-        SDL_RenderPresent(renderer);
-
         const double interval = engine.sceneManager().getAnimationInterval();
         const double spent = static_cast<double>(SDL_GetPerformanceCounter() - start) / frequency;
         if (interval > 0 && spent < interval)
             SDL_Delay(static_cast<Uint32>((interval - spent) * 1000));
     }
     engine.trace().emit("quit");
-    return result;
+    return loop.result();
 }
+#endif
 
 }  // namespace engine::sdl

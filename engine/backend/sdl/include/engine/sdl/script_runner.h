@@ -20,6 +20,8 @@ namespace engine::sdl {
 class SdlBackend;
 class FontLibrary;
 class Offscreen;
+class SdlRenderer;
+class InputTranslator;
 
 /// What the caller adds to each frame (the desktop host, in the game binary). Every hook may be
 /// left empty.
@@ -98,10 +100,44 @@ class ScriptPlayer {
     RunResult result_;
 };
 
-/// The window loop: SDL events to engine input, engine step, hooks, drawing, present, at the
-/// scene manager's frame interval. Minimising or hiding the window sends the application to the
-/// background (the loop waits); restoring brings it back. An optional script runs on the wall
-/// clock. Returns when the window is closed, the application ends, or the script ends.
+/// One frame of a window at a time: SDL events to engine input, the script's commands and the
+/// engine step on the wall clock, hooks, drawing, present. Minimising or hiding the window sends
+/// the application to the background (no frames run until it comes back); restoring brings it
+/// back. The desktop paces it (runWindow); the browser calls it from its own frame callback.
+class WindowLoop {
+  public:
+    /// `backend` must have its window open; `script` may be null (no script: no end time).
+    WindowLoop(Engine& engine, SdlBackend& backend, const script::Script* script, RunHooks hooks,
+               RunOptions options);
+    ~WindowLoop();
+    WindowLoop(const WindowLoop&) = delete;
+    WindowLoop& operator=(const WindowLoop&) = delete;
+
+    /// Handles the waiting events, then (unless in the background) steps and draws one frame of
+    /// the time since the last one, at most a quarter of a second. Returns false once the run
+    /// is over.
+    bool step();
+    bool inBackground() const { return background_; }
+    RunResult result() const { return result_; }
+
+  private:
+    Engine& engine_;
+    SdlBackend& backend_;
+    RunHooks hooks_;
+    script::Script empty_;
+    std::unique_ptr<ScriptPlayer> player_;
+    std::unique_ptr<SdlRenderer> drawer_;
+    std::unique_ptr<InputTranslator> translator_;
+    std::uint64_t last_ = 0;
+    double now_ = 0;
+    bool background_ = false;
+    bool running_ = true;
+    RunResult result_;
+};
+
+/// The desktop's window loop: WindowLoop at the scene manager's frame interval. An optional
+/// script runs on the wall clock. Returns when the window is closed, the application ends, or the
+/// script ends.
 RunResult runWindow(Engine& engine, SdlBackend& backend, const script::Script* script,
                     RunHooks hooks, RunOptions options);
 

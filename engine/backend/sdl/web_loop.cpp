@@ -1,0 +1,103 @@
+// The browser's window loop. A page cannot block in a loop of its own: the browser calls one
+// WindowLoop step per display frame (requestAnimationFrame), so runWindow hands the loop to the
+// browser and never returns. The page keeps the store in its persistent storage: after any frame
+// in which the store's file was written, the page is asked to save it (web/pre.js).
+
+#include <emscripten.h>
+#include <sys/stat.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/engine.h"
+#include "engine/key_value_store.h"
+#include "engine/log.h"
+#include "engine/sdl/script_runner.h"
+#include "engine/sdl/sdl_backend.h"
+#include "engine/trace.h"
+
+namespace engine::sdl {
+
+namespace {
+
+// Asks the page to save the store's folder to the browser's storage; the page reports a failure
+// through bt_web_store_failed.
+EM_JS(void, bt_web_save_store, (), {
+    if (Module["saveStore"]) Module["saveStore"]();
+});
+
+// Tells the page that the game has ended (the application quit).
+EM_JS(void, bt_web_game_ended, (), {
+    if (Module["onGameEnded"]) Module["onGameEnded"]();
+});
+
+struct StoreWatch {
+    std::string path;
+    bool seen = false;
+    struct stat last {};
+
+    // True when the file is another one than at the last look (each flush renames a new file
+    // over it).
+    bool changed() {
+        if (path.empty()) return false;
+        struct stat now {};
+        if (::stat(path.c_str(), &now) != 0) return false;
+        const bool differs = !seen || now.st_ino != last.st_ino || now.st_size != last.st_size ||
+                             now.st_mtim.tv_sec != last.st_mtim.tv_sec ||
+                             now.st_mtim.tv_nsec != last.st_mtim.tv_nsec;
+        seen = true;
+        last = now;
+        return differs;
+    }
+};
+
+struct Page {
+    Engine* engine = nullptr;
+    std::unique_ptr<WindowLoop> loop;
+    StoreWatch store;
+};
+
+Page* g_page = nullptr;
+
+void frame(void*) {
+    Page& page = *g_page;
+    const bool going = page.loop->step();
+    if (page.store.changed()) bt_web_save_store();
+    if (!going) {
+        emscripten_cancel_main_loop();
+        page.engine->trace().emit("quit");
+        bt_web_game_ended();
+    }
+}
+
+}  // namespace
+
+RunResult runWindow(Engine& engine, SdlBackend& backend, const script::Script* script,
+                    RunHooks hooks, RunOptions options) {
+    if (!backend.window() || !backend.renderer()) {
+        RunResult result;
+        result.end = RunResult::End::WindowClosed;
+        return result;
+    }
+    // Lives as long as the page.
+    g_page = new Page;
+    g_page->engine = &engine;
+    g_page->loop = std::make_unique<WindowLoop>(engine, backend, script, std::move(hooks), options);
+    g_page->store.path = engine.store().path();
+    (void)g_page->store.changed();
+    // 0: the browser's display rate. The last argument leaves main's stack as it is, so the
+    // engine and everything else main made stay alive for the loop.
+    emscripten_set_main_loop_arg(frame, nullptr, 0, 1);
+    return {};
+}
+
+}  // namespace engine::sdl
+
+// Called by the page when saving the store to the browser's storage failed; the stored copy
+// keeps its old value.
+extern "C" EMSCRIPTEN_KEEPALIVE void bt_web_store_failed(const char* why) {
+    if (!engine::sdl::g_page) return;
+    engine::sdl::g_page->engine->log().error(
+        std::string("store: cannot save to the browser's storage (") + (why ? why : "") +
+        "); the stored copy keeps its old value");
+}

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Builds the browser version into build-web/ and lays out the site in build-web/site/: the page,
+# the game's code, every asset and the bundled fonts, the file list, the manifest and the
+# service worker stamped with this build's version. Prints the site's folder.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root="$PWD"
+export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
+deps="$(tools/web/build_deps.sh)"
+build="$root/build-web"
+site="$build/site"
+
+if [[ ! -f "$build/build.ninja" ]]; then
+  emcmake cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBT_WEB_DEPS="$deps" >&2
+fi
+cmake --build "$build" -j"${BT_JOBS:-8}" --target bramble-tots >&2
+
+rm -rf "$site.new"
+mkdir -p "$site.new/assets" "$site.new/fonts"
+cp web/index.html web/page.js web/manifest.webmanifest "$site.new/"
+cp "$build/app/bramble-tots.js" "$build/app/bramble-tots.wasm" "$site.new/"
+# Every asset but the licence text, which stays with the sources.
+find assets -maxdepth 1 -type f ! -name '*.md' -exec cp {} "$site.new/assets/" \;
+cp web/fonts/fonts.txt "$site.new/fonts/"
+sed -n 's/^[^#][^|]*|//p' web/fonts/fonts.txt | sort -u | while read -r font; do
+  file=$(find /usr/share/fonts -name "$font" | head -1)
+  [[ -n "$file" ]] || { echo "web build: the font $font is not installed" >&2; exit 1; }
+  cp "$file" "$site.new/fonts/"
+done
+# The home-screen icons, from the game's own pictures.
+/usr/bin/python3 tools/web/make_icons.py assets "$site.new" >&2
+
+# The file list the page fetches before the game starts, and the build's version: a digest of
+# everything the site serves.
+(cd "$site.new" && find assets fonts -type f | LC_ALL=C sort | while read -r f; do
+  printf '%s %s\n' "$(stat -c %s "$f")" "$f"
+done) >"$build/files.txt"
+version=$( (cd "$site.new" && find . -type f -print0 | LC_ALL=C sort -z | xargs -0 sha256sum) | sha256sum | cut -c1-12)
+/usr/bin/python3 - "$build/files.txt" "$site.new/files.json" "$version" <<'EOF'
+import json, sys
+files = []
+for line in open(sys.argv[1]):
+    size, name = line.rstrip("\n").split(" ", 1)
+    files.append({"name": name, "size": int(size)})
+json.dump({"version": sys.argv[3], "files": files}, open(sys.argv[2], "w"), separators=(",", ":"))
+EOF
+sed "s/@VERSION@/$version/" web/sw.js >"$site.new/sw.js"
+rm -rf "$site"
+mv "$site.new" "$site"
+echo "$site"
