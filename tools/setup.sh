@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages needed to build, play and test the game.
 # Does nothing when they are all present. Runs apt as root, or through sudo.
+#   tools/setup.sh [--web]   --web: also what the browser build and its tests need
 set -euo pipefail
+web=0
+[[ "${1:-}" == --web ]] && web=1
 
 packages=(
   build-essential cmake ninja-build pkg-config
@@ -15,6 +18,13 @@ packages=(
 if [[ "${BT_REGENERATE_ASSETS:-0}" == 1 ]]; then
   # Only whoever regenerates the asset pack needs these.
   packages+=(python3-pil fonts-noto-color-emoji espeak-ng sox lame)
+fi
+
+if [[ $web == 1 ]]; then
+  # Emscripten, the source packages' unpacker, the browser the tests drive, and Pillow for the
+  # home-screen icons; npm only where the machine has none.
+  packages+=(emscripten dpkg-dev chromium python3-pil)
+  command -v npm >/dev/null || packages+=(npm)
 fi
 
 missing=()

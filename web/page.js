@@ -11,7 +11,7 @@
   var failed = false;
 
   // Figures the browser tests and the performance notes read.
-  var stats = window.btStats = { firstFrame: 0, frames: 0, longestFrame: 0, frameTimes: [] };
+  var stats = window.btStats = { firstFrame: 0, frames: 0, longestFrame: 0, frameTimes: [], saves: 0, failedSaves: 0 };
 
   function fail(text) {
     if (failed) return;
@@ -62,7 +62,11 @@
   var lastStart = 0;
   var Module = window.Module = {
     canvas: canvas,
-    page: { progress: progress, fail: fail, stored: function () {} },
+    page: {
+      progress: progress,
+      fail: fail,
+      stored: function (ok) { if (ok) stats.saves++; else stats.failedSaves++; },
+    },
     print: function (text) { console.log(text); },
     printErr: function (text) { console.error(text); },
     preMainLoop: function () { lastStart = performance.now(); },

@@ -11,7 +11,10 @@
 
 #include "engine/engine.h"
 #include "engine/key_value_store.h"
+#include "engine/layer.h"
 #include "engine/log.h"
+#include "engine/scene_dump.h"
+#include "engine/scene_manager.h"
 #include "engine/sdl/script_runner.h"
 #include "engine/sdl/sdl_backend.h"
 #include "engine/trace.h"
@@ -100,4 +103,20 @@ extern "C" EMSCRIPTEN_KEEPALIVE void bt_web_store_failed(const char* why) {
     engine::sdl::g_page->engine->log().error(
         std::string("store: cannot save to the browser's storage (") + (why ? why : "") +
         "); the stored copy keeps its old value");
+}
+
+// The running scene as the JSON of a scene dump, for the page's tests to find what is where; an
+// empty string before the first scene. Valid until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* bt_web_scene_dump() {
+    static std::string text;
+    text.clear();
+    if (engine::sdl::g_page)
+        if (engine::Scene* scene = engine::sdl::g_page->engine->sceneManager().getRunningScene())
+            text = engine::dumpSceneJson(*scene);
+    return text.c_str();
+}
+
+// Seconds of the game's run so far (the trace's clock), for the page's tests to wait on.
+extern "C" EMSCRIPTEN_KEEPALIVE double bt_web_clock() {
+    return engine::sdl::g_page ? engine::sdl::g_page->loop->clock() : 0.0;
 }

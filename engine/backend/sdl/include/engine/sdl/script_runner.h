@@ -119,6 +119,8 @@ class WindowLoop {
     bool step();
     bool inBackground() const { return background_; }
     RunResult result() const { return result_; }
+    /// Seconds of the run so far (the clock the trace is stamped with).
+    double clock() const { return now_; }
 
   private:
     Engine& engine_;
