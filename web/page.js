@@ -11,7 +11,7 @@
   var failed = false;
 
   // Figures the browser tests and the performance notes read.
-  var stats = window.btStats = { firstFrame: 0, frames: 0, longestFrame: 0, frameTimes: [], saves: 0, failedSaves: 0 };
+  var stats = window.btStats = { firstFrame: 0, frames: 0, longestFrame: 0, frameTimes: [], frameClocks: [], saves: 0, failedSaves: 0 };
 
   function fail(text) {
     if (failed) return;
@@ -58,6 +58,15 @@
     if (document.hidden) ctx.suspend(); else ctx.resume();
   });
 
+  // The offline copy is made once the game runs, so that its downloads do not slow the first
+  // start.
+  function registerWorker() {
+    if (!('serviceWorker' in navigator) || location.protocol === 'file:') return;
+    navigator.serviceWorker.register('sw.js').catch(function (e) {
+      console.warn('bramble-tots: no offline copy (' + e + ')');
+    });
+  }
+
   // [SECTION] The module
   var lastStart = 0;
   var Module = window.Module = {
@@ -78,10 +87,14 @@
         performance.mark('bt-first-frame');
         cover.className = 'gone';
         canvas.focus();
+        registerWorker();
       }
       stats.frames++;
       if (spent > stats.longestFrame) stats.longestFrame = spent;
-      if (stats.frameTimes.length < 100000) stats.frameTimes.push(spent);
+      if (stats.frameTimes.length < 100000) {
+        stats.frameTimes.push(spent);
+        stats.frameClocks.push(Module._bt_web_clock ? Module._bt_web_clock() : 0);
+      }
     },
     onAbort: function (what) { fail('Bramble Tots stopped unexpectedly (' + what + '). Please reload the page.'); },
     onExit: function (status) {
@@ -98,17 +111,12 @@
       fail('A file of the game could not be loaded (' + e.target.src + '). Please check the connection and reload.');
   }, true);
 
-  if ('serviceWorker' in navigator && location.protocol !== 'file:') {
-    navigator.serviceWorker.register('sw.js').catch(function (e) {
-      console.warn('bramble-tots: no offline copy (' + e + ')');
-    });
-  }
-
   fetch('files.json').then(function (r) {
     if (!r.ok) throw new Error('HTTP ' + r.status);
     return r.json();
   }).then(function (list) {
     Module.files = list.files;
+    Module.version = list.version;
     window.btVersion = list.version;
     var script = document.createElement('script');
     script.src = 'bramble-tots.js';

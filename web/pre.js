@@ -51,17 +51,25 @@
     return name.split('/').map(encodeURIComponent).join('/');
   }
 
-  // [SECTION] Files: every asset and font, fetched with the service worker's cache in between.
-  // A file the server does not have is left out: the game reports it when it needs it.
+  // [SECTION] Files: every asset and font. On a visit after the first, they come straight from
+  // the service worker's cache of this build (far quicker than one request each through the
+  // worker); otherwise from the server. A file the server does not have is left out: the game
+  // reports it when it needs it.
   function fetchFiles() {
     var files = Module['files'] || [];
     var total = files.reduce(function (n, f) { return n + f.size; }, 0) || 1;
     var done = 0;
     var next = 0;
+    var cached = null;
+    function get(url) {
+      return (cached ? cached.match(url) : Promise.resolve(null)).then(function (hit) {
+        return hit || fetch(url);
+      });
+    }
     function one() {
       if (next >= files.length) return Promise.resolve();
       var f = files[next++];
-      return fetch(urlOf(f.name)).then(function (r) {
+      return get(urlOf(f.name)).then(function (r) {
         if (!r.ok) return null;
         return r.arrayBuffer();
       }).then(function (data) {
@@ -76,21 +84,29 @@
         done += f.size;
       }).then(one);
     }
-    var workers = [];
-    for (var i = 0; i < 8; ++i) workers.push(one());
-    var script = query.get('script');
-    if (script) {
-      workers.push(fetch(script).then(function (r) {
-        if (!r.ok) throw new Error('HTTP ' + r.status);
-        return r.text();
-      }).then(function (text) {
-        FS.writeFile('/script.txt', text);
-      }, function (e) {
-        fail('The script "' + script + '" could not be loaded (' + e.message + ').');
-        throw e;
-      }));
+    var opened = (typeof caches === 'object' && Module['version'] && navigator.serviceWorker &&
+      navigator.serviceWorker.controller)
+      ? caches.open('bramble-tots-' + Module['version']).then(function (c) { cached = c; }, function () {})
+      : Promise.resolve();
+    return opened.then(startAll);
+
+    function startAll() {
+      var workers = [];
+      for (var i = 0; i < 16; ++i) workers.push(one());
+      var script = query.get('script');
+      if (script) {
+        workers.push(fetch(script).then(function (r) {
+          if (!r.ok) throw new Error('HTTP ' + r.status);
+          return r.text();
+        }).then(function (text) {
+          FS.writeFile('/script.txt', text);
+        }, function (e) {
+          fail('The script "' + script + '" could not be loaded (' + e.message + ').');
+          throw e;
+        }));
+      }
+      return Promise.all(workers);
     }
-    return Promise.all(workers);
   }
 
   // [SECTION] The store: /store is kept in IndexedDB. It is read before the game starts and

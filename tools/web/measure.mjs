@@ -1,0 +1,98 @@
+// Measures the browser build for docs/performance.md, in headless Chromium from 127.0.0.1:
+// download sizes (gzipped), time from navigation to the first drawn frame on a first and a second
+// (cached, service worker) visit, main-thread time of the busiest frames while the tour plays
+// in real time, and the tab's memory after the tour.
+//
+//   node tools/web/measure.mjs [SITE]    (needs the npm packages of tests/web)
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import zlib from 'node:zlib';
+import { execFileSync } from 'node:child_process';
+import { fileURLToPath } from 'node:url';
+import { createRequire } from 'node:module';
+import { serve } from './serve.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const root = path.resolve(here, '../..');
+const require = createRequire(path.join(root, 'tests/web/package.json'));
+const puppeteer = require('puppeteer-core');
+const site = path.resolve(process.argv[2] || path.join(root, 'build-web/site'));
+
+function gz(file) {
+  return zlib.gzipSync(fs.readFileSync(file), { level: 9 }).length;
+}
+function walk(dir) {
+  return fs.readdirSync(dir, { withFileTypes: true }).flatMap((e) =>
+    e.isDirectory() ? walk(path.join(dir, e.name)) : [path.join(dir, e.name)]);
+}
+const kb = (n) => `${(n / 1024).toFixed(0)} KB`;
+
+const code = gz(path.join(site, 'bramble-tots.wasm')) + gz(path.join(site, 'bramble-tots.js'));
+const all = walk(site).filter((f) => !f.endsWith('sw.js')).reduce((n, f) => n + gz(f), 0);
+console.log(`download: wasm + js ${kb(code)} gzipped; whole first visit ${kb(all + gz(path.join(site, 'sw.js')))} gzipped`);
+
+// The tour without its shots and dumps (they are for the headless runs).
+const tourDir = fs.mkdtempSync(path.join(os.tmpdir(), 'bt-tour-'));
+fs.writeFileSync(path.join(tourDir, 'tour.script'), fs.readFileSync(path.join(root, 'tools/tour/tour.script'), 'utf8')
+  .split('\n').filter((l) => !/^at \S+ (shot|dump) /.test(l)).join('\n'));
+const server = await serve({ root: site, mounts: { '/tour/': tourDir } });
+const base = `http://127.0.0.1:${server.address().port}`;
+
+const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'bt-measure-'));
+const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+  '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`,
+  '--autoplay-policy=no-user-gesture-required'];
+if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+const browser = await puppeteer.launch({ executablePath: '/usr/bin/chromium', headless: true, args,
+  userDataDir: profile, defaultViewport: { width: 384, height: 512, deviceScaleFactor: 2, isMobile: true, hasTouch: true } });
+
+async function firstFrame(page, url) {
+  await page.goto(url);
+  await page.waitForFunction(() => window.btStats && btStats.firstFrame > 0, { timeout: 60000 });
+  return page.evaluate(() => btStats.firstFrame);
+}
+const page = await browser.newPage();
+const first = await firstFrame(page, `${base}/?ads=off`);
+await page.waitForFunction(async () => {
+  const reg = await navigator.serviceWorker.ready;
+  const list = await (await fetch('files.json')).json();
+  const cache = await caches.open('bramble-tots-' + list.version);
+  return reg.active && (await cache.keys()).length >= list.files.length + 5;
+}, { timeout: 60000, polling: 200 });
+const seconds = [];
+for (let i = 0; i < 5; ++i) seconds.push(await firstFrame(page, `${base}/?ads=off`));
+seconds.sort((a, b) => a - b);
+console.log(`first drawn frame: first visit ${first.toFixed(0)} ms; second visit (cache) median of 5 ${seconds[2].toFixed(0)} ms (${seconds[0].toFixed(0)} to ${seconds[4].toFixed(0)})`);
+
+// The tour in real time.
+await page.goto(`${base}/?seed=7&ads=off&script=tour/tour.script`);
+await page.waitForFunction(() => window.btStats && btStats.firstFrame > 0, { timeout: 60000 });
+const end = 108;  // seconds of the tour, just before it quits
+await page.waitForFunction((t) => Module._bt_web_clock() >= t, { timeout: (end + 60) * 1000, polling: 1000 }, end);
+const stats = await page.evaluate(() => ({ times: btStats.frameTimes, clocks: btStats.frameClocks, heap: HEAP8.length }));
+const framesIn = (a, b) => stats.times.filter((_, i) => stats.clocks[i] >= a && stats.clocks[i] < b);
+const sorted = framesIn(1, end).sort((a, b) => a - b);
+const pct = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
+// The tour's celebrations: the puzzle's (from its last drop at 30.5 s) and the spelling's (61 s).
+const puzzle = Math.max(...framesIn(31, 38));
+const spelling = Math.max(...framesIn(61, 69));
+console.log(`frames after the first second: ${sorted.length}, median ${pct(0.5).toFixed(2)} ms, 99th percentile ${pct(0.99).toFixed(2)} ms, longest ${sorted.at(-1).toFixed(2)} ms`);
+console.log(`busiest celebration frame: puzzle ${puzzle.toFixed(2)} ms, spelling ${spelling.toFixed(2)} ms`);
+
+const metrics = await page.metrics();
+const cdp = await page.createCDPSession();
+const { processInfo } = await cdp.send('SystemInfo.getProcessInfo').catch(() => ({ processInfo: [] }));
+let rss = 0;
+try {
+  const out = execFileSync('ps', ['-eo', 'rss,args'], { encoding: 'utf8' });
+  for (const line of out.split('\n'))
+    if (line.includes(profile) && line.includes('--type=renderer')) rss += Number(line.trim().split(/\s+/)[0]) * 1024;
+} catch {}
+console.log(`memory after the tour: wasm heap ${(stats.heap / 1048576).toFixed(0)} MB, JS heap ${(metrics.JSHeapUsedSize / 1048576).toFixed(0)} MB, renderer processes ${(rss / 1048576).toFixed(0)} MB resident`);
+void processInfo;
+
+await browser.close();
+server.close();
+fs.rmSync(profile, { recursive: true, force: true });
+fs.rmSync(tourDir, { recursive: true, force: true });
