@@ -115,8 +115,7 @@
     if (!r.ok) throw new Error('HTTP ' + r.status);
     return r.json();
   }).then(function (list) {
-    Module.files = list.files;
-    Module.version = list.version;
+    Module.list = list;
     window.btVersion = list.version;
     var script = document.createElement('script');
     script.src = 'bramble-tots.js';

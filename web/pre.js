@@ -1,8 +1,8 @@
 // Runs inside the game's module before main: the page's options as the game's command line,
 // the game's files into its file system, and the store kept in the browser's storage.
 //
-// In the browser, the page (page.js) has set Module.page to its hooks and Module.files to the
-// list of files to fetch (files.json). Under node (the parity run), the command line is node's,
+// In the browser, the page (page.js) has set Module.page to its hooks and Module.list to the
+// pack's file list (files.json). Under node (the parity run), the command line is node's,
 // and the real folders are mounted: /host is the current folder, /assets and /fonts the site's.
 
 /* global Module, FS, IDBFS, NODEFS, addRunDependency, removeRunDependency */
@@ -46,67 +46,57 @@
     if (page) page.fail(text);
   }
 
-  // A file's name as a relative address (asset names may hold spaces).
-  function urlOf(name) {
-    return name.split('/').map(encodeURIComponent).join('/');
+  // [SECTION] Files: every asset and font comes in one pack (files.json says where each lies in
+  // it), from the service worker's cache of this build on a later visit, else from the server.
+  // A file the pack lacks is simply absent: the game reports it when a screen needs it.
+  function fetchPack() {
+    var list = Module['list'];
+    return fetch(list.pack).then(function (r) {
+      if (!r.ok) throw new Error('HTTP ' + r.status);
+      if (!r.body || !r.body.getReader) return r.arrayBuffer();
+      // Read it piece by piece for the progress bar.
+      var reader = r.body.getReader();
+      var bytes = new Uint8Array(list.size);
+      var at = 0;
+      function more() {
+        return reader.read().then(function (step) {
+          if (step.done) return bytes.buffer.slice(0, at);
+          if (at + step.value.length > bytes.length) throw new Error('the pack is larger than its list says');
+          bytes.set(step.value, at);
+          at += step.value.length;
+          if (page) page.progress(at / (list.size || 1));
+          return more();
+        });
+      }
+      return more();
+    }).then(function (buffer) {
+      if (buffer.byteLength !== list.size) throw new Error('the pack is incomplete');
+      list.files.forEach(function (f) {
+        var dir = f.name.substring(0, f.name.lastIndexOf('/'));
+        if (dir) FS.mkdirTree('/' + dir);
+        FS.writeFile('/' + f.name, new Uint8Array(buffer, f.offset, f.size));
+      });
+    }).catch(function (e) {
+      fail('The game\'s pictures and sounds could not be loaded (' + e.message + '). Please check the connection and reload.');
+      throw e;
+    });
   }
 
-  // [SECTION] Files: every asset and font. On a visit after the first, they come straight from
-  // the service worker's cache of this build (far quicker than one request each through the
-  // worker); otherwise from the server. A file the server does not have is left out: the game
-  // reports it when it needs it.
   function fetchFiles() {
-    var files = Module['files'] || [];
-    var total = files.reduce(function (n, f) { return n + f.size; }, 0) || 1;
-    var done = 0;
-    var next = 0;
-    var cached = null;
-    function get(url) {
-      return (cached ? cached.match(url) : Promise.resolve(null)).then(function (hit) {
-        return hit || fetch(url);
-      });
+    var work = [fetchPack()];
+    var script = query.get('script');
+    if (script) {
+      work.push(fetch(script).then(function (r) {
+        if (!r.ok) throw new Error('HTTP ' + r.status);
+        return r.text();
+      }).then(function (text) {
+        FS.writeFile('/script.txt', text);
+      }, function (e) {
+        fail('The script "' + script + '" could not be loaded (' + e.message + ').');
+        throw e;
+      }));
     }
-    function one() {
-      if (next >= files.length) return Promise.resolve();
-      var f = files[next++];
-      return get(urlOf(f.name)).then(function (r) {
-        if (!r.ok) return null;
-        return r.arrayBuffer();
-      }).then(function (data) {
-        if (data) {
-          var dir = f.name.substring(0, f.name.lastIndexOf('/'));
-          if (dir) FS.mkdirTree('/' + dir);
-          FS.writeFile('/' + f.name, new Uint8Array(data));
-        }
-        done += f.size;
-        if (page) page.progress(done / total);
-      }, function () {
-        done += f.size;
-      }).then(one);
-    }
-    var opened = (typeof caches === 'object' && Module['version'] && navigator.serviceWorker &&
-      navigator.serviceWorker.controller)
-      ? caches.open('bramble-tots-' + Module['version']).then(function (c) { cached = c; }, function () {})
-      : Promise.resolve();
-    return opened.then(startAll);
-
-    function startAll() {
-      var workers = [];
-      for (var i = 0; i < 16; ++i) workers.push(one());
-      var script = query.get('script');
-      if (script) {
-        workers.push(fetch(script).then(function (r) {
-          if (!r.ok) throw new Error('HTTP ' + r.status);
-          return r.text();
-        }).then(function (text) {
-          FS.writeFile('/script.txt', text);
-        }, function (e) {
-          fail('The script "' + script + '" could not be loaded (' + e.message + ').');
-          throw e;
-        }));
-      }
-      return Promise.all(workers);
-    }
+    return Promise.all(work);
   }
 
   // [SECTION] The store: /store is kept in IndexedDB. It is read before the game starts and

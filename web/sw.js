@@ -1,19 +1,16 @@
-// The service worker: on install, caches the page, the game and every file it lists under this
-// build's version; serves from that cache first, so a second visit works with no network. A new
+// The service worker: on install, caches the page, the game and the pack of every asset under
+// this build's version; serves from that cache first, so a second visit works with no network. A new
 // build installs into a cache of its own and removes the old one once it takes over, so a page
 // never mixes files of two builds.
 const VERSION = '@VERSION@';
 const CACHE = 'bramble-tots-' + VERSION;
 const CORE = ['./', 'index.html', 'page.js', 'bramble-tots.js', 'bramble-tots.wasm',
-  'manifest.webmanifest', 'icon-192.png', 'icon-512.png', 'files.json'];
+  'manifest.webmanifest', 'icon-192.png', 'icon-512.png', 'files.json', 'assets.pack'];
 
 self.addEventListener('install', (event) => {
   event.waitUntil((async () => {
     const cache = await caches.open(CACHE);
     await cache.addAll(CORE);
-    const list = await (await cache.match('files.json')).json();
-    // One missing file must not keep the rest from going offline.
-    await Promise.all(list.files.map((f) => cache.add(f.name.split('/').map(encodeURIComponent).join('/')).catch(() => {})));
   })());
 });
 

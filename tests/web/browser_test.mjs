@@ -9,6 +9,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
+import { execFileSync } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
 import { serve } from '../../tools/web/serve.mjs';
@@ -318,13 +319,12 @@ test('store_survives_a_reload', async () => {
 
 test('second_visit_works_offline', async () => {
   const game = await openGame(browser, `${base}/?trace=1&ads=off`);
-  // The service worker has cached the game and every file.
+  // The service worker has taken over, with the game and its pack cached.
   await game.page.waitForFunction(async () => {
     const reg = await navigator.serviceWorker.ready;
-    if (!reg.active) return false;
-    const list = await (await fetch('files.json')).json();
-    const cache = await caches.open('bramble-tots-' + list.version);
-    return (await cache.keys()).length >= list.files.length + 5;
+    if (!reg.active || !navigator.serviceWorker.controller) return false;
+    const cache = await caches.open('bramble-tots-' + window.btVersion);
+    return Boolean(await cache.match('assets.pack')) && Boolean(await cache.match('bramble-tots.wasm'));
   }, { timeout: WAIT, polling: 200 });
   await new Promise((resolve) => server.close(resolve));
   server.closeAllConnections?.();
@@ -339,7 +339,12 @@ test('second_visit_works_offline', async () => {
 });
 
 test('missing_asset_is_one_error_line_and_the_game_goes_on', async () => {
-  const hidden = await serve({ root: site, hide: new Set(['/assets/animals.png']) });
+  // A deployment that lost one picture: the site packed again without it.
+  const lost = fs.mkdtempSync(path.join(os.tmpdir(), 'bt-site-'));
+  fs.cpSync(site, lost, { recursive: true });
+  fs.rmSync(path.join(lost, 'assets/animals.png'));
+  execFileSync('/usr/bin/python3', [path.join(here, '../../tools/web/pack.py'), lost, path.join(here, '../../web/sw.js')]);
+  const hidden = await serve({ root: lost });
   const page = await browser.newPage();
   try {
     const game = await openGame(browser, `http://127.0.0.1:${hidden.address().port}/?seed=7&trace=1&ads=off`, page);
@@ -349,6 +354,7 @@ test('missing_asset_is_one_error_line_and_the_game_goes_on', async () => {
   } finally {
     await page.close();
     await new Promise((resolve) => hidden.close(resolve));
+    fs.rmSync(lost, { recursive: true, force: true });
   }
 });
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the browser version into build-web/ and lays out the site in build-web/site/: the page,
-# the game's code, every asset and the bundled fonts, the file list, the manifest and the
-# service worker stamped with this build's version. Prints the site's folder.
+# the game's code, one pack of every asset and the bundled fonts, the file list, the manifest and
+# the service worker stamped with this build's version. Prints the site's folder.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root="$PWD"
@@ -30,21 +30,9 @@ done
 # The home-screen icons, from the game's own pictures.
 /usr/bin/python3 tools/web/make_icons.py assets "$site.new" >&2
 
-# The file list the page fetches before the game starts, and the build's version: a digest of
-# everything the site serves.
-(cd "$site.new" && find assets fonts -type f | LC_ALL=C sort | while read -r f; do
-  printf '%s %s\n' "$(stat -c %s "$f")" "$f"
-done) >"$build/files.txt"
-version=$( (cd "$site.new" && find . -type f -print0 | LC_ALL=C sort -z | xargs -0 sha256sum) | sha256sum | cut -c1-12)
-/usr/bin/python3 - "$build/files.txt" "$site.new/files.json" "$version" <<'EOF'
-import json, sys
-files = []
-for line in open(sys.argv[1]):
-    size, name = line.rstrip("\n").split(" ", 1)
-    files.append({"name": name, "size": int(size)})
-json.dump({"version": sys.argv[3], "files": files}, open(sys.argv[2], "w"), separators=(",", ":"))
-EOF
-sed "s/@VERSION@/$version/" web/sw.js >"$site.new/sw.js"
+# The pack of every asset and font the page downloads, its file list, and the service worker,
+# all stamped with the build's version. (The loose files stay for runs under node.)
+/usr/bin/python3 tools/web/pack.py "$site.new" web/sw.js >/dev/null
 rm -rf "$site"
 mv "$site.new" "$site"
 echo "$site"

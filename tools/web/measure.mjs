@@ -29,8 +29,12 @@ function walk(dir) {
 const kb = (n) => `${(n / 1024).toFixed(0)} KB`;
 
 const code = gz(path.join(site, 'bramble-tots.wasm')) + gz(path.join(site, 'bramble-tots.js'));
-const all = walk(site).filter((f) => !f.endsWith('sw.js')).reduce((n, f) => n + gz(f), 0);
-console.log(`download: wasm + js ${kb(code)} gzipped; whole first visit ${kb(all + gz(path.join(site, 'sw.js')))} gzipped`);
+// What the page downloads on a first visit (the loose assets/ and fonts/ are for node runs).
+const visit = ['index.html', 'page.js', 'files.json', 'bramble-tots.js', 'bramble-tots.wasm',
+  'assets.pack', 'manifest.webmanifest', 'icon-192.png', 'icon-512.png', 'sw.js'];
+const all = visit.reduce((n, f) => n + gz(path.join(site, f)), 0);
+console.log(`download: wasm + js ${kb(code)} gzipped; whole first visit ${kb(all)} gzipped (${visit.join(', ')})`);
+void walk;
 
 // The tour without its shots and dumps (they are for the headless runs).
 const tourDir = fs.mkdtempSync(path.join(os.tmpdir(), 'bt-tour-'));
@@ -56,9 +60,8 @@ const page = await browser.newPage();
 const first = await firstFrame(page, `${base}/?ads=off`);
 await page.waitForFunction(async () => {
   const reg = await navigator.serviceWorker.ready;
-  const list = await (await fetch('files.json')).json();
-  const cache = await caches.open('bramble-tots-' + list.version);
-  return reg.active && (await cache.keys()).length >= list.files.length + 5;
+  const cache = await caches.open('bramble-tots-' + window.btVersion);
+  return reg.active && navigator.serviceWorker.controller && Boolean(await cache.match('assets.pack'));
 }, { timeout: 60000, polling: 200 });
 const seconds = [];
 for (let i = 0; i < 5; ++i) seconds.push(await firstFrame(page, `${base}/?ads=off`));
