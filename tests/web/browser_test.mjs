@@ -317,6 +317,44 @@ test('store_survives_a_reload', async () => {
   await until(game, scene('Puzzle'), 'the puzzle, unlocked by the stored flag');
 });
 
+// The store's file as the browser keeps it (IDBFS: database "/store", one entry per path).
+async function storedText(game) {
+  return game.page.evaluate(() => new Promise((resolve, reject) => {
+    const open = indexedDB.open('/store');
+    open.onerror = () => reject(open.error);
+    open.onsuccess = () => {
+      const db = open.result;
+      if (!db.objectStoreNames.contains('FILE_DATA')) return resolve(null);
+      const get = db.transaction('FILE_DATA').objectStore('FILE_DATA').get('/store/store');
+      get.onsuccess = () => {
+        db.close();
+        resolve(get.result ? new TextDecoder().decode(get.result.contents) : null);
+      };
+      get.onerror = () => reject(get.error);
+    };
+  }));
+}
+
+test('failed_store_save_is_an_error_and_keeps_the_old_value', async () => {
+  const game = await openGame(browser, `${base}/?seed=7&trace=1&ads=off&script=scripts/grant.script`);
+  // Start-up's flush is saved with the first frames; then the browser's storage starts failing.
+  await game.page.waitForFunction(() => window.btStats.saves > 0, { timeout: WAIT });
+  const before = await storedText(game);
+  if (!before || !before.includes('rectads=false')) throw new Error('start-up was not saved: ' + before);
+  await game.page.evaluate(() => {
+    IDBObjectStore.prototype.put = function () {
+      throw new DOMException('the disk is full', 'QuotaExceededError');
+    };
+  });
+  await game.page.waitForFunction(() => window.btStats.failedSaves > 0, { timeout: WAIT });
+  const lines = game.errors.filter((e) => e.includes("cannot save to the browser's storage"));
+  if (lines.length !== 1) throw new Error('expected one error line, got: ' + game.errors.join(' | '));
+  if (!game.trace.some((e) => e.ev === 'error' && e.text.includes('keeps its old value')))
+    throw new Error('the failure is not in the trace');
+  const after = await storedText(game);
+  if (after !== before) throw new Error(`the stored copy changed: ${after}`);
+});
+
 test('second_visit_works_offline', async () => {
   const game = await openGame(browser, `${base}/?trace=1&ads=off`);
   // The service worker has taken over, with the game and its pack cached.

@@ -86,8 +86,8 @@ RunResult runWindow(Engine& engine, SdlBackend& backend, const script::Script* s
     g_page = new Page;
     g_page->engine = &engine;
     g_page->loop = std::make_unique<WindowLoop>(engine, backend, script, std::move(hooks), options);
+    // The first frame saves what start-up flushed.
     g_page->store.path = engine.store().path();
-    (void)g_page->store.changed();
     // 0: the browser's display rate. The last argument leaves main's stack as it is, so the
     // engine and everything else main made stay alive for the loop.
     emscripten_set_main_loop_arg(frame, nullptr, 0, 1);
