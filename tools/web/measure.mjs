@@ -56,7 +56,9 @@ async function firstFrame(page, url) {
   await page.waitForFunction(() => window.btStats && btStats.firstFrame > 0, { timeout: 60000 });
   return page.evaluate(() => btStats.firstFrame);
 }
+// The browser itself starts on a blank page first, so its own start-up is not counted.
 const page = await browser.newPage();
+await page.goto('about:blank');
 const first = await firstFrame(page, `${base}/?ads=off`);
 await page.waitForFunction(async () => {
   const reg = await navigator.serviceWorker.ready;
@@ -77,22 +79,41 @@ const stats = await page.evaluate(() => ({ times: btStats.frameTimes, clocks: bt
 const framesIn = (a, b) => stats.times.filter((_, i) => stats.clocks[i] >= a && stats.clocks[i] < b);
 const sorted = framesIn(1, end).sort((a, b) => a - b);
 const pct = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
-// The tour's celebrations: the puzzle's (from its last drop at 30.5 s) and the spelling's (61 s).
-const puzzle = Math.max(...framesIn(31, 38));
-const spelling = Math.max(...framesIn(61, 69));
+// The tour's celebrations: the puzzle's (from its last drop, 29.1 s) and the spelling's (60.5 s).
+const puzzle = Math.max(...framesIn(29, 38));
+const spelling = Math.max(...framesIn(60.5, 69));
 console.log(`frames after the first second: ${sorted.length}, median ${pct(0.5).toFixed(2)} ms, 99th percentile ${pct(0.99).toFixed(2)} ms, longest ${sorted.at(-1).toFixed(2)} ms`);
 console.log(`busiest celebration frame: puzzle ${puzzle.toFixed(2)} ms, spelling ${spelling.toFixed(2)} ms`);
+// Second by second, to tell the frames that load the next pictures from the celebration's own.
+for (const [name, a, b] of [['puzzle', 29, 38], ['spelling', 60, 69]]) {
+  const row = [];
+  for (let t = a; t < b; ++t) row.push(Math.max(0, ...framesIn(t, t + 1)).toFixed(1));
+  console.log(`  ${name}, longest frame in each second from ${a} s: ${row.join(' ')}`);
+}
 
 const metrics = await page.metrics();
 const cdp = await page.createCDPSession();
 const { processInfo } = await cdp.send('SystemInfo.getProcessInfo').catch(() => ({ processInfo: [] }));
-let rss = 0;
+// The tab's processes of this browser (renderers, and the GPU process that runs its WebGL), by
+// proportional set size, so memory they share is counted once.
+const mem = {};
 try {
-  const out = execFileSync('ps', ['-eo', 'rss,args'], { encoding: 'utf8' });
-  for (const line of out.split('\n'))
-    if (line.includes(profile) && line.includes('--type=renderer')) rss += Number(line.trim().split(/\s+/)[0]) * 1024;
+  const out = execFileSync('ps', ['-eo', 'pid,args'], { encoding: 'utf8' });
+  for (const line of out.split('\n')) {
+    const m = line.trim().match(/^(\d+)\s+(.*)$/);
+    if (!m || !m[2].includes(profile)) continue;
+    const type = (m[2].match(/--type=([\w-]+)/) || [, 'browser'])[1];
+    const pss = fs.readFileSync(`/proc/${m[1]}/smaps_rollup`, 'utf8').match(/^Pss:\s+(\d+)/m);
+    if (!pss) continue;
+    mem[type] = (mem[type] || 0) + Number(pss[1]) * 1024;
+    // The page's own renderer is the largest of them (the others serve the browser itself).
+    if (type === 'renderer') mem.tab = Math.max(mem.tab || 0, Number(pss[1]) * 1024);
+  }
 } catch {}
-console.log(`memory after the tour: wasm heap ${(stats.heap / 1048576).toFixed(0)} MB, JS heap ${(metrics.JSHeapUsedSize / 1048576).toFixed(0)} MB, renderer processes ${(rss / 1048576).toFixed(0)} MB resident`);
+const mb = (n) => `${((n || 0) / 1048576).toFixed(0)} MB`;
+console.log(`memory after the tour: wasm heap ${mb(stats.heap)}, JS heap ${mb(metrics.JSHeapUsedSize)}; ` +
+  `proportional set size: the tab's renderer ${mb(mem.tab)} (all renderers ${mb(mem.renderer)}), ` +
+  `GPU process ${mb(mem['gpu-process'])}, browser ${mb(mem.browser)}`);
 void processInfo;
 
 await browser.close();

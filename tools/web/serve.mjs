@@ -48,11 +48,18 @@ export function serve({ root, port = 0, mounts = {}, hide = new Set() }) {
         res.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found');
         return;
       }
+      // The browser asks again each time (no-cache) and gets a 304 while the file is the same, so
+      // the service worker's copy of what the page just loaded costs no second download.
+      const etag = `"${st.size.toString(16)}-${Math.floor(st.mtimeMs).toString(16)}"`;
+      const headers = { ETag: etag, 'Cache-Control': 'no-cache' };
+      if (req.headers['if-none-match'] === etag) {
+        res.writeHead(304, headers).end();
+        return;
+      }
       res.writeHead(200, {
+        ...headers,
         'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
         'Content-Length': st.size,
-        // The service worker keeps the offline copy; the browser asks again each time.
-        'Cache-Control': 'no-cache',
       });
       fs.createReadStream(file).pipe(res);
     });
