@@ -396,6 +396,21 @@ test('missing_asset_is_one_error_line_and_the_game_goes_on', async () => {
   }
 });
 
+test('browser_without_webassembly_gets_a_message_not_a_blank_page', async () => {
+  const page = await browser.newPage();
+  await page.evaluateOnNewDocument(() => {
+    delete window.WebAssembly;
+  });
+  await page.goto(`${base}/`);
+  const text = await page.waitForFunction(() => {
+    const cover = document.getElementById('cover');
+    return cover.className === 'failed' && getComputedStyle(cover).display !== 'none' &&
+      document.getElementById('message').textContent;
+  }, { timeout: WAIT });
+  const message = await text.jsonValue();
+  if (!/WebAssembly/.test(message)) throw new Error('the message does not say what is missing: ' + message);
+});
+
 // [SECTION] Running
 
 async function main() {

@@ -5,7 +5,7 @@ from pathlib import Path
 from PIL import Image
 
 assets, site = Path(sys.argv[1]), Path(sys.argv[2])
-source = Image.open(assets / "Loading_Potrait_bachkground.png").convert("RGB")
+source = Image.open(assets / "Loading_Potrait_bachkground.png").convert("RGBA").convert("RGB")
 side = min(source.size)
 left, top = (source.width - side) // 2, (source.height - side) // 2
 square = source.crop((left, top, left + side, top + side))
