@@ -277,7 +277,7 @@ test('console_trace_is_the_games_trace', async () => {
   if (!host || host.call !== 'cacheInterstitial') throw new Error('the main screen asked the host nothing');
 });
 
-test('screenshot_pixels_of_the_main_screen', async () => {
+test('screenshot_pixels_of_the_main_screen_and_a_turn_to_landscape', async () => {
   const game = await openGame(browser, `${base}/?seed=7&ads=off`);
   const canvas = await game.page.evaluate(() => {
     const c = document.getElementById('canvas');
@@ -296,6 +296,12 @@ test('screenshot_pixels_of_the_main_screen', async () => {
     if (got.some((v, i) => Math.abs(v - rgb[i]) > 24))
       throw new Error(`pixel (${x}, ${y}) is ${got}, the desktop draws ${rgb}`);
   }
+  // Turned to landscape: the canvas follows, still at the screen's pixel density.
+  await game.page.setViewport({ ...VIEW, width: 640, height: 360 });
+  await game.page.waitForFunction(() => {
+    const c = document.getElementById('canvas');
+    return c.width === innerWidth * devicePixelRatio && c.height === innerHeight * devicePixelRatio;
+  }, { timeout: WAIT, polling: 'raf' });
 });
 
 test('store_survives_a_reload', async () => {
