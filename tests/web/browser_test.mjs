@@ -27,8 +27,8 @@ const VIEW = { width: 384, height: 512, deviceScaleFactor: 2, isMobile: true, ha
 async function launch() {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'bt-chromium-'));
   const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`,
-    '--autoplay-policy=no-user-gesture-required'];
+    '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`];
+  args.push('--autoplay-policy=no-user-gesture-required');
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   const browser = await puppeteer.launch({
     executablePath: chromium, headless: true, args, defaultViewport: VIEW,
@@ -400,6 +400,29 @@ test('missing_asset_is_one_error_line_and_the_game_goes_on', async () => {
     await new Promise((resolve) => hidden.close(resolve));
     fs.rmSync(lost, { recursive: true, force: true });
   }
+});
+
+test('hidden_tab_holds_the_game_and_its_sound', async () => {
+  const game = await openGame(browser, `${base}/?seed=7&trace=1&ads=off`);
+  await clockAt(game, 1.0);
+  const state = () => game.page.evaluate(() => ({
+    visibility: document.visibilityState, frames: window.btStats.frames, clock: Module._bt_web_clock(),
+    sound: Module.SDL2 && Module.SDL2.audioContext && Module.SDL2.audioContext.state,
+  }));
+  // Another tab in front hides the game's.
+  const other = await browser.newPage();
+  await other.bringToFront();
+  await game.page.waitForFunction(() => document.hidden && Module.SDL2.audioContext.state === 'suspended',
+    { timeout: WAIT, polling: 50 });
+  const hidden = await state();
+  await other.goto(`${base}/manifest.webmanifest`);  // something else happens meanwhile
+  const still = await state();
+  if (still.frames !== hidden.frames || still.clock !== hidden.clock)
+    throw new Error(`the game ran while hidden: ${JSON.stringify([hidden, still])}`);
+  await game.page.bringToFront();
+  await game.page.waitForFunction((n) => !document.hidden && Module.SDL2.audioContext.state === 'running' &&
+    window.btStats.frames > n, { timeout: WAIT, polling: 'raf' }, hidden.frames);
+  await other.close();
 });
 
 test('browser_without_webassembly_gets_a_message_not_a_blank_page', async () => {
