@@ -41,7 +41,8 @@ void usage(std::FILE* out) {
         "  --size WxH            window size in pixels (default: fits the desktop)\n"
         "  --ads simulate|grant|off  the desktop host's advertisements\n"
         "                        (default: simulate in a window, off in scripted runs)\n"
-        "  --host none           run with no host: every host call is skipped\n",
+        "  --host none           run with no host: every host call is skipped\n"
+        "  --version             the game's version\n",
         out);
 }
 
@@ -152,6 +153,17 @@ std::string defaultStorePath() {
     return (dir / "store").string();
 }
 
+// The assets: --assets, else the installed ones beside the binary (<prefix>/share/bramble-tots
+// from <prefix>/bin), else the source folder of the build tree.
+std::string assetsFolder(const std::string& given) {
+    if (!given.empty()) return given;
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    const auto installed = (exe.parent_path() / BT_INSTALLED_ASSETS).lexically_normal();
+    if (!ec && std::filesystem::is_directory(installed, ec)) return installed.string();
+    return BT_ASSETS_DIR;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -160,12 +172,22 @@ int main(int argc, char** argv) {
             usage(stdout);
             return 0;
         }
+        if (std::string_view(argv[i]) == "--version") {
+            std::puts("bramble-tots " BT_VERSION);
+            return 0;
+        }
     }
     Options o;
     std::string error;
     if (!parseOptions(argc, argv, o, error)) {
         std::fprintf(stderr, "bramble-tots: %s\n", error.c_str());
         usage(stderr);
+        return kUsageError;
+    }
+
+    const std::string assets = assetsFolder(o.assets);
+    if (std::error_code ec; !std::filesystem::is_directory(assets, ec)) {
+        std::fprintf(stderr, "bramble-tots: no assets folder at %s\n", assets.c_str());
         return kUsageError;
     }
 
@@ -201,7 +223,7 @@ int main(int argc, char** argv) {
     }
 
     engine::EngineOptions engineOptions;
-    engineOptions.searchPaths = {o.assets.empty() ? std::string(BT_ASSETS_DIR) : o.assets};
+    engineOptions.searchPaths = {assets};
     engineOptions.storePath = o.store.empty() ? defaultStorePath() : o.store;
     if (o.seed) engineOptions.random = engine::makeSeededRandom(*o.seed);
     engineOptions.trace = trace.get();
