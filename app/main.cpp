@@ -28,6 +28,17 @@ namespace {
 
 constexpr int kUsageError = 2;
 
+// The assets: --assets, else the installed ones beside the binary (<prefix>/share/bramble-tots
+// from <prefix>/bin), else the source folder of the build tree.
+std::string assetsFolder(const std::string& given) {
+    if (!given.empty()) return given;
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    const auto installed = (exe.parent_path() / BT_INSTALLED_ASSETS).lexically_normal();
+    if (!ec && std::filesystem::is_directory(installed, ec)) return installed.string();
+    return BT_ASSETS_DIR;
+}
+
 void usage(std::FILE* out) {
     std::fputs(
         "usage: bramble-tots [options]\n"
@@ -36,7 +47,10 @@ void usage(std::FILE* out) {
         "  --trace FILE|-        observable events as JSON Lines ('-': standard output)\n"
         "  --shots DIR           folder for shot and dump files given as relative names\n"
         "  --seed N              a seeded random source (scripted runs)\n"
-        "  --assets DIR          where pictures, sounds and data files are found\n"
+        "  --assets DIR          where pictures, sounds and data files are found\n",
+        out);
+    std::fprintf(out, "                        (default: %s)\n", assetsFolder("").c_str());
+    std::fputs(
         "  --store FILE          the store's file (default: under the user's data folder)\n"
         "  --size WxH            window size in pixels (default: fits the desktop)\n"
         "  --ads simulate|grant|off  the desktop host's advertisements\n"
@@ -151,17 +165,6 @@ std::string defaultStorePath() {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     return (dir / "store").string();
-}
-
-// The assets: --assets, else the installed ones beside the binary (<prefix>/share/bramble-tots
-// from <prefix>/bin), else the source folder of the build tree.
-std::string assetsFolder(const std::string& given) {
-    if (!given.empty()) return given;
-    std::error_code ec;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    const auto installed = (exe.parent_path() / BT_INSTALLED_ASSETS).lexically_normal();
-    if (!ec && std::filesystem::is_directory(installed, ec)) return installed.string();
-    return BT_ASSETS_DIR;
 }
 
 }  // namespace
