@@ -54,7 +54,9 @@ void usage(std::FILE* out) {
         "  --store FILE          the store's file (default: under the user's data folder)\n"
         "  --size WxH            window size in pixels (default: fits the desktop)\n"
         "  --ads simulate|grant|off  the desktop host's advertisements\n"
-        "                        (default: simulate in a window, off in scripted runs)\n"
+        "                        (default: grant in a window, off in scripted runs)\n"
+        "  --kiosk               keeps a child inside: no web pages, and the back key on the\n"
+        "                        main screen asks a grown-up before the game quits\n"
         "  --host none           run with no host: every host call is skipped\n"
         "  --version             the game's version\n",
         out);
@@ -67,6 +69,7 @@ struct Options {
     int width = 0, height = 0;
     std::optional<host::AdMode> ads;
     bool noHost = false;
+    bool kiosk = false;
 };
 
 bool parseInt(std::string_view s, long long& out) {
@@ -132,6 +135,8 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
                 error = "--ads takes simulate, grant or off, not '" + v + "'";
                 return false;
             }
+        } else if (arg == "--kiosk") {
+            o.kiosk = true;
         } else if (arg == "--host") {
             if (!value(v)) return false;
             if (v != "none") {
@@ -234,15 +239,16 @@ int main(int argc, char** argv) {
     backend.setErrorSink([&engine](const std::string& line) { engine.log().error(line); });
 
     const bool scripted = script.has_value();
-    const host::AdMode ads = o.ads.value_or(scripted ? host::AdMode::Off : host::AdMode::Simulate);
-    host::DesktopHost desktopHost(engine, ads);
+    // A window shows no advertisement: the host grants the unlock at once.
+    const host::AdMode ads = o.ads.value_or(scripted ? host::AdMode::Off : host::AdMode::Grant);
+    host::DesktopHost desktopHost(engine, ads, o.kiosk);
     host_bridge::setHost(o.noHost ? nullptr : &desktopHost);
 
     std::unique_ptr<GameApplication> app(gameStartHook());
     int status = 0;
     if (app->applicationDidFinishLaunching()) {
         engine::sdl::RunHooks hooks;
-        hooks.inputBlocked = [&] { return desktopHost.isShowingAd(); };
+        hooks.takeInput = [&](const engine::InputEvent& e) { return desktopHost.takeInput(e); };
         hooks.update = [&](double dt) { desktopHost.update(dt); };
         hooks.drawOverlay = [&](engine::Renderer& r) { desktopHost.draw(r); };
         engine::sdl::RunOptions runOptions;
