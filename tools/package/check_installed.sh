@@ -38,8 +38,9 @@ t2=$(ms)
 
 game=/usr/bin/bramble-tots
 [[ -x $game ]] || fail "$game is not installed"
-"$game" --version | grep -qx "bramble-tots [0-9.]*" || fail "--version says '$("$game" --version)'"
-"$game" --help | grep -q "(default: /usr/share/bramble-tots)" ||
+version=$("$game" --version)
+[[ $version =~ ^bramble-tots\ [0-9]+(\.[0-9]+)+$ ]] || fail "--version says '$version'"
+[[ $("$game" --help) == *"(default: /usr/share/bramble-tots)"* ]] ||
   fail "the installed game does not take its assets from /usr/share/bramble-tots"
 [[ -f /usr/share/bramble-tots/GetData.plist ]] || fail "no assets under /usr/share/bramble-tots"
 [[ -f /usr/share/doc/bramble-tots/copyright ]] || fail "no licence under /usr/share/doc"
