@@ -75,6 +75,7 @@ void callHost(const std::string& method) {
 
 void openLink(const std::string& text) {
     if (isWebAddress(text)) {
+        if (g_host && g_host->openWebPage(text)) return;
         // The platform's open-link operation records the "link" event itself.
         engine::engine().platform().openLink(text);
         return;

@@ -28,6 +28,17 @@ namespace {
 
 constexpr int kUsageError = 2;
 
+// The assets: --assets, else the installed ones beside the binary (<prefix>/share/bramble-tots
+// from <prefix>/bin), else the source folder of the build tree.
+std::string assetsFolder(const std::string& given) {
+    if (!given.empty()) return given;
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    const auto installed = (exe.parent_path() / BT_INSTALLED_ASSETS).lexically_normal();
+    if (!ec && std::filesystem::is_directory(installed, ec)) return installed.string();
+    return BT_ASSETS_DIR;
+}
+
 void usage(std::FILE* out) {
     std::fputs(
         "usage: bramble-tots [options]\n"
@@ -36,12 +47,18 @@ void usage(std::FILE* out) {
         "  --trace FILE|-        observable events as JSON Lines ('-': standard output)\n"
         "  --shots DIR           folder for shot and dump files given as relative names\n"
         "  --seed N              a seeded random source (scripted runs)\n"
-        "  --assets DIR          where pictures, sounds and data files are found\n"
+        "  --assets DIR          where pictures, sounds and data files are found\n",
+        out);
+    std::fprintf(out, "                        (default: %s)\n", assetsFolder("").c_str());
+    std::fputs(
         "  --store FILE          the store's file (default: under the user's data folder)\n"
         "  --size WxH            window size in pixels (default: fits the desktop)\n"
         "  --ads simulate|grant|off  the desktop host's advertisements\n"
-        "                        (default: simulate in a window, off in scripted runs)\n"
-        "  --host none           run with no host: every host call is skipped\n",
+        "                        (default: grant in a window, off in scripted runs)\n"
+        "  --kiosk               keeps a child inside: no web pages, and the back key on the\n"
+        "                        main screen asks a grown-up before the game quits\n"
+        "  --host none           run with no host: every host call is skipped\n"
+        "  --version             the game's version\n",
         out);
 }
 
@@ -52,6 +69,7 @@ struct Options {
     int width = 0, height = 0;
     std::optional<host::AdMode> ads;
     bool noHost = false;
+    bool kiosk = false;
 };
 
 bool parseInt(std::string_view s, long long& out) {
@@ -117,6 +135,8 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
                 error = "--ads takes simulate, grant or off, not '" + v + "'";
                 return false;
             }
+        } else if (arg == "--kiosk") {
+            o.kiosk = true;
         } else if (arg == "--host") {
             if (!value(v)) return false;
             if (v != "none") {
@@ -160,12 +180,22 @@ int main(int argc, char** argv) {
             usage(stdout);
             return 0;
         }
+        if (std::string_view(argv[i]) == "--version") {
+            std::puts("bramble-tots " BT_VERSION);
+            return 0;
+        }
     }
     Options o;
     std::string error;
     if (!parseOptions(argc, argv, o, error)) {
         std::fprintf(stderr, "bramble-tots: %s\n", error.c_str());
         usage(stderr);
+        return kUsageError;
+    }
+
+    const std::string assets = assetsFolder(o.assets);
+    if (std::error_code ec; !std::filesystem::is_directory(assets, ec)) {
+        std::fprintf(stderr, "bramble-tots: no assets folder at %s\n", assets.c_str());
         return kUsageError;
     }
 
@@ -201,7 +231,7 @@ int main(int argc, char** argv) {
     }
 
     engine::EngineOptions engineOptions;
-    engineOptions.searchPaths = {o.assets.empty() ? std::string(BT_ASSETS_DIR) : o.assets};
+    engineOptions.searchPaths = {assets};
     engineOptions.storePath = o.store.empty() ? defaultStorePath() : o.store;
     if (o.seed) engineOptions.random = engine::makeSeededRandom(*o.seed);
     engineOptions.trace = trace.get();
@@ -209,15 +239,16 @@ int main(int argc, char** argv) {
     backend.setErrorSink([&engine](const std::string& line) { engine.log().error(line); });
 
     const bool scripted = script.has_value();
-    const host::AdMode ads = o.ads.value_or(scripted ? host::AdMode::Off : host::AdMode::Simulate);
-    host::DesktopHost desktopHost(engine, ads);
+    // A window shows no advertisement: the host grants the unlock at once.
+    const host::AdMode ads = o.ads.value_or(scripted ? host::AdMode::Off : host::AdMode::Grant);
+    host::DesktopHost desktopHost(engine, ads, o.kiosk);
     host_bridge::setHost(o.noHost ? nullptr : &desktopHost);
 
     std::unique_ptr<GameApplication> app(gameStartHook());
     int status = 0;
     if (app->applicationDidFinishLaunching()) {
         engine::sdl::RunHooks hooks;
-        hooks.inputBlocked = [&] { return desktopHost.isShowingAd(); };
+        hooks.takeInput = [&](const engine::InputEvent& e) { return desktopHost.takeInput(e); };
         hooks.update = [&](double dt) { desktopHost.update(dt); };
         hooks.drawOverlay = [&](engine::Renderer& r) { desktopHost.draw(r); };
         engine::sdl::RunOptions runOptions;

@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format
   xvfb
+  file appstream desktop-file-utils  # the Debian package and the checks of the installed game
 )
 if [[ "${BT_REGENERATE_ASSETS:-0}" == 1 ]]; then
   # Only whoever regenerates the asset pack needs these.

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "sdl/sdl_fixture.h"
@@ -66,6 +67,27 @@ TEST_F(BinaryTest, NoDisplaySaysSoInOneLine) {
     EXPECT_EQ(e.rfind("bramble-tots: no display available (", 0), 0u) << e;
     EXPECT_NE(e.find("); use --headless --script FILE\n"), std::string::npos) << e;
     EXPECT_EQ(std::count(e.begin(), e.end(), '\n'), 1);
+}
+
+TEST_F(BinaryTest, VersionIsOneLineOnStandardOutput) {
+    EXPECT_EQ(runGame("--version --bogus"), 0);
+    const std::string out = readFile(dir.file("stdout"));
+    EXPECT_TRUE(std::regex_match(out, std::regex("bramble-tots [0-9]+\\.[0-9]+(\\.[0-9]+)?\n")))
+        << out;
+    EXPECT_EQ(err(), "");
+}
+
+// A wrong assets folder is said once, before any picture is looked for.
+TEST_F(BinaryTest, AMissingAssetsFolderIsOneLineAndExitTwo) {
+    std::ofstream(dir.file("a-file")) << "not a folder";
+    for (const std::string& assets : {std::string("/nonexistent"), dir.file("a-file")}) {
+        EXPECT_EQ(runGame("--headless --script " + script("at 1 shot s.png\n") + " --assets '" +
+                          assets + "' --trace '" + dir.file("t.jsonl") + "'"),
+                  2)
+            << assets;
+        EXPECT_EQ(err(), "bramble-tots: no assets folder at " + assets + "\n");
+        EXPECT_FALSE(std::filesystem::exists(dir.file("t.jsonl")));
+    }
 }
 
 TEST_F(BinaryTest, ATinyHeadlessSessionLeavesTraceShotAndDump) {

@@ -26,6 +26,9 @@ class Offscreen;
 struct RunHooks {
     /// True while input must not reach the game (an advertisement covers it).
     std::function<bool()> inputBlocked;
+    /// Offered each input event before the game: true when the caller takes it (an overlay of
+    /// its own answers it), and the game does not get it.
+    std::function<bool(const InputEvent&)> takeInput;
     /// Called after each engine step with the frame's seconds.
     std::function<void(double dt)> update;
     /// Draws on top of the game within the same frame.
