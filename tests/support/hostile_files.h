@@ -14,14 +14,15 @@
 
 namespace fixture {
 
-/// A character device like /dev/null (minor 3) or /dev/zero (minor 5) at `path`. As root it is
+/// A character device like /dev/null (minor 3), /dev/zero (minor 5) or /dev/full (minor 7,
+/// every write fails with ENOSPC) at `path`. As root it is
 /// a private node, so that a faulty rename or replace could only ever touch that node, never
 /// the system's; without root it is a link to the system's own device, which such a user
 /// cannot rename or replace. Nullopt when neither is safe (root that may not make nodes).
 inline std::optional<std::string> memoryDeviceAt(const std::string& path, unsigned minor) {
     if (::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, minor)) == 0) return path;
     if (::geteuid() == 0) return std::nullopt;
-    const std::string system = minor == 3 ? "/dev/null" : "/dev/zero";
+    const std::string system = minor == 3 ? "/dev/null" : minor == 5 ? "/dev/zero" : "/dev/full";
     if (::symlink(system.c_str(), path.c_str()) != 0) return std::nullopt;
     return path;
 }
