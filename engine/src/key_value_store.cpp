@@ -105,16 +105,18 @@ class StoreLock {
         }
         constexpr int kTries = 500;
         constexpr timespec kNap{0, 2'000'000};  // 2 ms: a second in all
+        int why = 0;
         for (int i = 0; i < kTries; ++i) {
             if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
                 locked_ = true;
                 return;
             }
-            if (errno != EWOULDBLOCK && errno != EINTR) break;
+            why = errno;
+            if (why != EWOULDBLOCK && why != EINTR) break;
             ::nanosleep(&kNap, nullptr);
         }
         error_ = "cannot lock " + inQuotes(path) + ": " +
-                 (errno == EWOULDBLOCK ? "another game holds it" : std::strerror(errno));
+                 (why == EWOULDBLOCK ? "another game holds it" : std::strerror(why));
     }
     ~StoreLock() {
         if (fd_ >= 0) ::close(fd_);  // closing releases the lock
