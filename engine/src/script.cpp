@@ -6,10 +6,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
-#include <system_error>
+
+#include "engine/file_reader.h"
 
 namespace engine::script {
 
@@ -214,20 +213,13 @@ std::optional<Script> parse(std::string_view text, std::string& error) {
 }
 
 std::optional<Script> load(const std::string& path, std::string& error) {
-    // A folder opens like a file and reads as nothing: it would pass for an empty script.
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        error = "script: cannot read " + path + ": " + std::strerror(EISDIR);
+    // Bounded: a FIFO, a device or a huge file is refused before it is read.
+    FileRead file = readBoundedFile(path, kDataFileCap);
+    if (!file.ok()) {
+        error = "script: " + file.error;
         return std::nullopt;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "script: cannot read " + path + ": " + std::strerror(errno);
-        return std::nullopt;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parse(text.str(), error);
+    return parse(file.bytes, error);
 }
 
 std::vector<Step> timeline(const Script& script, double frame) {

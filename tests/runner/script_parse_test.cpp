@@ -120,11 +120,13 @@ TEST(ScriptParse, TimesMayRepeatButNeverGoBackwards) {
 TEST(ScriptParse, AMissingFileSaysWhich) {
     std::string error;
     EXPECT_FALSE(engine::script::load("/no/such/dir/tour.script", error));
-    EXPECT_NE(error.find("cannot read /no/such/dir/tour.script"), std::string::npos) << error;
+    EXPECT_NE(error.find("cannot read \"/no/such/dir/tour.script\""), std::string::npos) << error;
     // A folder reads as nothing: it must not pass for an empty script.
     error.clear();
     EXPECT_FALSE(engine::script::load(BT_SOURCE_DIR, error));
-    EXPECT_NE(error.find("cannot read " + std::string(BT_SOURCE_DIR)), std::string::npos) << error;
+    EXPECT_NE(error.find(std::string(BT_SOURCE_DIR) + "\" is not a regular file"),
+              std::string::npos)
+        << error;
 }
 
 TEST(ScriptTimeline, TapsAndDragsBecomeTouchesOnTheFrameClock) {
