@@ -54,7 +54,7 @@ struct Particle {
 class ParticleSystem : public Node {
   public:
     /// Loads `plistFile` through the resource path. A missing or broken file gives an empty
-    /// system, never null; the fault is one error line, said once per process.
+    /// system, never null; the fault is one error line, said once per engine.
     static std::unique_ptr<ParticleSystem> create(const std::string& plistFile);
     explicit ParticleSystem(EmitterConfig config);
     const char* kind() const override { return "particles"; }
@@ -66,7 +66,8 @@ class ParticleSystem : public Node {
     bool isFinished() const;
     const std::vector<Particle>& particles() const { return particles_; }
     const EmitterConfig& config() const { return config_; }
-    const Texture* texture() const { return texture_; }
+    /// The particles' picture, shared with the texture cache; null when the file names none.
+    const Texture* texture() const { return texture_.get(); }
     /// Advances the simulation; called by the engine once per frame.
     void simulate(double dt);
 
@@ -77,7 +78,7 @@ class ParticleSystem : public Node {
     void emit();
     EmitterConfig config_;
     std::vector<Particle> particles_;
-    const Texture* texture_ = nullptr;
+    std::shared_ptr<const Texture> texture_;
     double elapsed_ = 0, emitCounter_ = 0;
     bool active_ = true, autoRemove_ = false;
 };
