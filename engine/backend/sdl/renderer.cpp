@@ -335,11 +335,12 @@ void SdlRenderer::drawParticles(const ParticleSystem& system, const AffineTransf
     for (const Particle& p : particles) {
         const float half = static_cast<float>(p.size) / 2;
         if (!(half > 0) || !std::isfinite(half)) continue;
-        const float rad = static_cast<float>(p.angle) * kPi / 180.0f;
-        const float cs = std::cos(rad) * half, sn = std::sin(rad) * half;
-        // Corners top-left, top-right, bottom-right, bottom-left (y up), turned clockwise.
+        // Corners top-left, top-right, bottom-right, bottom-left (y up), turned counter-clockwise
+        // by the particle's angle (radians), as it circles the emitter.
+        const float turn = static_cast<float>(p.angleRadians);
+        const float cs = std::cos(turn) * half, sn = std::sin(turn) * half;
         const Vec2 corners[4] = {
-            {-cs + sn, sn + cs}, {cs + sn, -sn + cs}, {cs - sn, -sn - cs}, {-cs - sn, sn - cs}};
+            {-cs - sn, -sn + cs}, {cs - sn, sn + cs}, {cs + sn, sn - cs}, {-cs + sn, -sn - cs}};
         SDL_FPoint pts[4];
         for (int i = 0; i < 4; ++i) pts[i] = out(p.pos + corners[i]);
         const SDL_Color color{toByte(p.color[0]), toByte(p.color[1]), toByte(p.color[2]),
