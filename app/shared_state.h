@@ -2,7 +2,9 @@
 // Game-wide state: the current item of each mode and the flags every screen shares.
 // Lives for the whole process; nothing here is stored between runs.
 
-/// Current animal of the animal cards, 1 to 18.
+#include "app/game_constants.h"
+
+/// Current animal of the animal cards, 1 to kAnimalCount.
 extern int card_int;
 /// Current puzzle, 1 to 18.
 extern int puzzle_int;
@@ -34,7 +36,3 @@ inline constexpr int kSettingsPanel = 10000;
 inline constexpr int kCardSettingsPanel = 1010;
 inline constexpr int kBalloon = 5000;
 }  // namespace zorder
-
-/// Design resolution (portrait).
-inline constexpr float kDesignWidth = 768;
-inline constexpr float kDesignHeight = 1024;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/game_layer.h"
+#include "app/item_stepper.h"
 #include "engine/geometry.h"
 #include "games/celebration.h"
 
@@ -18,7 +19,7 @@ class Sprite;
 /// The puzzle screen (mode 2). Item: the global puzzle_int, 1 to 18. Arrays are indexed from 1.
 class Puzzle : public GameLayer {
   public:
-    Puzzle() : celebration(*this) {}
+    Puzzle();
 
     static std::unique_ptr<engine::Scene> scene();
     static std::unique_ptr<Puzzle> create();
@@ -92,4 +93,7 @@ class Puzzle : public GameLayer {
     using GameLayer::scaleY;
     using GameLayer::touchLocked;
     using GameLayer::winSize;
+
+  private:
+    ItemStepper stepper_;
 };

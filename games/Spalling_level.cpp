@@ -2,8 +2,10 @@
 
 #include <string>
 
+#include "app/game_constants.h"
 #include "app/host_bridge.h"
 #include "app/names.h"
+#include "app/route.h"
 #include "app/shared_state.h"
 #include "engine/action.h"
 #include "engine/engine.h"
@@ -11,13 +13,11 @@
 #include "engine/log.h"
 #include "engine/particle_system.h"
 #include "engine/platform.h"
-#include "engine/scene_manager.h"
 #include "engine/sound.h"
 #include "engine/sprite.h"
 #include "games/balloons.h"
 #include "games/distinct_draw.h"
 #include "games/level_data.h"
-#include "menus/setting_penal.h"
 
 using engine::Vec2;
 
@@ -51,16 +51,15 @@ constexpr int kFirstItem = 1;
 constexpr int kLastItem = 9;
 
 // [SECTION] Opacity as state
-constexpr std::uint8_t kHidden = 0;    // slot outside the word, placeholder tile
-constexpr std::uint8_t kDimmed = 150;  // next or back at a bound
-constexpr std::uint8_t kDone = 254;    // placed tile, filled slot
-constexpr std::uint8_t kActive = 255;  // open slot, free tile, active control
+constexpr std::uint8_t kHidden = 0;               // slot outside the word, placeholder tile
+constexpr std::uint8_t kDone = 254;               // placed tile, filled slot
+constexpr std::uint8_t kActive = kActiveOpacity;  // open slot, free tile
 
 // [SECTION] Timing, in seconds
 constexpr double kPressStep = 0.2;
+constexpr float kPressFactor = 0.9f;
 constexpr double kControlDelay = 0.4;
 constexpr double kSoundButtonLock = 2.0;
-constexpr double kStepLock = 0.8;
 constexpr double kDropLock = 0.7;
 constexpr double kSnap = 0.2;
 constexpr double kGoHome = 0.5;
@@ -68,6 +67,15 @@ constexpr double kWaveStep = 0.2;
 constexpr double kCelebrationDelay = 0.5;
 
 constexpr int kCelebrating = 100;
+
+/// Next and back: the new item opens 0.4 s after the press, the gate opens at 0.8 s.
+constexpr StepperStyle kStepper{.first = kFirstItem,
+                                .last = kLastItem,
+                                .pulseFactor = kPressFactor,
+                                .pulseStep = kPressStep,
+                                .unlockDelay = 0.8,
+                                .stepDelay = kControlDelay,
+                                .stepName = "next_prv_Effect"};
 
 // A tile and its slot carry the letter code × 10, so equal tags mean the same letter.
 constexpr int letterTag(int code) {
@@ -86,7 +94,7 @@ std::unique_ptr<Spalling_level> Spalling_level::create() {
     return createLayer<Spalling_level>();
 }
 
-Spalling_level::~Spalling_level() = default;
+Spalling_level::Spalling_level() : stepper_(kStepper, splling_int) {}
 
 // [SECTION] Creation
 
@@ -94,7 +102,7 @@ bool Spalling_level::init() {
     if (!GameLayer::init()) return false;
     clearRectAds();
 
-    settingsPanel = add(setting_penal::create(), zorder::kSettingsPanel);
+    settingsPanel = add(makeSettingsPanel(), zorder::kSettingsPanel);
 
     setTouchEnabled(true);
     computeScaleFactors();
@@ -145,8 +153,7 @@ bool Spalling_level::init() {
         addSprite("spalling_sound_btn.png", scaled(kLowerSoundButton), scaleAvg, scaleAvg, 1);
     lowerSoundButton1 =
         addSprite("spalling_sound_btn1.png", scaled(kLowerSoundButton1), scaleAvg, scaleAvg, 1);
-    if (splling_int == kLastItem) nextButton->setOpacity(kDimmed);
-    if (splling_int == kFirstItem) backButton->setOpacity(kDimmed);
+    stepper_.attach(*this, backButton, nextButton);
 
     for (int j = 1; j <= kSlots; ++j) {
         upperSlots[j] = addSprite("spalling_box.png", upperSlotPos[j], scaleAvg, scaleAvg, 1);
@@ -232,34 +239,14 @@ bool Spalling_level::pressControls(Vec2 point) {
         if (!hits(c.button, point)) continue;
         touchLocked = true;
         *c.kind = c.value;
-        pressControl(c.button);
-        engine::engine().audio().playEffect("button_more.mp3");
+        pressPulse(c.button, kPressFactor, kPressStep);
+        playSound("button_more.mp3");
         auto play = c.play;
         scheduleOnce([this, play] { (this->*play)(); }, kControlDelay, "sound_effect");
         scheduleOnce([this] { touch_true(); }, kSoundButtonLock, "touch_true");
         return true;
     }
-
-    const bool next = nextButton->getOpacity() == kActive && hits(nextButton, point);
-    const bool back = !next && backButton->getOpacity() == kActive && hits(backButton, point);
-    if (!next && !back) return false;
-    touchLocked = true;
-    engine::Sprite* pressed = next ? nextButton : backButton;
-    engine::Sprite* other = next ? backButton : nextButton;
-    splling_int += next ? 1 : -1;
-    pressControl(pressed);
-    engine::engine().audio().playEffect("button-17.mp3");
-    other->setOpacity(kActive);
-    if (splling_int == (next ? kLastItem : kFirstItem)) pressed->setOpacity(kDimmed);
-    scheduleOnce([this] { next_prv_Effect(); }, kControlDelay, "next_prv_Effect");
-    scheduleOnce([this] { touch_true(); }, kStepLock, "touch_true");
-    return true;
-}
-
-void Spalling_level::pressControl(engine::Sprite* control) {
-    // Slower than the menus' press pulse, and the control's running actions go on.
-    control->runAction(engine::seq(engine::scaleTo(kPressStep, scaleAvg * 0.9f),
-                                   engine::scaleTo(kPressStep, scaleAvg)));
+    return stepper_.press(point, [this](int) { next_prv_Effect(); });
 }
 
 bool Spalling_level::liftTile(Vec2 point) {
@@ -267,7 +254,7 @@ bool Spalling_level::liftTile(Vec2 point) {
         for (Word word : {upperWord(), lowerWord()}) {
             engine::Sprite* tile = word.tiles[j];
             if (touchLocked || tile->getOpacity() != kActive || !hits(tile, point)) continue;
-            engine::engine().audio().playEffect("arrow.mp3");
+            playSound("arrow.mp3");
             dropPending = false;
             touchLocked = true;
             *word.lifted = j;
@@ -322,7 +309,7 @@ bool Spalling_level::dropTile(Word word) {
         // Only the first slot under the tile decides.
         if (tile->getTag() != slot->getTag() || slot->getOpacity() != kActive) {
             tile->runAction(engine::moveTo(kGoHome, word.homePos[tileOrder[j]]));
-            engine::engine().audio().playEffect("wrongShape.mp3");
+            playSound("wrongShape.mp3");
             scheduleOnce([this] { touch_true(); }, kDropLock, "touch_true");
             *word.lifted = 0;
             return true;
@@ -373,7 +360,7 @@ void Spalling_level::onKeyReleased(int keyCode) {
 // [SECTION] Timed steps
 
 void Spalling_level::next_prv_Effect() {
-    engine::engine().sceneManager().replaceScene(Spalling_level::scene());
+    openRoute(Route::Spelling);
 }
 
 void Spalling_level::touch_true() {
@@ -381,13 +368,11 @@ void Spalling_level::touch_true() {
 }
 
 void Spalling_level::sound_effect1() {
-    engine::engine().audio().playEffect(
-        numberedName(upperSoundKind == 1 ? "sound_1_%d.mp3" : "sound_2_%d.mp3", upperAnimal));
+    playSound(numberedName(upperSoundKind == 1 ? "sound_1_%d.mp3" : "sound_2_%d.mp3", upperAnimal));
 }
 
 void Spalling_level::sound_effect() {
-    engine::engine().audio().playEffect(
-        numberedName(lowerSoundKind == 1 ? "sound_1_%d.mp3" : "sound_2_%d.mp3", lowerAnimal));
+    playSound(numberedName(lowerSoundKind == 1 ? "sound_1_%d.mp3" : "sound_2_%d.mp3", lowerAnimal));
 }
 
 // The spelling round's celebration has no burst of its own: only the balloon stream.

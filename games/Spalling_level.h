@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/game_layer.h"
+#include "app/item_stepper.h"
 #include "engine/geometry.h"
 #include "games/celebration.h"
 
@@ -27,7 +28,7 @@ class Spalling_level : public GameLayer {
     static std::unique_ptr<Spalling_level> create();
     const char* className() const override { return "Spalling_level"; }
 
-    ~Spalling_level() override;
+    Spalling_level();
     bool init() override;
     void onTouchesBegan(const std::vector<engine::Touch>& touches) override;
     void onTouchesMoved(const std::vector<engine::Touch>& touches) override;
@@ -123,7 +124,6 @@ class Spalling_level : public GameLayer {
     int usableLetterCode(int code, int word, int j) const;
     void buildTile(Word word, int j, int code);
     bool pressControls(engine::Vec2 point);
-    void pressControl(engine::Sprite* control);
     bool liftTile(engine::Vec2 point);
     /// Judges the lifted tile of `word` against the first of its slots it overlaps: right or
     /// wrong. False when it overlaps none (the caller then sends it home). A wrong drop leaves
@@ -131,4 +131,6 @@ class Spalling_level : public GameLayer {
     bool dropTile(Word word);
     void sendHome(Word word, int j);
     void runWordWave(Word word);
+
+    ItemStepper stepper_;
 };

@@ -1,16 +1,12 @@
 #include "menus/Level_Screen.h"
 
+#include "app/game_constants.h"
 #include "app/host_bridge.h"
 #include "app/names.h"
+#include "app/route.h"
 #include "app/shared_state.h"
 #include "engine/action.h"
 #include "engine/key_value_store.h"
-#include "games/Puzzle.h"
-#include "games/Quiz_area.h"
-#include "games/Spalling_level.h"
-#include "games/card_level.h"
-#include "games/play_level.h"
-#include "menus/main_Screen.h"
 
 namespace {
 
@@ -19,11 +15,13 @@ constexpr engine::Vec2 kModePlaces[6] = {
     {0, 0}, {387, 775}, {396, 607}, {390, 435}, {398, 272}, {374, 98},
 };
 
-constexpr const char* kUnlockPoll = "unlockPoll";
+/// The screen each mode button opens, by mode number (index 0 unused).
+constexpr Route kModeRoutes[6] = {
+    Route::ModeChooser, Route::Cards,       Route::Puzzle,
+    Route::Spelling,    Route::PlayChooser, Route::Quiz,
+};
 
-bool hasLock(int mode) {
-    return mode == 2 || mode == 4;
-}
+constexpr const char* kUnlockPoll = "unlockPoll";
 
 }  // namespace
 
@@ -53,7 +51,7 @@ bool Level_Screen::init() {
         modeButtons[i] = addSprite(picture, {}, 0, 0, 2);
         modeButtons[i]->runAction(
             engine::seq(engine::delay(i * 0.3), engine::scaleTo(0.5, scaleAvg)));
-        if (i % 2 == 0) {
+        if (isLockedMode(i)) {
             lockShades[i] = addSprite(picture, {}, scaleAvg, scaleAvg, 2);
             lockShades[i]->runAction(engine::tintTo(0, engine::Color3B::black()));
             lockShades[i]->setOpacity(150);
@@ -70,7 +68,7 @@ bool Level_Screen::init() {
     }
     homeButton = addSprite("Setting_2.png", {72 * scaleX, 850 * scaleY}, scaleAvg, scaleAvg, 100);
 
-    for (int mode : {2, 4}) {
+    for (int mode : kLockedModes) {
         if (isAdSeen[mode]) {
             lockIcons[mode]->setVisible(false);
             lockShades[mode]->setVisible(false);
@@ -110,39 +108,21 @@ void Level_Screen::onTouchesBegan(const std::vector<engine::Touch>& touches) {
 
 void Level_Screen::onKeyReleased(int) {
     stopAllActions();
-    goToScene<main_Screen>();
+    openRoute(Route::Main);
 }
 
 // [SECTION] Timed steps
 
 void Level_Screen::home_effect() {
-    goToScene<main_Screen>();
+    openRoute(Route::Main);
 }
 
 void Level_Screen::level_effect() {
-    switch (selectedMode) {
-        case 1:
-            goToScene<card_level>();
-            break;
-        case 2:
-            goToScene<Puzzle>();
-            break;
-        case 3:
-            goToScene<Spalling_level>();
-            break;
-        case 4:
-            goToScene<play_level>();
-            break;
-        case 5:
-            goToScene<Quiz_area>();
-            break;
-        default:
-            break;
-    }
+    if (selectedMode >= 1 && selectedMode <= 5) openRoute(kModeRoutes[selectedMode]);
 }
 
 int Level_Screen::modeToUnlock() const {
-    return hasLock(selectedMode) ? selectedMode : requestedUnlock;
+    return isLockedMode(selectedMode) ? selectedMode : requestedUnlock;
 }
 
 void Level_Screen::unlockPoll() {
@@ -150,7 +130,7 @@ void Level_Screen::unlockPoll() {
     host_bridge::storeFlag(host_bridge::kAllowApplovin, false);
     unschedule(kUnlockPoll);
     const int mode = modeToUnlock();
-    if (!hasLock(mode)) return;
+    if (!isLockedMode(mode)) return;
     lockIcons[mode]->setVisible(false);
     lockShades[mode]->setVisible(false);
     isAdSeen[mode] = true;

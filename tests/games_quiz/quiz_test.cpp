@@ -574,7 +574,7 @@ TEST_F(QuizTest, PopupOpenedJustBeforeTheNextQuestionDoesNotLockIt) {
 TEST_F(QuizTest, ANewQuestionAfterLeavingWithThePanelOpenTakesAnswers) {
     Quiz_area* q = open(4);
     at(2.1);
-    press(q->settingsPanel->settingButtons[1]);
+    press(dynamic_cast<setting_penal&>(*q->settingsPanel).settingButtons[1]);
     ASSERT_TRUE(setting_bool);
     at(3.0);
     press(q->nextButton);
@@ -582,7 +582,7 @@ TEST_F(QuizTest, ANewQuestionAfterLeavingWithThePanelOpenTakesAnswers) {
     Quiz_area* fresh = quiz();
     ASSERT_NE(fresh, nullptr);
     ASSERT_NE(fresh, q);
-    EXPECT_FALSE(fresh->settingsPanel->panelOpen);
+    EXPECT_FALSE(dynamic_cast<setting_penal&>(*fresh->settingsPanel).panelOpen);
     EXPECT_FALSE(setting_bool) << "the flag follows the only panel on the screen";
     expectTakesAnswers(fresh);
 }

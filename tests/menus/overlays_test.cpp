@@ -40,7 +40,9 @@ class TestLearningScreen : public GameLayer {
     /// What a next or back control does: lock, then rebuild the screen 0.4 s later.
     void stepToTheNextItem() {
         touchLocked = true;
-        scheduleOnce([] { goToScene<TestLearningScreen>(); }, 0.4, "next_prv_Effect");
+        scheduleOnce(
+            [] { engine::engine().sceneManager().replaceScene(TestLearningScreen::scene()); }, 0.4,
+            "next_prv_Effect");
     }
 
     setting_penal* panel = nullptr;
