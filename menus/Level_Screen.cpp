@@ -54,7 +54,7 @@ bool Level_Screen::init() {
         if (isLockedMode(i)) {
             lockShades[i] = addSprite(picture, {}, scaleAvg, scaleAvg, 2);
             lockShades[i]->runAction(engine::tintTo(0, engine::Color3B::black()));
-            lockShades[i]->setOpacity(150);
+            lockShades[i]->setOpacity(kDimmedOpacity);
             const engine::Size shade = lockShades[i]->getContentSize();
             lockIcons[i] = addSprite("LS_Video.png", {shade.width / 2, shade.height / 2}, 1, 1, 2,
                                      lockShades[i]);

@@ -12,6 +12,7 @@
 #include "engine/layer.h"
 #include "engine/node.h"
 #include "engine/scene_manager.h"
+#include "tests/support/screen_fixture.h"
 
 class PlayFixture : public ::testing::Test {
   protected:
@@ -22,11 +23,10 @@ class PlayFixture : public ::testing::Test {
     }
     ~PlayFixture() override { resetSharedState(); }
 
-    /// Runs a new scene of T as the first scene and lets one frame pass.
+    /// Opens a new screen of `route` and lets one frame pass.
     template <class T>
-    T* open() {
-        h.engine().sceneManager().runWithScene(T::scene());
-        h.frames(1);
+    T* open(Route route) {
+        bt_test::runScene(h, routeScene(route));
         return screen<T>();
     }
 

@@ -24,6 +24,7 @@
 #include "games/Quiz_area.h"
 #include "menus/ExitPopoupView.h"
 #include "menus/setting_penal.h"
+#include "tests/support/screen_fixture.h"
 #include "tests/support/scripted_random.h"
 
 namespace {
@@ -53,12 +54,7 @@ class QuizTest : public ::testing::Test {
     Quiz_area* open(int question) {
         quiz_int = question;
         start_ = h->now();
-        auto& scenes = h->engine().sceneManager();
-        if (scenes.getRunningScene())
-            scenes.replaceScene(Quiz_area::scene());
-        else
-            scenes.runWithScene(Quiz_area::scene());
-        h->frames(1);
+        bt_test::openScreen(*h, Route::Quiz);
         return quiz();
     }
 

@@ -10,6 +10,7 @@
 #include "engine/key_value_store.h"
 #include "engine/platform.h"
 #include "spelling_fixture.h"
+#include "tests/support/screen_fixture.h"
 #include "tests/support/scripted_random.h"
 
 namespace spelling_test {
@@ -198,8 +199,7 @@ TEST_F(SpellingTest, MissingLevelDataFileIsReported) {
     engine::headless::HarnessOptions options;
     options.searchPaths = {std::filesystem::temp_directory_path().string() + "/bt_no_such_dir"};
     engine::headless::Harness harness(std::move(options));
-    harness.engine().sceneManager().runWithScene(Spalling_level::scene());
-    harness.frames(1);
+    bt_test::openScreen(harness, Route::Spelling);
     int reports = 0;
     for (const std::string& line : harness.errors()) {
         reports += line.find("GetData.plist") != std::string::npos;

@@ -17,7 +17,7 @@ class MainScreenTest : public GameTest {
   protected:
     main_Screen* open() {
         h.clearTrace();
-        main_Screen* s = start<main_Screen>();
+        main_Screen* s = start<main_Screen>(Route::Main);
         EXPECT_NE(s, nullptr);
         return s;
     }
