@@ -368,11 +368,13 @@ void Spalling_level::touch_true() {
 }
 
 void Spalling_level::sound_effect1() {
-    playSound(numberedName(upperSoundKind == 1 ? "sound_1_%d.mp3" : "sound_2_%d.mp3", upperAnimal));
+    playSound(upperSoundKind == 1 ? numberedName("sound_1_%d.mp3", upperAnimal)
+                                  : numberedName("sound_2_%d.mp3", upperAnimal));
 }
 
 void Spalling_level::sound_effect() {
-    playSound(numberedName(lowerSoundKind == 1 ? "sound_1_%d.mp3" : "sound_2_%d.mp3", lowerAnimal));
+    playSound(lowerSoundKind == 1 ? numberedName("sound_1_%d.mp3", lowerAnimal)
+                                  : numberedName("sound_2_%d.mp3", lowerAnimal));
 }
 
 // The spelling round's celebration has no burst of its own: only the balloon stream.
