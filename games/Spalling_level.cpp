@@ -155,25 +155,49 @@ bool Spalling_level::init() {
         addSprite("spalling_sound_btn1.png", scaled(kLowerSoundButton1), scaleAvg, scaleAvg, 1);
     stepper_.attach(*this, backButton, nextButton);
 
+    std::vector<TooLargeCode> tooLarge;
     for (int j = 1; j <= kSlots; ++j) {
         upperSlots[j] = addSprite("spalling_box.png", upperSlotPos[j], scaleAvg, scaleAvg, 1);
         upperSlots[j]->setOpacity(kHidden);
         lowerSlots[j] = addSprite("spalling_box.png", lowerSlotPos[j], scaleAvg, scaleAvg, 1);
         lowerSlots[j]->setOpacity(kHidden);
-        buildTile(upperWord(), j, usableLetterCode(codes.upper[j - 1], 1, j));
-        buildTile(lowerWord(), j, usableLetterCode(codes.lower[j - 1], 2, j));
+        buildTile(upperWord(), j, usableLetterCode(codes.upper[j - 1], 1, j, tooLarge));
+        buildTile(lowerWord(), j, usableLetterCode(codes.lower[j - 1], 2, j, tooLarge));
     }
+    reportTooLarge(tooLarge);
     return true;
 }
 
-int Spalling_level::usableLetterCode(int code, int word, int j) const {
+int Spalling_level::usableLetterCode(int code, int word, int j,
+                                     std::vector<TooLargeCode>& tooLarge) const {
     if (code < kLetterCodeLimit) return code;
-    const std::string where = std::string("\"") + level_data::kFileName + "\": \"item_" +
-                              std::to_string(splling_int) + "\" word \"" + std::to_string(word) +
-                              "\" position " + std::to_string(j);
-    engine::engine().log().error("spelling: " + where + " has letter code " + std::to_string(code) +
-                                 ", too large to be a letter; the position is left empty");
+    tooLarge.push_back({word, j, code});
     return 0;
+}
+
+void Spalling_level::reportTooLarge(const std::vector<TooLargeCode>& tooLarge) const {
+    if (tooLarge.empty()) return;
+    // One line for the whole item, however many of its positions are at fault.
+    const std::string item = std::string("\"") + level_data::kFileName + "\": \"item_" +
+                             std::to_string(splling_int) + "\"";
+    auto position = [](const TooLargeCode& c) {
+        return "word \"" + std::to_string(c.word) + "\" position " + std::to_string(c.position);
+    };
+    if (tooLarge.size() == 1) {
+        const TooLargeCode& c = tooLarge.front();
+        engine::engine().log().error("spelling: " + item + " " + position(c) + " has letter code " +
+                                     std::to_string(c.code) +
+                                     ", too large to be a letter; the position is left empty");
+        return;
+    }
+    std::string list;
+    for (const TooLargeCode& c : tooLarge) {
+        if (!list.empty()) list += ", ";
+        list += position(c) + ": " + std::to_string(c.code);
+    }
+    engine::engine().log().error("spelling: " + item + " has " + std::to_string(tooLarge.size()) +
+                                 " letter codes too large to be letters (" + list +
+                                 "); those positions are left empty");
 }
 
 void Spalling_level::buildTile(Word word, int j, int code) {

@@ -119,9 +119,17 @@ class Spalling_level : public GameLayer {
     Word upperWord();
     Word lowerWord();
 
+    /// A letter code of the data file too large to be tagged below the balloons' tags.
+    struct TooLargeCode {
+        int word;      ///< 1 upper, 2 lower
+        int position;  ///< 1..kSlots
+        int code;
+    };
     /// The letter code of position j of word 1 (upper) or 2 (lower) as the screen uses it: a
-    /// code too large to be tagged below the balloons' tags is reported and reads as no letter.
-    int usableLetterCode(int code, int word, int j) const;
+    /// code too large to be a letter reads as no letter and is added to `tooLarge`.
+    int usableLetterCode(int code, int word, int j, std::vector<TooLargeCode>& tooLarge) const;
+    /// Reports the item's too-large codes in one line.
+    void reportTooLarge(const std::vector<TooLargeCode>& tooLarge) const;
     void buildTile(Word word, int j, int code);
     bool pressControls(engine::Vec2 point);
     bool liftTile(engine::Vec2 point);

@@ -111,8 +111,9 @@ TEST_F(SpellingTest, SlotCodesBelowOneAreEmpty) {
     EXPECT_EQ(s.upperTiles[3]->pictureName(), "splling_12.png");
 }
 
-// A code whose tag would reach the balloons' tags (or overflow) cannot be a letter: reported by
-// position and read as no letter, so no tile can be taken for a balloon.
+// A code whose tag would reach the balloons' tags (or overflow) cannot be a letter: reported,
+// every such position of the item in one line, and read as no letter, so no tile can be taken
+// for a balloon.
 TEST_F(SpellingTest, LetterCodesTooLargeForATagAreReportedAndEmpty) {
     start(1, {{1, {Codes{2147483647, 900000, 3, 0, 0, 0, 0}, kFrog}}});
     Spalling_level& s = screen();
@@ -128,9 +129,11 @@ TEST_F(SpellingTest, LetterCodesTooLargeForATagAreReportedAndEmpty) {
     for (const std::string& line : h().errors()) {
         if (line.find("letter code") != std::string::npos) reports.push_back(line);
     }
-    ASSERT_EQ(reports.size(), 2u);
-    EXPECT_NE(reports[0].find("\"item_1\" word \"1\" position 1"), std::string::npos) << reports[0];
-    EXPECT_NE(reports[1].find("position 2"), std::string::npos) << reports[1];
+    ASSERT_EQ(reports.size(), 1u);
+    for (const char* part :
+         {"\"item_1\"", "word \"1\" position 1: 2147483647", "word \"1\" position 2: 900000"}) {
+        EXPECT_NE(reports[0].find(part), std::string::npos) << reports[0];
+    }
     for (engine::Node* child : s.getChildren()) EXPECT_LT(child->getTag(), 9000000);
 }
 
