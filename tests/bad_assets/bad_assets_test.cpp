@@ -310,9 +310,11 @@ TEST_F(BadAssetsTest, AnAbsurdLetterCodeLeavesItsSlotEmptyWithOneLineAndNoOverfl
     splling_int = 1;
     auto* layer = open<Spalling_level>(Route::Spelling);
     ASSERT_NE(layer, nullptr);
-    EXPECT_EQ(linesNaming(h.errors(), "2147483647"), 2u) << joined(h.errors());
-    EXPECT_EQ(linesNaming(h.errors(), "GetData.plist"), 2u) << joined(h.errors());
-    EXPECT_EQ(h.errors().size(), 2u) << joined(h.errors());
+    // One line for the item, naming both positions.
+    EXPECT_EQ(linesNaming(h.errors(), "2147483647"), 1u) << joined(h.errors());
+    EXPECT_EQ(linesNaming(h.errors(), "GetData.plist"), 1u) << joined(h.errors());
+    EXPECT_EQ(h.errors().size(), 1u) << joined(h.errors());
+    EXPECT_EQ(linesNaming(h.errors(), "word \"2\" position 1"), 1u) << joined(h.errors());
     h.drag({100, 150}, {384, 512}, 0.3);
     h.advance(2.0);
     EXPECT_NE(screen<Spalling_level>(), nullptr);
