@@ -71,6 +71,6 @@ void GameLayer::clearRectAds() {
     host_bridge::storeFlag(host_bridge::kRectAds, false);
 }
 
-void GameLayer::playSound(const std::string& name) {
+void playSound(const std::string& name) {
     engine::engine().audio().playEffect(name);
 }

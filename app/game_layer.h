@@ -53,9 +53,6 @@ class GameLayer : public engine::Layer {
     /// Store "rectads" := false and flush.
     static void clearRectAds();
 
-    /// Plays a sound effect once (pitch 1.0, pan 0.0, gain 1.0).
-    static void playSound(const std::string& name);
-
     engine::Size winSize;
     float scaleX = 1;
     float scaleY = 1;
@@ -65,6 +62,9 @@ class GameLayer : public engine::Layer {
   private:
     friend class ItemStepper;
 };
+
+/// The one way the game plays a sound effect: once, at pitch 1.0, pan 0.0 and gain 1.0.
+void playSound(const std::string& name);
 
 /// The layer factory: constructs a T, runs its creation steps, and returns it; null when they
 /// fail.

@@ -9,10 +9,12 @@
 #include "engine/sound.h"
 #include "engine/sprite.h"
 
-void ItemStepper::attach(GameLayer& screen, engine::Sprite* back, engine::Sprite* next) {
+void ItemStepper::attach(GameLayer& screen, engine::Sprite* back, engine::Sprite* next,
+                         std::function<void()> reopen) {
     screen_ = &screen;
     back_ = back;
     next_ = next;
+    reopen_ = std::move(reopen);
     if (item_ <= style_.first) back_->setOpacity(kDimmedOpacity);
     if (item_ >= style_.last) next_->setOpacity(kDimmedOpacity);
 }
@@ -40,11 +42,18 @@ void ItemStepper::step(engine::Sprite* pressed, engine::Sprite* other, int direc
     other->setOpacity(kActiveOpacity);
     const bool atBound = direction > 0 ? item_ >= style_.last : item_ <= style_.first;
     if (style_.dimAtBound && atBound) pressed->setOpacity(kDimmedOpacity);
-    GameLayer::playSound(style_.clickSound);
+    playSound(style_.clickSound);
     screen.pressPulse(pressed, style_.pulseFactor, style_.pulseStep);
     if (style_.unlockDelay > 0) {
-        screen.scheduleOnce([&screen] { screen.touchLocked = false; }, style_.unlockDelay,
-                            style_.unlockName);
+        screen.scheduleOnce(
+            [this, &screen] {
+                if (reopen_) {
+                    reopen_();
+                } else {
+                    screen.touchLocked = false;
+                }
+            },
+            style_.unlockDelay, style_.unlockName);
     }
     if (!style_.stepName) {
         stepped(direction);

@@ -38,7 +38,10 @@ class ItemStepper {
     ItemStepper(const StepperStyle& style, int& item) : style_(style), item_(item) {}
 
     /// Takes the two controls and switches off the one that cannot step from the current item.
-    void attach(GameLayer& screen, engine::Sprite* back, engine::Sprite* next);
+    /// `reopen` is the screen's own step that opens its gate again (the style's unlock runs it);
+    /// without one the stepper opens the gate itself.
+    void attach(GameLayer& screen, engine::Sprite* back, engine::Sprite* next,
+                std::function<void()> reopen = {});
 
     /// A touch at `point` (in the screen's coordinates): when it hits an active control and the
     /// screen's gate is open, steps the item, closes the gate, clicks, pulses and, after the
@@ -55,4 +58,5 @@ class ItemStepper {
     GameLayer* screen_ = nullptr;
     engine::Sprite* back_ = nullptr;
     engine::Sprite* next_ = nullptr;
+    std::function<void()> reopen_;
 };

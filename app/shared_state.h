@@ -17,7 +17,8 @@ extern int quiz_int;
 /// Celebration: colour 1..4 of the current balloons (0 while none is chosen);
 /// balloon game: the animal 1..18 drawn for the balloon being made.
 extern int selectedBalloon;
-/// Balloons made since the process started; balloon k carries the tag 9000000 + k. Never reset.
+/// Balloons made since the process started; balloon k carries the tag 9000000 + k. The game
+/// never sets it back (only resetSharedState does).
 extern int balloonCounter;
 /// The settings panel's buttons are slid out.
 extern bool setting_bool;

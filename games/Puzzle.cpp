@@ -11,8 +11,6 @@
 #include "engine/engine.h"
 #include "engine/layer.h"
 #include "engine/particle_system.h"
-#include "engine/platform.h"
-#include "engine/sound.h"
 #include "engine/sprite.h"
 #include "games/distinct_draw.h"
 #include "games/level_data.h"
@@ -76,7 +74,6 @@ std::vector<float> Puzzle::trayLayout(int count) {
 bool Puzzle::init() {
     if (!GameLayer::init()) return false;
     clearRectAds();
-    computeScaleFactors();
     celebration.setScale(scaleX, scaleY);
     host_bridge::callHost("cacheInterstitial");
     setTouchEnabled(true);
@@ -99,7 +96,6 @@ bool Puzzle::init() {
         trayPos[k] = {trayX[k - 1] * scaleX, kTrayY * scaleY};
     }
 
-    setTouchEnabled(true);
     setKeypadEnabled(true);
 
     bgSprite =
@@ -130,15 +126,14 @@ bool Puzzle::init() {
 
     nextButton = addSprite("next button.png", {588 * scaleX, 828 * scaleY}, scaleAvg, scaleAvg, 1);
     backButton = addSprite("back button.png", {159 * scaleX, 828 * scaleY}, scaleAvg, scaleAvg, 1);
-    stepper_.attach(*this, backButton, nextButton);
+    stepper_.attach(*this, backButton, nextButton, [this] { touch_point_true(); });
 
     playSound(numberedName("sound_1_%d.mp3", puzzle_int));
     scheduleOnce([this] { sound_effect(); }, 1.5, "sound_effect");
     return true;
 }
 
-void Puzzle::Rendome_number(int count, int flag) {
-    (void)flag;
+void Puzzle::Rendome_number(int count, int /*flag*/) {
     drawDistinct(count, count, trayOrder, trayOrderSet, lastDraw, duplicateCount);
 }
 
@@ -188,8 +183,7 @@ void Puzzle::onTouchesMoved(const std::vector<engine::Touch>& touches) {
     dragMarker->setPosition(point);
 }
 
-void Puzzle::onTouchesEnded(const std::vector<engine::Touch>& touches) {
-    (void)touches;
+void Puzzle::onTouchesEnded(const std::vector<engine::Touch>&) {
     if (selectedPiece == 0) return;
     const int p = selectedPiece;
     placedPieces[p]->setLocalZOrder(kReleasedZ);
@@ -224,8 +218,7 @@ void Puzzle::onTouchesEnded(const std::vector<engine::Touch>& touches) {
     }
 }
 
-void Puzzle::onKeyReleased(int keyCode) {
-    (void)keyCode;
+void Puzzle::onKeyReleased(int) {
     openExitPopup();
 }
 

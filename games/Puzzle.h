@@ -55,7 +55,7 @@ class Puzzle : public GameLayer {
     void balloonTouched(engine::Node* sprite) { celebration.balloonTouched(sprite); }
 
     /// Tray slots x for 4, 5 and 6 pieces (design units); other counts up to 9 are spread
-    /// evenly over the window's width.
+    /// evenly over the design width.
     static std::vector<float> trayLayout(int count);
 
     // Fields (read by tests). Positions in layer coordinates; sprites are children of the layer.

@@ -1,7 +1,5 @@
 #include "games/Quiz_area.h"
 
-#include <string>
-
 #include "app/game_constants.h"
 #include "app/host_bridge.h"
 #include "app/names.h"
@@ -10,8 +8,6 @@
 #include "engine/action.h"
 #include "engine/engine.h"
 #include "engine/layer.h"
-#include "engine/platform.h"
-#include "engine/sound.h"
 #include "engine/sprite.h"
 #include "games/distinct_draw.h"
 
@@ -66,7 +62,6 @@ bool Quiz_area::init() {
     // question would ignore every answer until the gear was opened and closed again.
     setting_bool = false;
     setTouchEnabled(true);
-    computeScaleFactors();
     touchLocked = true;
     setKeypadEnabled(true);
     host_bridge::callHost("cacheInterstitial");
@@ -95,7 +90,7 @@ bool Quiz_area::init() {
                               scaleY, kCaptionZ);
     nextButton = addSprite("next button.png", at(kNextPos), scaleAvg, scaleAvg, kControlZ);
     backButton = addSprite("back button.png", at(kBackPos), scaleAvg, scaleAvg, kControlZ);
-    stepper_.attach(*this, backButton, nextButton);
+    stepper_.attach(*this, backButton, nextButton, [this] { touch_true(); });
     for (int i = 1; i <= kOptionCount; ++i) {
         engine::Sprite* option = addSprite(numberedName("play_item_%d.png", optionAnimal[i]),
                                            optionPos[optionPlace[i]], 0, 0, kOptionZ);
@@ -113,13 +108,11 @@ bool Quiz_area::init() {
 
 // [SECTION] Random draws
 
-void Quiz_area::Rendome_number(int count, int flag) {
-    (void)flag;
+void Quiz_area::Rendome_number(int count, int /*flag*/) {
     drawDistinct(count, count, optionPlace, optionPlaceSet, lastDraw, duplicateCount);
 }
 
-void Quiz_area::Rendome_number1(int count, int flag) {
-    (void)flag;
+void Quiz_area::Rendome_number1(int count, int /*flag*/) {
     drawDistinct(count, kAnimalCount, optionAnimal, optionAnimalSet, lastDraw, duplicateCount);
 }
 
@@ -170,8 +163,7 @@ void Quiz_area::answer(int option) {
     }
 }
 
-void Quiz_area::onKeyReleased(int keyCode) {
-    (void)keyCode;
+void Quiz_area::onKeyReleased(int) {
     openExitPopup();
 }
 

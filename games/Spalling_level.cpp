@@ -12,8 +12,6 @@
 #include "engine/layer.h"
 #include "engine/log.h"
 #include "engine/particle_system.h"
-#include "engine/platform.h"
-#include "engine/sound.h"
 #include "engine/sprite.h"
 #include "games/balloons.h"
 #include "games/distinct_draw.h"
@@ -105,7 +103,6 @@ bool Spalling_level::init() {
     settingsPanel = add(makeSettingsPanel(), zorder::kSettingsPanel);
 
     setTouchEnabled(true);
-    computeScaleFactors();
     celebration.setScale(scaleX, scaleY);
     setKeypadEnabled(true);
 
@@ -153,7 +150,7 @@ bool Spalling_level::init() {
         addSprite("spalling_sound_btn.png", scaled(kLowerSoundButton), scaleAvg, scaleAvg, 1);
     lowerSoundButton1 =
         addSprite("spalling_sound_btn1.png", scaled(kLowerSoundButton1), scaleAvg, scaleAvg, 1);
-    stepper_.attach(*this, backButton, nextButton);
+    stepper_.attach(*this, backButton, nextButton, [this] { touch_true(); });
 
     std::vector<TooLargeCode> tooLarge;
     for (int j = 1; j <= kSlots; ++j) {
@@ -228,8 +225,7 @@ Spalling_level::Word Spalling_level::lowerWord() {
             &lowerPlaced, &lowerCount, &liftedLower};
 }
 
-void Spalling_level::Rendome_number(int count, int flag) {
-    (void)flag;
+void Spalling_level::Rendome_number(int count, int /*flag*/) {
     drawDistinct(count, count, tileOrder, tileOrderSet, lastDraw, duplicateCount);
 }
 
@@ -376,8 +372,7 @@ void Spalling_level::runWordWave(Word word) {
     }
 }
 
-void Spalling_level::onKeyReleased(int keyCode) {
-    (void)keyCode;
+void Spalling_level::onKeyReleased(int) {
     openExitPopup();
 }
 

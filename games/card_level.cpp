@@ -8,7 +8,6 @@
 #include "engine/action.h"
 #include "engine/engine.h"
 #include "engine/layer.h"
-#include "engine/sound.h"
 #include "engine/sprite.h"
 
 namespace {
@@ -70,7 +69,6 @@ bool card_level::init() {
     setTouchEnabled(true);
     touchLocked = true;
     clearRectAds();
-    computeScaleFactors();
     settingsPanel = add(makeSettingsPanel(), zorder::kCardSettingsPanel);
     setKeypadEnabled(true);
     host_bridge::callHost("cacheInterstitial");
@@ -127,8 +125,7 @@ void card_level::onTouchesBegan(const std::vector<engine::Touch>& touches) {
     }
 }
 
-void card_level::onKeyReleased(int keyCode) {
-    (void)keyCode;
+void card_level::onKeyReleased(int) {
     openExitPopup();
 }
 

@@ -13,7 +13,6 @@
 #include "engine/layer.h"
 #include "engine/node.h"
 #include "engine/platform.h"
-#include "engine/sound.h"
 #include "engine/sprite.h"
 
 namespace {
@@ -53,7 +52,6 @@ play_area::play_area() : balloonField_(*this) {}
 
 bool play_area::init() {
     if (!GameLayer::init()) return false;
-    computeScaleFactors();
     host_bridge::callHost("cacheInterstitial");
     settingsPanel = add(makeSettingsPanel(), zorder::kSettingsPanel);
     setTouchEnabled(true);
@@ -92,8 +90,7 @@ void play_area::onTouchesBegan(const std::vector<engine::Touch>& touches) {
     }
 }
 
-void play_area::onKeyReleased(int keyCode) {
-    (void)keyCode;
+void play_area::onKeyReleased(int) {
     openExitPopup();
 }
 

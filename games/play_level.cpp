@@ -1,7 +1,6 @@
 #include "games/play_level.h"
 
 #include <cstdio>
-#include <string>
 
 #include "app/game_constants.h"
 #include "app/names.h"
@@ -12,7 +11,6 @@
 #include "engine/layer.h"
 #include "engine/node.h"
 #include "engine/platform.h"
-#include "engine/sound.h"
 #include "engine/sprite.h"
 
 namespace {
@@ -61,7 +59,6 @@ bool play_level::init() {
     clearRectAds();
     play_int = 1;
     setTouchEnabled(true);
-    computeScaleFactors();
 
     itemStrip = add(engine::Node::create(), kStripZ);
     itemStrip->setPosition(0, 0);
@@ -78,7 +75,7 @@ bool play_level::init() {
                            scaleAvg, kButtonZ);
     playButton = addSprite("card_paly button.png", {kPlayPos.x * scaleX, kPlayPos.y * scaleY},
                            scaleAvg, scaleAvg, kButtonZ);
-    stepper_.attach(*this, backButton, nextButton);
+    stepper_.attach(*this, backButton, nextButton, [this] { touch_true(); });
 
     for (int i = 1; i <= kPageCount; ++i) {
         engine::Node* page = itemStrip->add(engine::Node::create(), kPageZ);
@@ -122,8 +119,7 @@ void play_level::onTouchesMoved(const std::vector<engine::Touch>& touches) {
     engine::engine().platform().debugLog(kLogTag, line);
 }
 
-void play_level::onKeyReleased(int keyCode) {
-    (void)keyCode;
+void play_level::onKeyReleased(int) {
     stopAllActions();
     openRoute(Route::ModeChooser);
 }
