@@ -112,7 +112,7 @@ class BadAssetsTest : public ::testing::Test {
         engine::headless::HarnessOptions o;
         o.searchPaths = {assets.path()};
         harness = std::make_unique<engine::headless::Harness>(o);
-        harness->engine().sceneManager().setDesignResolution({768, 1024},
+        harness->engine().sceneManager().setDesignResolution({kDesignWidth, kDesignHeight},
                                                              engine::ResolutionPolicy::ExactFit);
         return *harness;
     }

@@ -120,7 +120,8 @@ TEST(PlayAreaBalloon, FollowsTheAnimalThenStartThenRiseDrawsAndContinuesTheNumbe
     engine::headless::HarnessOptions options;
     options.seed = kSeed;
     engine::headless::Harness h(options);
-    h.engine().sceneManager().setDesignResolution({768, 1024}, engine::ResolutionPolicy::ExactFit);
+    h.engine().sceneManager().setDesignResolution({kDesignWidth, kDesignHeight},
+                                                  engine::ResolutionPolicy::ExactFit);
     balloonCounter = 40;  // balloons of earlier screens
     play_int = 5;
     bt_test::openScreen(h, Route::BalloonGame);
@@ -326,7 +327,8 @@ TEST_P(WideBalloonTest, StartsAtTheWindowCentre) {
     engine::headless::HarnessOptions options;
     options.searchPaths = {dir.string(), BT_ASSETS_DIR};
     engine::headless::Harness h(options);
-    h.engine().sceneManager().setDesignResolution({768, 1024}, engine::ResolutionPolicy::ExactFit);
+    h.engine().sceneManager().setDesignResolution({kDesignWidth, kDesignHeight},
+                                                  engine::ResolutionPolicy::ExactFit);
     bt_test::openScreen(h, Route::BalloonGame, 0);
     h.advance(5.1);
     auto* game = dynamic_cast<play_area*>(

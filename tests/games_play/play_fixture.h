@@ -18,7 +18,7 @@ class PlayFixture : public ::testing::Test {
   protected:
     explicit PlayFixture(engine::headless::HarnessOptions options = {}) : h(std::move(options)) {
         resetSharedState();
-        h.engine().sceneManager().setDesignResolution({768, 1024},
+        h.engine().sceneManager().setDesignResolution({kDesignWidth, kDesignHeight},
                                                       engine::ResolutionPolicy::ExactFit);
     }
     ~PlayFixture() override { resetSharedState(); }
