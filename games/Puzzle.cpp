@@ -65,7 +65,10 @@ std::vector<float> Puzzle::trayLayout(int count) {
     }
     // No designed layout: slot centres spread evenly over the design width.
     std::vector<float> xs;
-    for (int k = 1; k <= count; ++k) xs.push_back(kDesignWidth * (2 * k - 1) / (2.0f * count));
+    for (int k = 1; k <= count; ++k) {
+        xs.push_back(kDesignWidth * static_cast<float>(2 * k - 1) /
+                     (2.0f * static_cast<float>(count)));
+    }
     return xs;
 }
 

@@ -79,7 +79,7 @@ bool play_level::init() {
 
     for (int i = 1; i <= kPageCount; ++i) {
         engine::Node* page = itemStrip->add(engine::Node::create(), kPageZ);
-        page->setPosition((i - 1) * kPageWidth * scaleX, 0);
+        page->setPosition(static_cast<float>(i - 1) * kPageWidth * scaleX, 0);
         itemPages[i - 1] = page;
         itemCaptions[i - 1] = addSprite(numberedName("card_text_%d.png", i),
                                         {kCaptionPos.x * scaleX, kCaptionPos.y * scaleY}, scaleX,
