@@ -26,11 +26,9 @@ enum class Route {
 /// A new scene holding one new layer of the route's screen at z 0.
 std::unique_ptr<engine::Scene> routeScene(Route route);
 
-/// Replaces the running scene with a new scene of the route (no transition).
-void openRoute(Route route);
-
-/// The same behind a fade through black of `seconds`.
-void openRouteWithFade(Route route, double seconds);
+/// Replaces the running scene with a new scene of the route: at once, or behind a fade through
+/// black of `fadeSeconds` when that is above 0.
+void openRoute(Route route, double fadeSeconds = 0);
 
 /// A new settings panel for a learning screen; never null.
 std::unique_ptr<GameLayer> makeSettingsPanel();

@@ -89,7 +89,7 @@ void ExitPopoupView::touchEnded(const std::vector<engine::Touch>& touches) {
         holdsOpenFlag_ = false;
         buttonPulse(leaveButton);
         host_bridge::storeFlag(host_bridge::kRectAds, false);
-        openRouteWithFade(Route::ModeChooser, 0.5);
+        openRoute(Route::ModeChooser, 0.5);
     } else if (hits(stayButton, point) && isEndPopShow) {
         isEndPopShow = false;
         holdsOpenFlag_ = false;

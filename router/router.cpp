@@ -40,12 +40,13 @@ std::unique_ptr<engine::Scene> routeScene(Route route) {
     return main_Screen::scene();
 }
 
-void openRoute(Route route) {
-    engine::engine().sceneManager().replaceScene(routeScene(route));
-}
-
-void openRouteWithFade(Route route, double seconds) {
-    engine::engine().sceneManager().replaceSceneWithFade(routeScene(route), seconds);
+void openRoute(Route route, double fadeSeconds) {
+    auto& scenes = engine::engine().sceneManager();
+    if (fadeSeconds > 0) {
+        scenes.replaceSceneWithFade(routeScene(route), fadeSeconds);
+    } else {
+        scenes.replaceScene(routeScene(route));
+    }
 }
 
 std::unique_ptr<GameLayer> makeSettingsPanel() {
