@@ -35,7 +35,13 @@ struct StepperStyle {
 /// (they belong to the screen that holds it).
 class ItemStepper {
   public:
+    /// `style` is a constant of the screen's file; `item` the screen's global.
     ItemStepper(const StepperStyle& style, int& item) : style_(style), item_(item) {}
+    /// The style is kept by reference: a temporary would dangle.
+    ItemStepper(StepperStyle&&, int&) = delete;
+    /// Its timed steps point at it: it stays where its screen made it.
+    ItemStepper(const ItemStepper&) = delete;
+    ItemStepper& operator=(const ItemStepper&) = delete;
 
     /// Takes the two controls and switches off the one that cannot step from the current item.
     /// `reopen` is the screen's own step that opens its gate again (the style's unlock runs it);
