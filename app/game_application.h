@@ -13,6 +13,6 @@ class GameApplication : public engine::Application {
 };
 
 /// The library's start hook: writes one debug line under the tag "main" (when an engine is
-/// running) and makes the single
-/// GameApplication, which it returns (owned by the caller for the life of the process).
+/// running) and returns a new GameApplication, owned by the caller. The game calls it once and
+/// keeps the application for the life of the process.
 GameApplication* gameStartHook();
