@@ -1,5 +1,7 @@
 #include "menus/Level_Screen.h"
 
+#include <iterator>
+
 #include "app/game_constants.h"
 #include "app/host_bridge.h"
 #include "app/names.h"
@@ -15,11 +17,10 @@ constexpr engine::Vec2 kModePlaces[6] = {
     {0, 0}, {387, 775}, {396, 607}, {390, 435}, {398, 272}, {374, 98},
 };
 
-/// The screen each mode button opens, by mode number (index 0 unused).
-constexpr Route kModeRoutes[6] = {
-    Route::ModeChooser, Route::Cards,       Route::Puzzle,
-    Route::Spelling,    Route::PlayChooser, Route::Quiz,
-};
+/// The screen each mode button opens: mode m opens kModeRoutes[m - 1].
+constexpr Route kModeRoutes[] = {Route::Cards, Route::Puzzle, Route::Spelling, Route::PlayChooser,
+                                 Route::Quiz};
+constexpr int kModeCount = static_cast<int>(std::size(kModeRoutes));
 
 constexpr const char* kUnlockPoll = "unlockPoll";
 
@@ -46,7 +47,7 @@ bool Level_Screen::init() {
         addSprite("main_bg_ipad.png", {winSize.width / 2, winSize.height / 2}, scaleX, scaleY, 1);
     boardSprite = addSprite("levle_board.png", {389 * scaleX, 491 * scaleY}, scaleX, scaleY, 2);
 
-    for (int i = 1; i <= 5; ++i) {
+    for (int i = 1; i <= kModeCount; ++i) {
         const std::string picture = numberedName("level_%d.png", i);
         modeButtons[i] = addSprite(picture, {}, 0, 0, 2);
         modeButtons[i]->runAction(
@@ -61,7 +62,7 @@ bool Level_Screen::init() {
         }
     }
 
-    for (int i = 1; i <= 5; ++i) {
+    for (int i = 1; i <= kModeCount; ++i) {
         const engine::Vec2 place{kModePlaces[i].x * scaleX, kModePlaces[i].y * scaleY};
         modeButtons[i]->setPosition(place);
         if (lockShades[i]) lockShades[i]->setPosition(place);
@@ -88,7 +89,7 @@ void Level_Screen::onTouchesBegan(const std::vector<engine::Touch>& touches) {
         scheduleOnce([this] { home_effect(); }, 0.3, "home_effect");
     }
     // The pulses below leave a button's pop-up running: a button still growing keeps growing.
-    for (int i = 1; i <= 5; ++i) {
+    for (int i = 1; i <= kModeCount; ++i) {
         if (touchLocked || !hits(modeButtons[i], point)) continue;
         selectedMode = i;
         const bool locked = lockIcons[i] && lockIcons[i]->isVisible();
@@ -118,7 +119,7 @@ void Level_Screen::home_effect() {
 }
 
 void Level_Screen::level_effect() {
-    if (selectedMode >= 1 && selectedMode <= 5) openRoute(kModeRoutes[selectedMode]);
+    if (selectedMode >= 1 && selectedMode <= kModeCount) openRoute(kModeRoutes[selectedMode - 1]);
 }
 
 int Level_Screen::modeToUnlock() const {
