@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/game_constants.h"
 #include "app/game_layer.h"
 #include "app/item_stepper.h"
 
@@ -18,7 +19,7 @@ class Sprite;
 class play_level : public GameLayer {
   public:
     /// Number of pages (animals) on the strip.
-    static constexpr int kPageCount = 18;
+    static constexpr int kPageCount = kAnimalCount;
 
     /// A new scene holding one chooser at z 0.
     static std::unique_ptr<engine::Scene> scene();
