@@ -168,7 +168,7 @@ TEST_F(DesktopHostTest, VideoTextShowsAVideoAdvertisementWithoutUnlocking) {
 
 TEST_F(DesktopHostTest, UnlocksALockedModeOfTheModeChooser) {
     auto d = make(AdMode::Simulate);
-    Level_Screen* s = start<Level_Screen>();
+    Level_Screen* s = start<Level_Screen>(Route::ModeChooser);
     run(*d, 2.1);
     tapOn(s->modeButtons[4]);
     EXPECT_TRUE(d->isShowingAd());

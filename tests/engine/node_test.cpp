@@ -201,10 +201,26 @@ TEST_F(GraphTest, RemovalOutsideFrameFreesAtOnce) {
 }
 
 TEST_F(GraphTest, NodeJoiningRunningSceneEntersAndLeavingExits) {
-    auto holder = Node::create();
-    auto* inner = holder->add(Node::create());
+    // Records each exit.
+    struct ExitRecorder : Node {
+        explicit ExitRecorder(std::vector<std::string>& log, std::string name)
+            : log_(log), name_(std::move(name)) {}
+        void onExit() override {
+            Node::onExit();
+            log_.push_back(name_);
+        }
+        std::vector<std::string>& log_;
+        std::string name_;
+    };
+    std::vector<std::string> exits;
+    auto holder = std::make_unique<ExitRecorder>(exits, "holder");
+    auto* inner = holder->add(std::make_unique<ExitRecorder>(exits, "inner"));
     EXPECT_FALSE(inner->isRunning());
     Node* h = stage.layer->addChild(std::move(holder));
     EXPECT_TRUE(h->isRunning());
     EXPECT_TRUE(inner->isRunning());
+    EXPECT_TRUE(exits.empty());
+
+    h->removeFromParent();
+    EXPECT_EQ(exits, (std::vector<std::string>{"holder", "inner"}));  // parent first
 }
