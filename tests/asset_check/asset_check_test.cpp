@@ -1,18 +1,17 @@
-// The checker finds every kind of damage in a pack, and reads MP3 frames and plist integers right.
+// The checker finds every kind of damage in a pack, reads MP3 frames right and judges plist
+// leaves as the game reads them.
 
 #include "asset_check.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <pugixml.hpp>
 #include <sstream>
-
-#include "plist_reader.h"
 
 namespace fs = std::filesystem;
 using asset_check::walkMp3Frames;
@@ -164,36 +163,17 @@ TEST(Mp3Frames, WalksChainedFramesAndRejectsDamage) {
     }
 }
 
-// A file nested far deeper than any data file is refused with a clear line; reading it by
-// recursion once overflowed the stack and crashed the checker.
-TEST(PlistReader, RefusesNestingBeyondAnyDataFile) {
-    const fs::path file = fs::temp_directory_path() / "bt_asset_check_deep.plist";
-    for (const int depth : {200, 1'000'000}) {
-        SCOPED_TRACE(depth);
-        {
-            std::ofstream out(file, std::ios::binary);
-            out << "<?xml version=\"1.0\"?><plist version=\"1.0\">";
-            for (int i = 0; i < depth; ++i) out << "<array>";
-            for (int i = 0; i < depth; ++i) out << "</array>";
-            out << "</plist>";
-        }
-        std::string error;
-        const auto root = asset_check::readPlist(file.string(), error);
-        if (depth <= 256) {
-            EXPECT_TRUE(root) << error;
-        } else {
-            EXPECT_FALSE(root);
-            EXPECT_EQ(error, "nested deeper than 256 levels");
-        }
-    }
-    fs::remove(file);
-}
-
-TEST(PlistReader, LeafIntegersReadAsTheGameReadsThem) {
-    const std::pair<const char*, long long> cases[] = {
-        {"12", 12}, {"-3", -3}, {"+7", 7}, {"0", 0}, {"abc", 0}, {"42px", 42}, {"", 0}, {" 5", 5},
-    };
-    for (const auto& [text, want] : cases) EXPECT_EQ(asset_check::leadingInt(text), want) << text;
+// A leaf is judged as the game converts it: "<integer> 5</integer>" reads as 0 there (no blanks
+// before the digits), so a first slot written that way leaves the word starting with a gap.
+TEST_F(PackCopy, LeafIntegersAreJudgedAsTheGameReadsThem) {
+    editPlist("GetData.plist", [](pugi::xml_node root) {
+        value(value(value(value(root, "Image"), "item_1"), "1"), "1").text().set(" 12");
+    });
+    const std::string word = "GetData.plist: item_1 word 1: slot ";
+    EXPECT_THAT(asset_check::checkAssets(dir_),
+                ::testing::ElementsAre(word + "2 holds a letter after an empty slot",
+                                       word + "3 holds a letter after an empty slot",
+                                       word + "4 holds a letter after an empty slot"));
 }
 
 }  // namespace

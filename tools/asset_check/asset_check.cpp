@@ -14,10 +14,17 @@
 #include <set>
 
 #include "asset_names.h"
-#include "plist_reader.h"
+#include "engine/property_list.h"
 
 namespace asset_check {
 namespace {
+
+using engine::PlistValue;
+
+// Leaf values are converted exactly as the game converts them.
+int leafInt(const PlistValue* value) {
+    return engine::plistInt(value);
+}
 
 // [SECTION] Layout figures the pack must fit (design units, y up)
 
@@ -163,13 +170,13 @@ class Checker {
             problem(file + ": missing");
             return;
         }
-        const std::optional<PlistNode> root = readPlist(path(file), error);
+        const std::optional<PlistValue> root = engine::loadPropertyList(path(file), error);
         if (!root) {
             problem(file + ": " + error);
             return;
         }
-        const PlistNode* image = root->find("Image");
-        if (!image || image->kind != PlistNode::Kind::Dict) {
+        const PlistValue* image = root->find("Image");
+        if (!image || !image->isDict()) {
             problem(file + ": no \"Image\" dictionary at the root");
             return;
         }
@@ -177,14 +184,14 @@ class Checker {
         for (int item = 1; item <= kSpellingItems; ++item) spellingItem(*image, item);
     }
 
-    void puzzleLevel(const PlistNode& image, int level) {
+    void puzzleLevel(const PlistValue& image, int level) {
         const std::string where = format("GetData.plist: level_%d_main", level);
-        const PlistNode* dict = image.find(format("level_%d_main", level));
-        if (!dict || dict->kind != PlistNode::Kind::Dict) {
+        const PlistValue* dict = image.find(format("level_%d_main", level));
+        if (!dict || !dict->isDict()) {
             problem(where + ": missing");
             return;
         }
-        const int n = static_cast<int>(dict->entries.size());
+        const int n = static_cast<int>(dict->size());
         if (n < kMinPieces || n > kMaxPieces) {
             problem(format("%s: has %d pieces, a level needs %d to %d", where.c_str(), n,
                            kMinPieces, kMaxPieces));
@@ -198,20 +205,20 @@ class Checker {
                            level, done->w, done->h, board->w, board->h));
         int tallestPiece = 0;
         for (int p = 1; p <= n; ++p) {
-            const PlistNode* piece = dict->find(std::to_string(p));
-            if (!piece || piece->kind != PlistNode::Kind::Dict) {
+            const PlistValue* piece = dict->find(std::to_string(p));
+            if (!piece || !piece->isDict()) {
                 problem(format("%s: piece %d missing (the pieces must be numbered 1 to %d)",
                                where.c_str(), p, n));
                 continue;
             }
-            const PlistNode* x = piece->find("X");
-            const PlistNode* y = piece->find("Y");
-            if (!x || !y || x->kind != PlistNode::Kind::Leaf || y->kind != PlistNode::Kind::Leaf) {
+            const PlistValue* x = piece->find("X");
+            const PlistValue* y = piece->find("Y");
+            if (!x || !y || x->isDict() || x->isArray() || y->isDict() || y->isArray()) {
                 problem(format("%s: piece %d has no X or Y", where.c_str(), p));
                 continue;
             }
-            const double px = static_cast<double>(leadingInt(x->text));
-            const double py = static_cast<double>(leadingInt(y->text));
+            const double px = static_cast<double>(leafInt(x));
+            const double py = static_cast<double>(leafInt(y));
             if (board && (px < kBoardX - board->w / 2.0 || px > kBoardX + board->w / 2.0 ||
                           py < kBoardY - board->h / 2.0 || py > kBoardY + board->h / 2.0))
                 problem(format("%s: piece %d at (%g, %g) lies off %s", where.c_str(), p, px, py,
@@ -225,25 +232,25 @@ class Checker {
                            boardName.c_str(), kBoardY - board->h / 2.0));
     }
 
-    void spellingItem(const PlistNode& image, int item) {
+    void spellingItem(const PlistValue& image, int item) {
         const std::string where = format("GetData.plist: item_%d", item);
-        const PlistNode* dict = image.find(format("item_%d", item));
-        if (!dict || dict->kind != PlistNode::Kind::Dict) {
+        const PlistValue* dict = image.find(format("item_%d", item));
+        if (!dict || !dict->isDict()) {
             problem(where + ": missing");
             return;
         }
         for (int wordNumber = 1; wordNumber <= 2; ++wordNumber) {
             const std::string at = format("%s word %d", where.c_str(), wordNumber);
-            const PlistNode* word = dict->find(std::to_string(wordNumber));
-            if (!word || word->kind != PlistNode::Kind::Dict) {
+            const PlistValue* word = dict->find(std::to_string(wordNumber));
+            if (!word || !word->isDict()) {
                 problem(at + ": missing");
                 continue;
             }
             int letters = 0;
             bool ended = false;
             for (int slot = 1; slot <= kSlots; ++slot) {
-                const PlistNode* value = word->find(std::to_string(slot));
-                const long long code = value ? leadingInt(value->text) : 0;
+                const PlistValue* value = word->find(std::to_string(slot));
+                const long long code = leafInt(value);
                 if (code < 1) {
                     ended = true;
                     continue;
@@ -258,9 +265,9 @@ class Checker {
                 else
                     picture(format("splling_%lld.png", code));
             }
-            for (const auto& [key, value] : word->entries) {
-                const long long slot = leadingInt(key);
-                if ((slot < 1 || slot > kSlots) && leadingInt(value.text) >= 1)
+            for (const auto& [key, value] : word->entries()) {
+                const long long slot = engine::parseDecimalInt(key);
+                if ((slot < 1 || slot > kSlots) && leafInt(&value) >= 1)
                     problem(format("%s: key \"%s\" holds a letter outside the %d slots", at.c_str(),
                                    key.c_str(), kSlots));
             }
@@ -277,23 +284,23 @@ class Checker {
             return;
         }
         std::string error;
-        const std::optional<PlistNode> root = readPlist(path(file), error);
-        if (!root || root->kind != PlistNode::Kind::Dict) {
+        const std::optional<PlistValue> root = engine::loadPropertyList(path(file), error);
+        if (!root || !root->isDict()) {
             problem(file + ": " + (root ? "the root is not a dictionary" : error));
             return;
         }
         for (const char* key : kParticleKeys)
             if (!root->find(key)) problem(file + ": no \"" + key + "\"");
-        if (const PlistNode* max = root->find("maxParticles"); max && leadingInt(max->text) < 1)
+        if (const PlistValue* max = root->find("maxParticles"); max && leafInt(max) < 1)
             problem(file + ": maxParticles must be at least 1");
-        if (const PlistNode* texture = root->find("textureFileName")) {
-            if (texture->text.empty())
+        if (const PlistValue* texture = root->find("textureFileName")) {
+            if (texture->text().empty())
                 problem(file + ": textureFileName is empty");
-            else if (!std::filesystem::is_regular_file(dir_ / texture->text))
-                problem(file + ": textureFileName names \"" + texture->text +
+            else if (!std::filesystem::is_regular_file(dir_ / texture->text()))
+                problem(file + ": textureFileName names \"" + texture->text() +
                         "\", which is missing");
             else
-                picture(texture->text);
+                picture(texture->text());
         }
     }
 
