@@ -4,7 +4,9 @@
 #include <SDL_image.h>
 #include <SDL_mixer.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -36,6 +38,13 @@ constexpr int kMinPieces = 4, kMaxPieces = 6;
 constexpr int kSlots = 7;
 constexpr double kMaxEffectSeconds = 0.5, kMaxRecordingSeconds = 2.5;
 
+// Loudness, as sox `stats` measures it: RMS and peak levels in dB below full scale.
+constexpr double kMaxPeakDb = -1.0;         // louder peaks clip once decoded and mixed
+constexpr double kSilentDb = -45.0;         // a recording this quiet holds nothing to hear
+constexpr double kRecordingSpreadDb = 3.0;  // every recording within this of their median
+constexpr double kEffectBelowMinDb = 2.0;   // effects at least this far below the recordings,
+constexpr double kEffectBelowMaxDb = 10.0;  // and no further than this
+
 constexpr std::array<const char*, 17> kParticleKeys = {
     "maxParticles",      "duration",
     "particleLifespan",  "angle",
@@ -51,6 +60,15 @@ constexpr std::array<const char*, 17> kParticleKeys = {
 struct Size {
     int w = 0, h = 0;
 };
+
+/// The levels of a decoded sound, in dBFS.
+struct Levels {
+    double rms = 0, peak = 0;
+};
+
+double toDb(double amplitude) {
+    return amplitude > 0 ? 20.0 * std::log10(amplitude) : -200.0;
+}
 
 template <typename... Args>
 std::string format(const char* pattern, Args... args) {
@@ -84,6 +102,27 @@ class Decoders {
 
     bool audio() const { return audio_; }
 
+    /// The levels of a chunk decoded to the opened format; nullopt unless it is 16-bit.
+    std::optional<Levels> levels(const Mix_Chunk& chunk) const {
+        int rate = 0, channels = 0;
+        Uint16 format = 0;
+        if (!Mix_QuerySpec(&rate, &format, &channels) || format != AUDIO_S16SYS)
+            return std::nullopt;
+        const std::size_t count = chunk.alen / sizeof(Sint16);
+        if (count == 0) return Levels{toDb(0), toDb(0)};
+        const auto* samples = reinterpret_cast<const Sint16*>(chunk.abuf);
+        double sum = 0;
+        int peak = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const int v = samples[i];
+            sum += static_cast<double>(v) * v;
+            peak = std::max(peak, v < 0 ? -v : v);
+        }
+        constexpr double kFull = 32768.0;
+        return Levels{toDb(std::sqrt(sum / static_cast<double>(count)) / kFull),
+                      toDb(peak / kFull)};
+    }
+
   private:
     bool sdl_ = false, audio_ = false;
 };
@@ -91,6 +130,10 @@ class Decoders {
 std::vector<unsigned char> readBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool isRecording(const std::string& name) {
+    return name.rfind("sound_", 0) == 0;
 }
 
 class Checker {
@@ -104,6 +147,7 @@ class Checker {
         }
         for (const std::string& name : expectedPictures()) picture(name);
         for (const std::string& name : expectedSounds()) sound(name);
+        loudness();
         levelData();
         particles();
         balloonWidths();
@@ -152,13 +196,49 @@ class Checker {
                 problem(name + ": cannot be decoded (" + Mix_GetError() + ")");
                 return;
             }
+            if (const std::optional<Levels> l = decoders_.levels(*chunk))
+                (isRecording(name) ? recordings_ : effects_).emplace(name, *l);
             Mix_FreeChunk(chunk);
         }
-        const bool recording = name.rfind("sound_", 0) == 0;
+        const bool recording = isRecording(name);
         const double limit = recording ? kMaxRecordingSeconds : kMaxEffectSeconds;
         if (info.seconds >= limit)
             problem(format("%s: lasts %.2f s, the limit for %s is %.1f s", name.c_str(),
                            info.seconds, recording ? "a recording" : "an effect", limit));
+    }
+
+    // [SECTION] Loudness and clipping
+
+    // Every sound stays below the clipping ceiling; recordings share one loudness and effects
+    // sit a few dB below them, so no sound startles and none is lost under another.
+    void loudness() {
+        for (const auto* group : {&recordings_, &effects_})
+            for (const auto& [name, l] : *group)
+                if (l.peak > kMaxPeakDb)
+                    problem(format("%s: peaks at %.1f dBFS, above %.0f dBFS (it clips)",
+                                   name.c_str(), l.peak, kMaxPeakDb));
+        if (recordings_.empty()) return;
+        std::vector<double> levels;
+        for (const auto& [name, l] : recordings_) levels.push_back(l.rms);
+        std::sort(levels.begin(), levels.end());
+        const double median = levels[levels.size() / 2];
+        for (const auto& [name, l] : recordings_) {
+            if (l.rms < kSilentDb)
+                problem(format("%s: silent (RMS %.1f dBFS)", name.c_str(), l.rms));
+            else if (std::abs(l.rms - median) > kRecordingSpreadDb)
+                problem(
+                    format("%s: RMS %.1f dBFS, the recordings' median is %.1f dBFS (allowed "
+                           "%.0f dB either side)",
+                           name.c_str(), l.rms, median, kRecordingSpreadDb));
+        }
+        for (const auto& [name, l] : effects_) {
+            const double below = median - l.rms;
+            if (below < kEffectBelowMinDb || below > kEffectBelowMaxDb)
+                problem(
+                    format("%s: RMS %.1f dBFS, an effect sits %.0f to %.0f dB below the "
+                           "recordings' median of %.1f dBFS",
+                           name.c_str(), l.rms, kEffectBelowMinDb, kEffectBelowMaxDb, median));
+        }
     }
 
     // [SECTION] Level data
@@ -317,6 +397,7 @@ class Checker {
     Decoders decoders_;
     std::vector<std::string> problems_;
     std::map<std::string, Size> sizes_;
+    std::map<std::string, Levels> recordings_, effects_;
     std::set<std::string> bad_;
 };
 
