@@ -108,6 +108,26 @@ TEST_F(PackCopy, ReportsEveryDamageInOneListAndFails) {
             << out.str();
 }
 
+// Sounds that clip, a recording far quieter than the others and an effect as loud as the
+// speech are each one line; the rest of the pack is even and stays silent.
+TEST_F(PackCopy, ReportsClippingAndUnevenLoudness) {
+    const fs::path fixtures = fs::path(BT_SOURCE_DIR) / "tests/asset_check/fixtures";
+    for (const auto& [fixture, over] : {std::pair{"clipped_call.mp3", "sound_2_3.mp3"},
+                                        std::pair{"quiet_name.mp3", "sound_1_5.mp3"},
+                                        std::pair{"loud_effect.mp3", "wrongShape.mp3"}})
+        fs::copy_file(fixtures / fixture, dir_ / over, fs::copy_options::overwrite_existing);
+
+    const std::vector<std::string> got = asset_check::checkAssets(dir_);
+    const std::vector<std::string> wanted_starts = {
+        "sound_2_3.mp3: peaks at -0.",
+        "sound_1_5.mp3: RMS -3",
+        "wrongShape.mp3: RMS -1",
+    };
+    ASSERT_EQ(got.size(), wanted_starts.size()) << ::testing::PrintToString(got);
+    for (std::size_t i = 0; i < got.size(); ++i)
+        EXPECT_EQ(got[i].rfind(wanted_starts[i], 0), 0u) << got[i];
+}
+
 TEST(AssetCheck, MissingFolderIsOneProblem) {
     const auto problems = asset_check::checkAssets("/nonexistent/bt_assets");
     ASSERT_EQ(problems.size(), 1u);
