@@ -10,8 +10,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <pugixml.hpp>
 #include <sstream>
+
+#include "layout_check.h"
 
 namespace fs = std::filesystem;
 using asset_check::walkMp3Frames;
@@ -126,6 +129,92 @@ TEST_F(PackCopy, ReportsClippingAndUnevenLoudness) {
     ASSERT_EQ(got.size(), wanted_starts.size()) << ::testing::PrintToString(got);
     for (std::size_t i = 0; i < got.size(); ++i)
         EXPECT_EQ(got[i].rfind(wanted_starts[i], 0), 0u) << got[i];
+}
+
+// [SECTION] Layout
+
+// One picture of a hand-made scene dump: its box is x, y, w, h in design units (y up).
+struct Pic {
+    std::string picture;
+    double x, y, w, h;
+    std::vector<Pic> children = {};
+};
+
+std::string dumpOf(const Pic& p) {
+    std::ostringstream out;
+    out << R"({"kind": "picture", "picture": ")" << p.picture << R"(", "visible": true, )"
+        << R"("opacity": 255, "z": 1, "rotation": 0, "box": [)" << p.x << ", " << p.y << ", " << p.w
+        << ", " << p.h << R"(], "children": [)";
+    for (std::size_t i = 0; i < p.children.size(); ++i)
+        out << (i ? ", " : "") << dumpOf(p.children[i]);
+    out << "]}";
+    return out.str();
+}
+
+// A scene of one screen layer of class `screen` holding `pictures` in drawing order.
+std::string sceneOf(const std::string& screen, const std::vector<Pic>& pictures) {
+    std::string out = R"({"kind": "scene", "visible": true, "opacity": 255, "z": 0, "box": )"
+                      R"([0, 0, 768, 1024], "children": [{"kind": "layer", "class": ")" +
+                      screen + R"(", "visible": true, "opacity": 255, "z": 0, "children": [)";
+    for (std::size_t i = 0; i < pictures.size(); ++i) out += (i ? ", " : "") + dumpOf(pictures[i]);
+    return out + "]}]}";
+}
+
+// Each kind of layout fault, shown by the smallest scene that has it, is one line naming the
+// pictures; the same scenes set right pass. Pictures are the bundled ones.
+TEST(LayoutCheck, FindsEachKindOfFaultInASceneDump) {
+    const Pic board{"levle_board.png", 89, 1, 600, 980};  // centred at x 389
+    // A locked mode: the button, its darkened copy, and the badge on the copy.
+    const auto locked = [](double badgeDx) {
+        return std::vector<Pic>{
+            {"level_2.png", 151, 532, 490, 150},
+            {"level_2.png", 151, 532, 490, 150, {{"LS_Video.png", 151 + badgeDx, 532, 490, 150}}}};
+    };
+    struct Case {
+        const char* what;
+        std::string screen;
+        std::vector<Pic> pictures;
+        const char* problem;  // the start of the one line expected; "" for none
+    };
+    std::vector<Case> cases = {
+        {"a button covered by another",
+         "card_level",
+         {{"next button.png", 600, 40, 100, 100}, {"back button.png", 560, 40, 100, 100}},
+         "covered.json: next button.png covered by back button.png"},
+        {"buttons side by side",
+         "card_level",
+         {{"next button.png", 600, 40, 100, 100}, {"back button.png", 490, 40, 100, 100}},
+         ""},
+        {"a button cut by the window's edge",
+         "card_level",
+         {{"next button.png", 690, 40, 100, 100}},
+         "cut.json: next button.png cut by the window's edge by"},
+        {"a lock badge over the label", "Level_Screen", locked(200),
+         "lock.json: LS_Video.png over the label of level_2.png"},
+        {"a lock badge over the icon", "Level_Screen", locked(0), ""},
+        {"a mode button off the board's centre line",
+         "Level_Screen",
+         {board, {"level_5.png", 149, 23, 490, 150}},
+         "centre.json: level_5.png 20 px off the centre line of levle_board.png"},
+        {"a mode button on it", "Level_Screen", {board, {"level_5.png", 129, 23, 490, 150}}, ""},
+    };
+    const char* files[] = {"covered", "covered", "cut", "lock", "lock", "centre", "centre"};
+    const fs::path dir = fs::temp_directory_path() / "bt_layout_check_cases";
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        std::ofstream(dir / (std::string(files[i]) + ".json"))
+            << sceneOf(cases[i].screen, cases[i].pictures);
+        const std::vector<std::string> got = asset_check::checkLayout(dir, BT_ASSETS_DIR);
+        if (*cases[i].problem == '\0') {
+            EXPECT_TRUE(got.empty()) << ::testing::PrintToString(got);
+        } else {
+            ASSERT_EQ(got.size(), 1u) << ::testing::PrintToString(got);
+            EXPECT_EQ(got[0].rfind(cases[i].problem, 0), 0u) << got[0];
+        }
+    }
+    fs::remove_all(dir);
 }
 
 TEST(AssetCheck, MissingFolderIsOneProblem) {

@@ -258,7 +258,35 @@ def backgrounds():
     area = vgradient(768, 1024, (90, 180, 250), (190, 235, 255))
     clouds(area, [(110, 220, 38), (560, 120, 32), (640, 520, 36), (200, 640, 30)])
     hills(area, 900, [(140, 215, 110), (100, 195, 90)])
+    score_plate(area)
     save("play_area_bg_ipad.png", area, palette=False)
+
+
+# The balloon game writes its score in this colour, centred at (730, 850), in letters about
+# 36 px tall: a pale plate behind it keeps the digits readable (contrast at least 4.5 : 1).
+SCORE_COLOUR = (120, 91, 16)
+SCORE_PLATE = (255, 248, 228)
+
+
+def luminance(c):
+    def lin(v):
+        v /= 255.0
+        return v / 12.92 if v <= 0.04045 else ((v + 0.055) / 1.055) ** 2.4
+    return 0.2126 * lin(c[0]) + 0.7152 * lin(c[1]) + 0.0722 * lin(c[2])
+
+
+def contrast(a, b):
+    la, lb = sorted((luminance(a), luminance(b)), reverse=True)
+    return (la + 0.05) / (lb + 0.05)
+
+
+def score_plate(img):
+    assert contrast(SCORE_COLOUR, SCORE_PLATE) >= 4.5
+    c = Canvas(img.width, img.height)
+    cx, cy = 730, 1024 - 850
+    c.rrect((cx - 84, cy - 38 + 4, 768 + 40, cy + 38 + 4), 30, fill=(60, 110, 170, 90))
+    c.rrect((cx - 84, cy - 38, 768 + 40, cy + 38), 30, fill=rgba(SCORE_PLATE))
+    img.alpha_composite(c.image())
 
 
 # [SECTION] Main screen
@@ -648,7 +676,7 @@ def part_layer(look, frame, count, k):
 # [SECTION] Puzzle
 
 BOARD = 600  # the board's height; it stands at (405, 443): spans y 143..743, clear of the tray
-BOARD_X, BOARD_Y = 405, 443
+PUZZLE_X, PUZZLE_Y = 405, 443
 # The game's tray: pieces drawn at 0.4 scale, centred at these x for 4, 5 and 6 pieces. A
 # piece must stay inside the window at the outer spots.
 TRAY_SCALE = 0.4
@@ -706,7 +734,7 @@ def puzzles():
     for k, (name, ch, col, _s) in enumerate(ANIMALS, 1):
         n = piece_count(k)
         w = board_width(n)
-        left, bottom = BOARD_X - w // 2, BOARD_Y - BOARD // 2
+        left, bottom = PUZZLE_X - w // 2, PUZZLE_Y - BOARD // 2
         done = puzzle_scene(k, ch, w)
         save("Main_in_penal-org_%d.png" % k, done)
         # Unsolved board: a faded picture with each piece's place outlined along its edges,
