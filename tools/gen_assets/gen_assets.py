@@ -777,14 +777,14 @@ def spelling():
         for j, a in ((1, 2 * k - 1), (2, 2 * k)):
             name, ch, col, _s = ANIMALS[a - 1]
             save("animal_%d_%d.png" % (k, j), badge(270, ch))
-    # The sound buttons sit just below two of the upper word's home spots: their circles
-    # are drawn at the foot of their pictures, the tiles inside theirs, so neither covers
-    # the other (see TILE).
-    save("spalling_sound_btn.png", round_button_wh(72, 84, BLUE, icon_speaker, r=35, cy=46))
-    save("spalling_sound_btn1.png", round_button_wh(72, 84, ORANGE, icon_note, r=35, cy=46))
+    # The sound buttons sit between two home spots of the tiles above (bottom at y 599) and
+    # the slots of a seven-letter word below (top at y 519 and 109): their circles fill the
+    # band between, the tiles and slots are drawn inside their pictures (see TILE).
+    save("spalling_sound_btn.png", round_button_wh(72, 84, BLUE, icon_speaker, r=33, cy=45))
+    save("spalling_sound_btn1.png", round_button_wh(72, 84, ORANGE, icon_note, r=33, cy=45))
     c = Canvas(100, 100)
-    c.rrect((3, 3, 97, 97), 18, fill=(255, 255, 255, 200), outline=(90, 120, 200, 255), width=5)
-    c.rrect((14, 80, 86, 86), 3, fill=(90, 120, 200, 160))
+    c.rrect((6, 6, 94, 94), 16, fill=(255, 255, 255, 200), outline=(90, 120, 200, 255), width=5)
+    c.rrect((16, 78, 84, 84), 3, fill=(90, 120, 200, 160))
     save("spalling_box.png", c.image())
     for code in range(1, 27):
         letter = chr(ord("A") + code - 1)
