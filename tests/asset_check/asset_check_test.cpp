@@ -217,6 +217,28 @@ TEST(LayoutCheck, FindsEachKindOfFaultInASceneDump) {
     fs::remove_all(dir);
 }
 
+// A dump that is broken, wrongly typed or nested without end is one clear line, never a crash.
+TEST(LayoutCheck, RefusesABrokenDumpWithOneLine) {
+    const std::pair<std::string, const char*> cases[] = {
+        {"{\"kind\": \"scene\", \"children\": [", "broken.json: not a scene dump"},
+        {R"({"kind": "picture", "picture": "video.png", "box": ["a", 0, 1, 1]})",
+         "broken.json: not a scene dump"},
+        {R"({"kind": "scene", "children": [{"kind": "layer", "z": "front", "children": []}]})",
+         "broken.json: not a scene dump"},
+        {std::string(100000, '[') + std::string(100000, ']'),
+         "broken.json: nested deeper than any scene dump"},
+    };
+    const fs::path dir = fs::temp_directory_path() / "bt_layout_check_broken";
+    for (const auto& [text, line] : cases) {
+        SCOPED_TRACE(line);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        std::ofstream(dir / "broken.json") << text;
+        EXPECT_THAT(asset_check::checkLayout(dir, BT_ASSETS_DIR), ::testing::ElementsAre(line));
+    }
+    fs::remove_all(dir);
+}
+
 TEST(AssetCheck, MissingFolderIsOneProblem) {
     const auto problems = asset_check::checkAssets("/nonexistent/bt_assets");
     ASSERT_EQ(problems.size(), 1u);

@@ -7,12 +7,15 @@
 #include <array>
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
+#include <stdexcept>
 #include <string_view>
 
 namespace asset_check {
@@ -23,6 +26,8 @@ namespace {
 constexpr double kWindowW = 768, kWindowH = 1024;
 constexpr double kTolerance = 2;  // px: overlaps, cuts and offsets up to this pass
 constexpr int kOpaque = 128;      // alpha from which a pixel counts as shown
+constexpr std::uintmax_t kMaxDumpBytes = 16u << 20;  // a dump of the whole game is ~100 KB
+constexpr int kMaxDepth = 256;                       // nesting a dump may have
 
 // Pictures a child touches; a prefix ends in '_' or '-'. `screen` limits one to a screen class.
 struct Control {
@@ -84,6 +89,29 @@ __attribute__((format(printf, 1, 2))) std::string format(const char* pattern, ..
     std::vsnprintf(buffer, sizeof buffer, pattern, args);
     va_end(args);
     return buffer;
+}
+
+// The deepest nesting of objects and arrays in `text` (strings skipped), to refuse a file
+// before a recursive reader could overflow the stack on it.
+int nesting(const std::string& text) {
+    int depth = 0, deepest = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            deepest = std::max(deepest, ++depth);
+        } else if (c == '}' || c == ']') {
+            --depth;
+        }
+    }
+    return deepest;
 }
 
 // [SECTION] Pictures: the part of each that shows
@@ -355,15 +383,27 @@ std::vector<std::string> checkLayout(const std::filesystem::path& dumps,
     OpaqueBounds bounds(assets);
     for (const auto& file : files) {
         const std::string name = file.filename().string();
+        if (std::filesystem::file_size(file, ec) > kMaxDumpBytes) {
+            problems.push_back(name + ": larger than any scene dump");
+            continue;
+        }
         std::ifstream in(file, std::ios::binary);
-        const nlohmann::json root = nlohmann::json::parse(in, nullptr, false);
-        if (root.is_discarded() || !root.is_object()) {
+        const std::string text{std::istreambuf_iterator<char>(in),
+                               std::istreambuf_iterator<char>()};
+        if (nesting(text) > kMaxDepth) {
+            problems.push_back(name + ": nested deeper than any scene dump");
+            continue;
+        }
+        std::vector<std::string> found;
+        try {
+            const nlohmann::json root = nlohmann::json::parse(text);
+            if (!root.is_object()) throw std::invalid_argument("not an object");
+            const Scene scene(root, bounds);
+            LayoutChecker(name, scene, found).run();
+        } catch (const std::exception&) {  // malformed JSON or a field of the wrong type
             problems.push_back(name + ": not a scene dump");
             continue;
         }
-        const Scene scene(root, bounds);
-        std::vector<std::string> found;
-        LayoutChecker(name, scene, found).run();
         // A shade repeats its button's findings: each line once.
         for (const std::string& line : found)
             if (std::find(problems.begin(), problems.end(), line) == problems.end())
