@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -70,10 +71,12 @@ double toDb(double amplitude) {
     return amplitude > 0 ? 20.0 * std::log10(amplitude) : -200.0;
 }
 
-template <typename... Args>
-std::string format(const char* pattern, Args... args) {
+__attribute__((format(printf, 1, 2))) std::string format(const char* pattern, ...) {
     char buffer[256];
-    std::snprintf(buffer, sizeof buffer, pattern, args...);
+    va_list args;
+    va_start(args, pattern);
+    std::vsnprintf(buffer, sizeof buffer, pattern, args);
+    va_end(args);
     return buffer;
 }
 
