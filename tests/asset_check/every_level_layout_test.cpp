@@ -1,6 +1,6 @@
-// Every puzzle level and every spelling item of the bundled pack, opened as the game opens them,
-// passes the layout check: each tray piece inside the window at every tray spot the shuffle can
-// give it, each letter tile clear of the sound buttons at every home spot.
+// Every puzzle level and every spelling item of the bundled pack, opened as the game opens them
+// with a dozen shuffles each, passes the layout check: tray pieces inside the window, letter
+// tiles and slots clear of the sound buttons.
 
 #include <gtest/gtest.h>
 
@@ -19,8 +19,7 @@
 
 namespace {
 
-// Seeds enough for every piece to visit the outer tray spots and every tile the home spots by
-// the sound buttons at least once (each draw is a shuffle of at most seven places).
+// Each seed is another shuffle of every level's tray and of every item's home spots.
 constexpr int kSeeds = 12;
 
 // Opens the screen `make` gives with the seeded harness, lets it settle and dumps it.
