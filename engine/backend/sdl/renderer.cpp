@@ -200,6 +200,7 @@ void SdlRenderer::updateOutput() {
 }
 
 void SdlRenderer::beginFrame() {
+    if (depth_++ > 0) return;  // inside a frame already begun by the caller
     updateOutput();
     ++frame_;
     quads_ = geometryQuads_ = opaqueCopies_ = 0;
@@ -209,6 +210,11 @@ void SdlRenderer::beginFrame() {
 }
 
 void SdlRenderer::endFrame() {
+    if (depth_ > 1) {
+        --depth_;
+        return;
+    }
+    depth_ = 0;
     computeDamage();
     for (const SDL_Rect& r : damage_) replay(&r);
     SDL_RenderSetClipRect(renderer_, nullptr);
@@ -288,26 +294,44 @@ void SdlRenderer::computeDamage() {
 
 void SdlRenderer::replay(const SDL_Rect* clip) {
     SDL_RenderSetClipRect(renderer_, clip);
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(renderer_, clear_.r, clear_.g, clear_.b, clear_.a);
-    SDL_RenderFillRect(renderer_, clip);
+    // An opaque picture over the whole rectangle (a screen's background) paints every pixel:
+    // no need to clear under it.
+    const Item* first = nullptr;
+    for (const Item& item : items_)
+        if (!clip || SDL_HasIntersection(clip, &item.bounds)) {
+            first = &item;
+            break;
+        }
+    const bool covered = clip && first && first->op == Item::Op::Blit &&
+                         first->blend == SDL_BLENDMODE_NONE && first->color.r == 255 &&
+                         first->color.g == 255 && first->color.b == 255 &&
+                         contains(first->rect, *clip);
+    if (!covered) {
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer_, clear_.r, clear_.g, clear_.b, clear_.a);
+        SDL_RenderFillRect(renderer_, clip);
+    }
     for (const Item& item : items_)
         if (!clip || SDL_HasIntersection(clip, &item.bounds)) execute(item, clip);
 }
 
-SDL_Surface* SdlRenderer::scaledCopy(SDL_Surface* source, int w, int h) {
+SDL_Surface* SdlRenderer::scaledCopy(SDL_Surface* source, int w, int h, Uint32 format) {
     Hasher k;
     k.add(static_cast<const void*>(source));
     k.add(w);
     k.add(h);
+    k.add(format);
     auto it = scaled_.find(k.h);
     if (it == scaled_.end()) {
-        SDL_Surface* copy = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, source->format->format);
+        SDL_Surface* copy = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, format);
         if (!copy) return nullptr;
         SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
         SDL_SetSurfaceColorMod(source, 255, 255, 255);
         SDL_SetSurfaceAlphaMod(source, 255);
-        if (SDL_BlitScaled(source, nullptr, copy, nullptr) != 0) {
+        const int failed = (w == source->w && h == source->h)
+                               ? SDL_BlitSurface(source, nullptr, copy, nullptr)
+                               : SDL_BlitScaled(source, nullptr, copy, nullptr);
+        if (failed != 0) {
             SDL_FreeSurface(copy);
             return nullptr;
         }
@@ -320,9 +344,14 @@ SDL_Surface* SdlRenderer::scaledCopy(SDL_Surface* source, int w, int h) {
 void SdlRenderer::execute(const Item& item, const SDL_Rect* clip) {
     switch (item.op) {
         case Item::Op::Blit: {
+            // An opaque copy in the output's own pixel format is a plain copy of rows; a scaled
+            // one is scaled once, while it stays that size.
             SDL_Surface* source = item.surface;
-            if (source->w != item.rect.w || source->h != item.rect.h)
-                source = scaledCopy(source, item.rect.w, item.rect.h);
+            const bool convert = item.blend == SDL_BLENDMODE_NONE &&
+                                 source->format->format != target_->format->format;
+            if (convert || source->w != item.rect.w || source->h != item.rect.h)
+                source = scaledCopy(source, item.rect.w, item.rect.h,
+                                    convert ? target_->format->format : source->format->format);
             if (!source) return;
             SDL_RenderFlush(renderer_);  // what was queued before draws first
             SDL_SetSurfaceBlendMode(source, item.blend);
@@ -597,6 +626,11 @@ void SdlRenderer::addQuad(SDL_Surface* source, CachedPicture* picture, CachedTex
                                        std::max({p[0].x, p[1].x, p[2].x, p[3].x}),
                                        std::max({p[0].y, p[1].y, p[2].y, p[3].y}), 2);
             }
+        }
+        // A blit draws whole pixels: a move or a scale smaller than one changes nothing.
+        if (item.op == Item::Op::Blit) {
+            item.dst = SDL_FRect{};
+            item.angle = 0;
         }
         item.hash = hashOf(item.surface, item.texture, static_cast<int>(item.op), item.rect,
                            item.dst, item.angle, item.flip, item.color, item.blend);

@@ -55,6 +55,8 @@ class SdlRenderer : public Renderer {
     /// The next frame is drawn whole (the output was lost or resized).
     void invalidate() { whole_ = true; }
 
+    /// A frame begun inside a frame (the caller's frame around the engine's) is part of it:
+    /// only the outermost beginFrame and endFrame count.
     void beginFrame() override;
     void drawPicture(const Texture& texture, const AffineTransform& world, std::uint8_t opacity,
                      Color3B tint) override;
@@ -108,7 +110,7 @@ class SdlRenderer : public Renderer {
     void computeDamage();
     void replay(const SDL_Rect* clip);
     void execute(const Item& item, const SDL_Rect* clip);
-    SDL_Surface* scaledCopy(SDL_Surface* source, int w, int h);
+    SDL_Surface* scaledCopy(SDL_Surface* source, int w, int h, Uint32 format);
     void trimCaches();
     void updateOutput();
 
@@ -139,6 +141,7 @@ class SdlRenderer : public Renderer {
     std::vector<SDL_Rect> damage_;
     bool incremental_ = false;
     bool whole_ = true;
+    int depth_ = 0;  // frames begun and not yet ended
     std::uint64_t frame_ = 0;
     int quads_ = 0, geometryQuads_ = 0, opaqueCopies_ = 0;
 };
