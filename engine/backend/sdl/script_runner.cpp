@@ -182,7 +182,7 @@ RunResult ScriptPlayer::runHeadless() {
         const double now = static_cast<double>(k) * options_.frame;
         if (!frame(now, options_.frame)) break;
     }
-    engine_.trace().emit("quit");
+    if (!engine_.sceneManager().hasEnded()) engine_.trace().emit("quit");  // else it said so
     return result_;
 }
 

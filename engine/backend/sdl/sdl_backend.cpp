@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "engine/sdl/window_guard.h"
 #include "engine/texture_cache.h"
 
 namespace engine::sdl {
@@ -63,7 +64,7 @@ SdlBackend::SdlBackend(BackendOptions options) : options_(options), platform_(op
 SdlBackend::~SdlBackend() {
     mixer_.reset();
     if (renderer_) SDL_DestroyRenderer(renderer_);
-    if (window_) SDL_DestroyWindow(window_);
+    if (window_) destroyWindow(window_);
     if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     IMG_Quit();
 }

@@ -11,6 +11,7 @@
 #include "engine/scene_manager.h"
 #include "engine/sdl/renderer.h"
 #include "engine/sdl/sdl_backend.h"
+#include "engine/sdl/window_guard.h"
 #include "engine/trace.h"
 
 namespace engine::sdl {
@@ -41,6 +42,7 @@ WindowLoop::WindowLoop(Engine& engine, SdlBackend& backend, const script::Script
         SDL_RendererInfo info{};
         vsync_ = SDL_GetRendererInfo(gpu, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
     }
+    guardWindow(window_);
     backend_.setVolume(settings_.volume, settings_.muted);
     updateTitle();
     rememberGeometry();
@@ -64,6 +66,11 @@ void WindowLoop::setFullscreen(bool on) {
     if (!window_ || on == isFullscreen()) return;
     rememberGeometry();
     SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (!on && settings_.placed) {
+        // Back to the window as it was; a desktop with no window manager leaves it full size.
+        SDL_SetWindowSize(window_, settings_.width, settings_.height);
+        SDL_SetWindowPosition(window_, settings_.x, settings_.y);
+    }
     surfaceLost_ = true;
 }
 
@@ -101,7 +108,7 @@ void WindowLoop::end(RunResult::End how) {
 }
 
 void WindowLoop::handle(const SDL_Event& e) {
-    if (e.type == SDL_QUIT) {
+    if (e.type == SDL_QUIT || (e.type == SDL_SYSWMEVENT && noteWindowSystemEvent(e.syswm.msg))) {
         end(RunResult::End::WindowClosed);
         return;
     }
@@ -205,6 +212,18 @@ void WindowLoop::draw() {
     } else {
         SDL_UpdateWindowSurfaceRects(window_, damage.data(), static_cast<int>(damage.size()));
     }
+    // Once a new size or full screen is on the screen, the trace says so.
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    const bool full = isFullscreen();
+    if (w != shownWidth_ || h != shownHeight_ || full != shownFullscreen_) {
+        shownWidth_ = w;
+        shownHeight_ = h;
+        shownFullscreen_ = full;
+        engine_.trace().emit("window", {{"width", static_cast<long long>(w)},
+                                        {"height", static_cast<long long>(h)},
+                                        {"fullscreen", full}});
+    }
 }
 
 bool WindowLoop::step(double now) {
@@ -212,6 +231,7 @@ bool WindowLoop::step(double now) {
     presented_ = false;
     SDL_Event e;
     while (running_ && SDL_PollEvent(&e)) handle(e);
+    if (running_ && guardedWindowLost()) end(RunResult::End::WindowClosed);
     if (running_ && !background_) {
         if (!started_) {
             started_ = true;
@@ -228,7 +248,7 @@ bool WindowLoop::step(double now) {
     if (running_) return true;
     // The end of every run alike: the store written out, then the trace's last line.
     if (!engine_.store().flush()) result_.failedOutputs += 1;
-    engine_.trace().emit("quit");
+    if (!engine_.sceneManager().hasEnded()) engine_.trace().emit("quit");  // else it said so
     return false;
 }
 

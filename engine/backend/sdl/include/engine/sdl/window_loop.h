@@ -22,7 +22,9 @@ class SdlRenderer;
 /// full screen, Ctrl+Q quit, M mute to the window), runs one engine frame and draws only what
 /// changed: into the window's surface, pushing only the changed rectangles, when drawing is
 /// done in software; through the GPU renderer, presenting only a changed frame, otherwise.
-/// The picture keeps the design's shape in any window size (letterboxed). Minimising or hiding
+/// The picture keeps the design's shape in any window size (letterboxed); once a new window
+/// size or full screen is drawn, the trace gets a "window" event (width, height, fullscreen).
+/// Minimising or hiding
 /// the window sends the application to the background; restoring brings it back. An optional
 /// script runs on the wall clock.
 class WindowLoop {
@@ -85,6 +87,8 @@ class WindowLoop {
     bool presented_ = false;
     bool vsync_ = false;
     bool surfaceLost_ = true;
+    int shownWidth_ = 0, shownHeight_ = 0;  // as the trace last told
+    bool shownFullscreen_ = false;
 };
 
 /// The desktop driver: steps a WindowLoop until the run is over, waiting between frames for
