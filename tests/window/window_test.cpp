@@ -34,6 +34,10 @@ const std::string kBinary = std::string(BT_BINARY_DIR) + "/app/bramble-tots";
 // Waits are for another process to get somewhere; they end as soon as it does. This long
 // only if something is wrong (or the machine is very slow, as under the sanitizers).
 constexpr int kPatienceMs = 20000;
+// Under LeakSanitizer: libdbus's own start-up allocation is not ours (see the file); whole
+// stacks, so that its frames show.
+const std::string kLeakOptions = "LSAN_OPTIONS=suppressions=" + std::string(BT_SOURCE_DIR) +
+                                 "/tests/window/lsan.supp:fast_unwind_on_malloc=0";
 
 std::string findXvfb() {
     for (const char* dir : {"/usr/bin", "/usr/local/bin", "/bin"}) {
@@ -190,7 +194,7 @@ class WindowTest : public ::testing::Test {
         int out = -1;
         game_ = spawn(args,
                       {"DISPLAY=" + Xvfb::get().name(), "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=dummy",
-                       "XDG_CONFIG_HOME=" + dir.file("config")},
+                       "XDG_CONFIG_HOME=" + dir.file("config"), kLeakOptions},
                       &out, -1, dir.file("stderr"));
         ASSERT_GT(game_, 0);
         trace_ = std::make_unique<LineReader>(out);
@@ -401,7 +405,7 @@ TEST(NoDisplay, AWindowRunWithNoDisplaySaysSoAndExitsTwo) {
     const pid_t pid =
         spawn({kBinary, "--store", dir.file("store")},
               {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=dummy",
-               "XDG_CONFIG_HOME=" + dir.file("config")},
+               "XDG_CONFIG_HOME=" + dir.file("config"), kLeakOptions},
               nullptr, -1, dir.file("stderr"));
     ASSERT_GT(pid, 0);
     int status = 0;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string_view>
 
 #include "engine/sdl/window_guard.h"
@@ -116,6 +117,14 @@ std::string glRendererName(SDL_Renderer* renderer) {
     return name ? reinterpret_cast<const char*>(name) : "";
 }
 
+// Whether the machine has a GPU's render device (Linux's DRM render nodes).
+bool hasGpuDevice() {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec))
+        if (entry.path().filename().string().rfind("renderD", 0) == 0) return true;
+    return false;
+}
+
 // Whether the window overlaps a display by at least a corner's worth.
 bool onSomeDisplay(int x, int y, int w, int h) {
     const SDL_Rect window{x, y, w, h};
@@ -175,8 +184,10 @@ bool SdlBackend::openDisplay(std::string& error) {
     // A GPU where there is one; a renderer that draws on the CPU anyway (a software OpenGL,
     // SDL's own software renderer) is let go: drawing into the window's surface ourselves
     // lets each frame push only what changed.
-    renderer_ =
-        SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    // With no GPU device at all, asking would only start a software OpenGL to let it go again.
+    if (hasGpuDevice() || SDL_GetHint(SDL_HINT_RENDER_DRIVER))
+        renderer_ =
+            SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (renderer_) {
         SDL_RendererInfo info{};
         const bool cpu = SDL_GetRendererInfo(renderer_, &info) != 0 ||
