@@ -111,6 +111,12 @@ DesktopSettings loadDesktopSettings(const std::string& path, std::string& warnin
 
 bool saveDesktopSettings(const std::string& path, const DesktopSettings& d, std::string& error) {
     if (path.empty()) return true;
+    // Only a regular file of ours is ever replaced: never a device, a folder or a FIFO.
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        error = "the settings " + path + " are not a regular file; left as they are";
+        return false;
+    }
     std::error_code ec;
     const std::filesystem::path target(path);
     if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
