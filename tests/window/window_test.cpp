@@ -269,6 +269,19 @@ class WindowTest : public ::testing::Test {
         if (control) keyEvent(KeyRelease, XK_Control_L, ControlMask);
     }
 
+    // What a window manager sends when its close button is pressed.
+    void closeByWindowManager() {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = window_;
+        e.xclient.message_type = XInternAtom(x_, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(XInternAtom(x_, "WM_DELETE_WINDOW", False));
+        e.xclient.data.l[1] = CurrentTime;
+        XSendEvent(x_, window_, False, NoEventMask, &e);
+        XFlush(x_);
+    }
+
     // The game's exit code, once its trace has ended (the process is then on its way out).
     int exitCode() {
         std::string line;
@@ -278,12 +291,6 @@ class WindowTest : public ::testing::Test {
         if (::waitpid(game_, &status, 0) != game_) return -1;
         game_ = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-
-    std::pair<int, int> windowSize() {
-        XWindowAttributes a{};
-        XGetWindowAttributes(x_, window_, &a);
-        return {a.width, a.height};
     }
 
     // The window's pixel at (x, y), as 0xRRGGBB.
@@ -353,6 +360,13 @@ TEST_F(WindowTest, AResizedWindowKeepsThePictureAtThreeByFourWithBars) {
         pictureLit += p.picture && c != 0;
     }
     EXPECT_GT(pictureLit, 0);
+    // Closed, it leaves its size for the next start.
+    closeByWindowManager();
+    EXPECT_EQ(exitCode(), 0);
+    std::ifstream in(dir.file("config/bramble-tots/desktop.conf"));
+    std::stringstream settings;
+    settings << in.rdbuf();
+    EXPECT_TRUE(has(settings.str(), "width=600\nheight=400\n")) << settings.str();
 }
 
 // Every way of closing ends the same: the store written, exit 0.
@@ -362,18 +376,7 @@ TEST_F(WindowTest, ClosingByAnyMeansExitsZeroWithTheStoreFlushed) {
         std::function<void(WindowTest&)> close;
     };
     const Way ways[] = {
-        {"window manager",
-         [](WindowTest& t) {
-             XEvent e{};
-             e.xclient.type = ClientMessage;
-             e.xclient.window = t.window_;
-             e.xclient.message_type = XInternAtom(t.x_, "WM_PROTOCOLS", False);
-             e.xclient.format = 32;
-             e.xclient.data.l[0] = static_cast<long>(XInternAtom(t.x_, "WM_DELETE_WINDOW", False));
-             e.xclient.data.l[1] = CurrentTime;
-             XSendEvent(t.x_, t.window_, False, NoEventMask, &e);
-             XFlush(t.x_);
-         }},
+        {"window manager", [](WindowTest& t) { t.closeByWindowManager(); }},
         {"window destroyed (xdotool windowclose)",
          [](WindowTest& t) {
              XDestroyWindow(t.x_, t.window_);
