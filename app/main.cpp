@@ -18,8 +18,10 @@
 #include "engine/platform.h"
 #include "engine/scene_manager.h"
 #include "engine/script.h"
+#include "engine/sdl/desktop_settings.h"
 #include "engine/sdl/script_runner.h"
 #include "engine/sdl/sdl_backend.h"
+#include "engine/sdl/window_loop.h"
 #include "engine/trace.h"
 #include "engine/trace_json.h"
 #include "host/desktop_host.h"
@@ -52,7 +54,11 @@ void usage(std::FILE* out) {
     std::fprintf(out, "                        (default: %s)\n", assetsFolder("").c_str());
     std::fputs(
         "  --store FILE          the store's file (default: under the user's data folder)\n"
-        "  --size WxH            window size in pixels (default: fits the desktop)\n"
+        "  --size WxH            window size in pixels (default: as last time, or fits the "
+        "desktop)\n"
+        "  --fullscreen          start in full screen (F11 switches in a window)\n"
+        "  --volume 0..100       the sound's volume, remembered (default: as last time, or 100)\n"
+        "  --mute                start muted, remembered (M switches in a window)\n"
         "  --ads simulate|grant|off  the desktop host's advertisements\n"
         "                        (default: grant in a window, off in scripted runs)\n"
         "  --kiosk               keeps a child inside: no web pages, and the back key on the\n"
@@ -70,6 +76,8 @@ struct Options {
     std::optional<host::AdMode> ads;
     bool noHost = false;
     bool kiosk = false;
+    bool fullscreen = false, mute = false;
+    int volume = -1;  // -1: as remembered
 };
 
 bool parseInt(std::string_view s, long long& out) {
@@ -123,6 +131,18 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
             }
             o.width = static_cast<int>(w);
             o.height = static_cast<int>(h);
+        } else if (arg == "--fullscreen") {
+            o.fullscreen = true;
+        } else if (arg == "--mute") {
+            o.mute = true;
+        } else if (arg == "--volume") {
+            long long volume = -1;
+            if (!value(v)) return false;
+            if (!parseInt(v, volume) || volume < 0 || volume > 100) {
+                error = "--volume needs a whole number from 0 to 100, not '" + v + "'";
+                return false;
+            }
+            o.volume = static_cast<int>(volume);
         } else if (arg == "--ads") {
             if (!value(v)) return false;
             if (v == "simulate")
@@ -218,10 +238,22 @@ int main(int argc, char** argv) {
         }
     }
 
+    // A player's window keeps its size, place and sound for the next start; scripted runs
+    // start from the defaults and leave nothing behind.
+    const bool remember = !o.headless && o.script.empty();
+    const std::string settingsPath = remember ? engine::sdl::defaultDesktopSettingsPath() : "";
+    engine::sdl::DesktopSettings desktop = engine::sdl::loadDesktopSettings(settingsPath, error);
+    if (!error.empty()) std::fprintf(stderr, "bramble-tots: %s\n", error.c_str());
+    if (o.volume >= 0) desktop.volume = o.volume;
+    if (o.mute) desktop.muted = true;
     engine::sdl::BackendOptions backendOptions;
     backendOptions.headless = o.headless;
-    backendOptions.windowWidth = o.width;
-    backendOptions.windowHeight = o.height;
+    backendOptions.windowWidth = o.width > 0 ? o.width : desktop.width;
+    backendOptions.windowHeight = o.width > 0 ? o.height : desktop.height;
+    backendOptions.placed = desktop.placed;
+    backendOptions.windowX = desktop.x;
+    backendOptions.windowY = desktop.y;
+    backendOptions.fullscreen = o.fullscreen;
     engine::sdl::SdlBackend backend(backendOptions);
     if (!o.headless && !backend.openDisplay(error)) {
         std::fprintf(stderr,
@@ -264,7 +296,9 @@ int main(int argc, char** argv) {
             result = player.runHeadless();
         } else {
             result = engine::sdl::runWindow(engine, backend, scripted ? &*script : nullptr, hooks,
-                                            runOptions);
+                                            runOptions, &desktop);
+            if (!engine::sdl::saveDesktopSettings(settingsPath, desktop, error))
+                std::fprintf(stderr, "bramble-tots: %s\n", error.c_str());
         }
         if (result.failedOutputs > 0) status = 1;
     } else {

@@ -66,6 +66,14 @@ void ScriptPlayer::input(const InputEvent& event) {
     engine_.pushInput(event);
 }
 
+void ScriptPlayer::toBackground() {
+    enterBackground(hooks_);
+}
+
+void ScriptPlayer::toForeground() {
+    enterForeground(hooks_);
+}
+
 std::string ScriptPlayer::outputPath(const std::string& name) const {
     if (options_.shotsDir.empty() || std::filesystem::path(name).is_absolute()) return name;
     return (std::filesystem::path(options_.shotsDir) / name).string();
@@ -178,95 +186,8 @@ RunResult ScriptPlayer::runHeadless() {
         const double now = static_cast<double>(k) * options_.frame;
         if (!frame(now, options_.frame)) break;
     }
-    engine_.trace().emit("quit");
+    if (!engine_.sceneManager().hasEnded()) engine_.trace().emit("quit");  // else it said so
     return result_;
-}
-
-// [SECTION] Window loop
-
-RunResult runWindow(Engine& engine, SdlBackend& backend, const script::Script* script,
-                    RunHooks hooks, RunOptions options) {
-    RunResult result;
-    SDL_Window* window = backend.window();
-    SDL_Renderer* renderer = backend.renderer();
-    if (!window || !renderer) {
-        result.end = RunResult::End::WindowClosed;
-        return result;
-    }
-    const script::Script empty;
-    if (!script) options.tail = std::numeric_limits<double>::infinity();
-    ScriptPlayer player(engine, backend.fontLibrary(), script ? *script : empty, hooks, options);
-    SdlRenderer drawer(renderer, &backend.fontLibrary(), engine.sceneManager().getWinSize());
-
-    InputTranslator translator;
-    ViewMapping mapping;
-    mapping.design = engine.sceneManager().getWinSize();
-    SDL_GetWindowSize(window, &mapping.windowWidth, &mapping.windowHeight);
-    translator.setMapping(mapping);
-
-    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
-    Uint64 last = SDL_GetPerformanceCounter();
-    double now = 0;
-    bool background = false;
-    bool running = true;
-    std::vector<InputEvent> events;
-    while (running) {
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) {
-            if (e.type == SDL_QUIT) {
-                result = player.result();
-                result.end = RunResult::End::WindowClosed;
-                running = false;
-                break;
-            }
-            bool goBack = false, comeBack = false;
-            if (e.type == SDL_WINDOWEVENT) {
-                const auto w = e.window.event;
-                goBack = w == SDL_WINDOWEVENT_MINIMIZED || w == SDL_WINDOWEVENT_HIDDEN;
-                comeBack = w == SDL_WINDOWEVENT_RESTORED || w == SDL_WINDOWEVENT_SHOWN ||
-                           w == SDL_WINDOWEVENT_MAXIMIZED;
-            }
-            goBack = goBack || e.type == SDL_APP_DIDENTERBACKGROUND;
-            comeBack = comeBack || e.type == SDL_APP_WILLENTERFOREGROUND;
-            events.clear();
-            translator.translate(e, events);
-            for (const InputEvent& ev : events) player.input(ev);
-            if (goBack && !background) {
-                background = true;
-                enterBackground(hooks);
-            } else if (comeBack && background) {
-                background = false;
-                enterForeground(hooks);
-                last = SDL_GetPerformanceCounter();
-            }
-        }
-        if (!running) break;
-        if (background) {
-            SDL_WaitEventTimeout(nullptr, 100);
-            continue;
-        }
-        const Uint64 start = SDL_GetPerformanceCounter();
-        // A stall (a dragged window, a slow disk) counts as a quarter of a second at most.
-        const double dt = std::min(0.25, static_cast<double>(start - last) / frequency);
-        last = start;
-        if (!player.frame(now, dt)) {
-            result = player.result();
-            running = false;
-        }
-        now += dt;
-        drawer.beginFrame();
-        engine.draw(drawer);
-        if (hooks.drawOverlay) hooks.drawOverlay(drawer);
-        drawer.endFrame();
-        SDL_RenderPresent(renderer);
-
-        const double interval = engine.sceneManager().getAnimationInterval();
-        const double spent = static_cast<double>(SDL_GetPerformanceCounter() - start) / frequency;
-        if (interval > 0 && spent < interval)
-            SDL_Delay(static_cast<Uint32>((interval - spent) * 1000));
-    }
-    engine.trace().emit("quit");
-    return result;
 }
 
 }  // namespace engine::sdl

@@ -30,6 +30,10 @@ MixerSoundPlayer::~MixerSoundPlayer() {
     if (open_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+void MixerSoundPlayer::setMasterVolume(float volume) {
+    if (open_) Mix_MasterVolume(mixVolume(volume));
+}
+
 bool MixerSoundPlayer::open(std::string& error) {
     if (open_) return true;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {

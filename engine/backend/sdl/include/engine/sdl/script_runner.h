@@ -1,6 +1,7 @@
 #pragma once
 // Runs the engine under a script: headless on a virtual clock of fixed frames, or in a window
-// on the wall clock. Both take screenshots and scene dumps on an off-screen software renderer.
+// on the wall clock (window_loop.h). Both take screenshots and scene dumps on an off-screen
+// software renderer.
 
 #include <cstdint>
 #include <functional>
@@ -17,7 +18,6 @@ class Renderer;
 
 namespace engine::sdl {
 
-class SdlBackend;
 class FontLibrary;
 class Offscreen;
 
@@ -83,6 +83,9 @@ class ScriptPlayer {
     void input(const InputEvent& event);
     /// The clock the trace is stamped with.
     double clock() const { return clock_; }
+    /// Sends the application to the background, or brings it back (through the hooks).
+    void toBackground();
+    void toForeground();
 
   private:
     void execute(const script::Step& step, std::vector<const script::Line*>& outputs);
@@ -100,12 +103,5 @@ class ScriptPlayer {
     std::unique_ptr<Offscreen> offscreen_;
     RunResult result_;
 };
-
-/// The window loop: SDL events to engine input, engine step, hooks, drawing, present, at the
-/// scene manager's frame interval. Minimising or hiding the window sends the application to the
-/// background (the loop waits); restoring brings it back. An optional script runs on the wall
-/// clock. Returns when the window is closed, the application ends, or the script ends.
-RunResult runWindow(Engine& engine, SdlBackend& backend, const script::Script* script,
-                    RunHooks hooks, RunOptions options);
 
 }  // namespace engine::sdl

@@ -40,6 +40,8 @@ class MixerSoundPlayer : public SoundPlayer {
     void pauseMusic() override;
     void resumeMusic() override;
     void preloadEffect(const std::string& path) override;
+    /// Scales every channel, on top of the effects' own volume (0 to 1).
+    void setMasterVolume(float volume);
 
   private:
     Mix_Chunk* chunk(const std::string& path);
