@@ -24,6 +24,12 @@ class Host {
                             const std::string& signature) = 0;
     /// Receives open-link texts that are not web addresses (e.g. "Applovin_Inter").
     virtual void handleLinkText(const std::string& text) = 0;
+    /// Offered each web address first: true when the host takes it (to open it itself, later or
+    /// never); false lets the platform open it at once.
+    virtual bool openWebPage(const std::string& url) {
+        (void)url;
+        return false;
+    }
 };
 
 /// Installs the host (null: no host, every call is skipped as not found).
@@ -35,14 +41,15 @@ Host* host();
 void callHost(const std::string& method);
 
 /// The application's open-link operation: traced as "link"; http and https addresses are
-/// opened by the platform (no shell involved); any other text goes to the host.
+/// offered to the host, then opened by the platform (no shell involved); any other text goes to
+/// the host.
 void openLink(const std::string& text);
 
 /// The maker's developer page in the app store (the more-apps buttons), by default
 /// "https://play.google.com/store/apps/dev?id=pelorix". A setting with that
 /// default; BRAMBLE_TOTS_MORE_APPS_URL overrides it, and setDeveloperPageUrl overrides both (an
-/// empty text goes back to the default and the environment).
-const std::string& developerPageUrl();
+/// empty text goes back to the default and the environment). A copy, read at each call.
+std::string developerPageUrl();
 void setDeveloperPageUrl(std::string url);
 
 /// Writes a stored flag and flushes the store.

@@ -18,8 +18,10 @@
 #include "engine/platform.h"
 #include "engine/scene_manager.h"
 #include "engine/script.h"
+#include "engine/sdl/desktop_settings.h"
 #include "engine/sdl/script_runner.h"
 #include "engine/sdl/sdl_backend.h"
+#include "engine/sdl/window_loop.h"
 #include "engine/trace.h"
 #include "engine/trace_json.h"
 #include "host/desktop_host.h"
@@ -27,6 +29,17 @@
 namespace {
 
 constexpr int kUsageError = 2;
+
+// The assets: --assets, else the installed ones beside the binary (<prefix>/share/bramble-tots
+// from <prefix>/bin), else the source folder of the build tree.
+std::string assetsFolder(const std::string& given) {
+    if (!given.empty()) return given;
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    const auto installed = (exe.parent_path() / BT_INSTALLED_ASSETS).lexically_normal();
+    if (!ec && std::filesystem::is_directory(installed, ec)) return installed.string();
+    return BT_ASSETS_DIR;
+}
 
 void usage(std::FILE* out) {
     std::fputs(
@@ -36,12 +49,22 @@ void usage(std::FILE* out) {
         "  --trace FILE|-        observable events as JSON Lines ('-': standard output)\n"
         "  --shots DIR           folder for shot and dump files given as relative names\n"
         "  --seed N              a seeded random source (scripted runs)\n"
-        "  --assets DIR          where pictures, sounds and data files are found\n"
+        "  --assets DIR          where pictures, sounds and data files are found\n",
+        out);
+    std::fprintf(out, "                        (default: %s)\n", assetsFolder("").c_str());
+    std::fputs(
         "  --store FILE          the store's file (default: under the user's data folder)\n"
-        "  --size WxH            window size in pixels (default: fits the desktop)\n"
+        "  --size WxH            window size in pixels (default: as last time, or fits the "
+        "desktop)\n"
+        "  --fullscreen          start in full screen (F11 switches in a window)\n"
+        "  --volume 0..100       the sound's volume, remembered (default: as last time, or 100)\n"
+        "  --mute                start muted, remembered (M switches in a window)\n"
         "  --ads simulate|grant|off  the desktop host's advertisements\n"
-        "                        (default: simulate in a window, off in scripted runs)\n"
-        "  --host none           run with no host: every host call is skipped\n",
+        "                        (default: grant in a window, off in scripted runs)\n"
+        "  --kiosk               keeps a child inside: no web pages, and the back key on the\n"
+        "                        main screen asks a grown-up before the game quits\n"
+        "  --host none           run with no host: every host call is skipped\n"
+        "  --version             the game's version\n",
         out);
 }
 
@@ -52,6 +75,9 @@ struct Options {
     int width = 0, height = 0;
     std::optional<host::AdMode> ads;
     bool noHost = false;
+    bool kiosk = false;
+    bool fullscreen = false, mute = false;
+    int volume = -1;  // -1: as remembered
 };
 
 bool parseInt(std::string_view s, long long& out) {
@@ -105,6 +131,18 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
             }
             o.width = static_cast<int>(w);
             o.height = static_cast<int>(h);
+        } else if (arg == "--fullscreen") {
+            o.fullscreen = true;
+        } else if (arg == "--mute") {
+            o.mute = true;
+        } else if (arg == "--volume") {
+            long long volume = -1;
+            if (!value(v)) return false;
+            if (!parseInt(v, volume) || volume < 0 || volume > 100) {
+                error = "--volume needs a whole number from 0 to 100, not '" + v + "'";
+                return false;
+            }
+            o.volume = static_cast<int>(volume);
         } else if (arg == "--ads") {
             if (!value(v)) return false;
             if (v == "simulate")
@@ -117,6 +155,8 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
                 error = "--ads takes simulate, grant or off, not '" + v + "'";
                 return false;
             }
+        } else if (arg == "--kiosk") {
+            o.kiosk = true;
         } else if (arg == "--host") {
             if (!value(v)) return false;
             if (v != "none") {
@@ -160,12 +200,22 @@ int main(int argc, char** argv) {
             usage(stdout);
             return 0;
         }
+        if (std::string_view(argv[i]) == "--version") {
+            std::puts("bramble-tots " BT_VERSION);
+            return 0;
+        }
     }
     Options o;
     std::string error;
     if (!parseOptions(argc, argv, o, error)) {
         std::fprintf(stderr, "bramble-tots: %s\n", error.c_str());
         usage(stderr);
+        return kUsageError;
+    }
+
+    const std::string assets = assetsFolder(o.assets);
+    if (std::error_code ec; !std::filesystem::is_directory(assets, ec)) {
+        std::fprintf(stderr, "bramble-tots: no assets folder at %s\n", assets.c_str());
         return kUsageError;
     }
 
@@ -188,10 +238,22 @@ int main(int argc, char** argv) {
         }
     }
 
+    // A player's window keeps its size, place and sound for the next start; scripted runs
+    // start from the defaults and leave nothing behind.
+    const bool remember = !o.headless && o.script.empty();
+    const std::string settingsPath = remember ? engine::sdl::defaultDesktopSettingsPath() : "";
+    engine::sdl::DesktopSettings desktop = engine::sdl::loadDesktopSettings(settingsPath, error);
+    if (!error.empty()) std::fprintf(stderr, "bramble-tots: %s\n", error.c_str());
+    if (o.volume >= 0) desktop.volume = o.volume;
+    if (o.mute) desktop.muted = true;
     engine::sdl::BackendOptions backendOptions;
     backendOptions.headless = o.headless;
-    backendOptions.windowWidth = o.width;
-    backendOptions.windowHeight = o.height;
+    backendOptions.windowWidth = o.width > 0 ? o.width : desktop.width;
+    backendOptions.windowHeight = o.width > 0 ? o.height : desktop.height;
+    backendOptions.placed = desktop.placed;
+    backendOptions.windowX = desktop.x;
+    backendOptions.windowY = desktop.y;
+    backendOptions.fullscreen = o.fullscreen;
     engine::sdl::SdlBackend backend(backendOptions);
     if (!o.headless && !backend.openDisplay(error)) {
         std::fprintf(stderr,
@@ -201,7 +263,7 @@ int main(int argc, char** argv) {
     }
 
     engine::EngineOptions engineOptions;
-    engineOptions.searchPaths = {o.assets.empty() ? std::string(BT_ASSETS_DIR) : o.assets};
+    engineOptions.searchPaths = {assets};
     engineOptions.storePath = o.store.empty() ? defaultStorePath() : o.store;
     if (o.seed) engineOptions.random = engine::makeSeededRandom(*o.seed);
     engineOptions.trace = trace.get();
@@ -209,16 +271,21 @@ int main(int argc, char** argv) {
     backend.setErrorSink([&engine](const std::string& line) { engine.log().error(line); });
 
     const bool scripted = script.has_value();
-    const host::AdMode ads = o.ads.value_or(scripted ? host::AdMode::Off : host::AdMode::Simulate);
-    host::DesktopHost desktopHost(engine, ads);
+    // A window shows no advertisement: the host grants the unlock at once.
+    const host::AdMode ads = o.ads.value_or(scripted ? host::AdMode::Off : host::AdMode::Grant);
+    host::DesktopHost desktopHost(engine, ads, o.kiosk);
     host_bridge::setHost(o.noHost ? nullptr : &desktopHost);
 
     std::unique_ptr<GameApplication> app(gameStartHook());
     int status = 0;
     if (app->applicationDidFinishLaunching()) {
         engine::sdl::RunHooks hooks;
-        hooks.inputBlocked = [&] { return desktopHost.isShowingAd(); };
-        hooks.update = [&](double dt) { desktopHost.update(dt); };
+        hooks.takeInput = [&](const engine::InputEvent& e) { return desktopHost.takeInput(e); };
+        hooks.update = [&](double dt) {
+            desktopHost.update(dt);
+            // A trace that cannot be written any more ends the run.
+            if (trace && trace->failed()) engine.sceneManager().end();
+        };
         hooks.drawOverlay = [&](engine::Renderer& r) { desktopHost.draw(r); };
         engine::sdl::RunOptions runOptions;
         runOptions.shotsDir = o.shots;
@@ -229,12 +296,18 @@ int main(int argc, char** argv) {
             result = player.runHeadless();
         } else {
             result = engine::sdl::runWindow(engine, backend, scripted ? &*script : nullptr, hooks,
-                                            runOptions);
+                                            runOptions, &desktop);
+            if (!engine::sdl::saveDesktopSettings(settingsPath, desktop, error))
+                std::fprintf(stderr, "bramble-tots: %s\n", error.c_str());
         }
         if (result.failedOutputs > 0) status = 1;
     } else {
         engine.trace().emit("quit");
     }
     host_bridge::setHost(nullptr);
+    if (trace && !trace->close()) {
+        std::fprintf(stderr, "bramble-tots: %s\n", trace->failure().c_str());
+        status = 1;
+    }
     return status;
 }

@@ -6,8 +6,13 @@
 #include "engine/engine.h"
 #include "engine/key_value_store.h"
 #include "engine/label.h"
+#include "engine/layer.h"
 #include "engine/node.h"
+#include "engine/platform.h"
+#include "engine/scene_manager.h"
 #include "engine/trace.h"
+#include "host/grown_up_gate.h"
+#include "menus/main_Screen.h"
 
 namespace host {
 
@@ -33,15 +38,26 @@ std::string countdownText(double remaining) {
 }  // namespace
 
 struct DesktopHost::Detail {
-    Detail(engine::Engine& e, AdMode m) : engine(e), mode(m) {}
+    Detail(engine::Engine& e, AdMode m, bool k) : engine(e), mode(m), kiosk(k), gate(e) {}
 
     engine::Engine& engine;
     AdMode mode;
+    bool kiosk;
+    GrownUpGate gate;
     bool cached = false;
     Kind showing = Kind::None;
     double remaining = 0;
     std::unique_ptr<engine::Node> overlay;
     engine::Label* countdown = nullptr;
+
+    bool onMainScreen() const {
+        const engine::Scene* scene = engine.sceneManager().getRunningScene();
+        if (!scene) return false;
+        for (const engine::Node* n : scene->getChildren()) {
+            if (dynamic_cast<const main_Screen*>(n)) return true;
+        }
+        return false;
+    }
 
     void grantUnlock() {
         engine.store().setBool(host_bridge::kAllowApplovin, true);
@@ -85,8 +101,8 @@ struct DesktopHost::Detail {
     }
 };
 
-DesktopHost::DesktopHost(engine::Engine& engine, AdMode mode)
-    : d_(std::make_unique<Detail>(engine, mode)) {}
+DesktopHost::DesktopHost(engine::Engine& engine, AdMode mode, bool kiosk)
+    : d_(std::make_unique<Detail>(engine, mode, kiosk)) {}
 
 DesktopHost::~DesktopHost() {
     if (host_bridge::host() == this) host_bridge::setHost(nullptr);
@@ -124,11 +140,40 @@ void DesktopHost::handleLinkText(const std::string& text) {
     if (text == "Applovin_Inter" && d_->mode == AdMode::Simulate) d_->show(Kind::Video);
 }
 
+bool DesktopHost::openWebPage(const std::string& url) {
+    if (d_->kiosk) {
+        d_->engine.trace().emit("gate",
+                                {{"for", std::string("link")}, {"state", std::string("off")}});
+        return true;
+    }
+    engine::Engine& e = d_->engine;
+    d_->gate.open("link", "to open a web page", [&e, url] { e.platform().openLink(url); });
+    return true;
+}
+
 bool DesktopHost::isShowingAd() const {
     return d_->showing != Kind::None;
 }
 
+bool DesktopHost::isShowingGate() const {
+    return d_->gate.isOpen();
+}
+
+bool DesktopHost::takeInput(const engine::InputEvent& event) {
+    if (isShowingAd()) return true;
+    if (d_->gate.input(event)) return true;
+    const auto* key = std::get_if<engine::KeyReleasedEvent>(&event);
+    if (!key || !d_->kiosk || !d_->onMainScreen()) return false;
+    // The main screen quits on the back key: in kiosk mode a grown-up confirms first, and the
+    // key then goes on to the screen, which ends the game as it always does.
+    engine::Engine& e = d_->engine;
+    const engine::KeyReleasedEvent back = *key;
+    d_->gate.open("quit", "to leave the game", [&e, back] { e.pushInput(back); });
+    return true;
+}
+
 void DesktopHost::update(double dt) {
+    d_->gate.update(dt);
     if (d_->showing == Kind::None) return;
     d_->remaining -= dt;
     if (d_->remaining <= 0) {
@@ -139,6 +184,7 @@ void DesktopHost::update(double dt) {
 }
 
 void DesktopHost::draw(engine::Renderer& renderer) {
+    d_->gate.draw(renderer);
     if (d_->showing == Kind::None) return;
     renderer.fillScreen(kDim, kDimAlpha);
     d_->engine.drawTree(*d_->overlay, renderer);

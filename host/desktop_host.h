@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/host_bridge.h"
+#include "engine/input.h"
 
 namespace engine {
 class Engine;
@@ -15,24 +16,35 @@ class Renderer;
 namespace host {
 
 /// simulate: show a simulated advertisement with a countdown, then grant the unlock;
-/// grant: grant at once; off: show and grant nothing (scripted runs write the store themselves).
+/// grant: grant at once (the desktop game's default: no advertisement); off: show and grant
+/// nothing (scripted runs write the store themselves).
 enum class AdMode { Simulate, Grant, Off };
 
+/// Web pages open only behind a grown-up gate (a button held for three seconds). In kiosk mode
+/// no web page opens at all, and the back key on the main screen asks the same gate before the
+/// game quits.
 class DesktopHost : public host_bridge::Host {
   public:
-    DesktopHost(engine::Engine& engine, AdMode mode);
+    DesktopHost(engine::Engine& engine, AdMode mode, bool kiosk = false);
     ~DesktopHost() override;
 
     bool callStatic(const std::string& className, const std::string& method,
                     const std::string& signature) override;
     void handleLinkText(const std::string& text) override;
+    bool openWebPage(const std::string& url) override;
 
     /// True while a simulated advertisement covers the game: the game gets no input then.
     bool isShowingAd() const;
-    /// Advances the advertisement's countdown; when it closes, writes "AllowApplovin" = true
-    /// into the shared store (for the unlocking advertisement).
+    /// True while the grown-up gate covers the game.
+    bool isShowingGate() const;
+    /// Offered every input event before the game; true when the host takes it (an overlay
+    /// covers the game, or kiosk mode asks before the main screen's back key quits).
+    bool takeInput(const engine::InputEvent& event);
+    /// Advances the advertisement's countdown (when it closes, writes "AllowApplovin" = true
+    /// into the shared store for the unlocking advertisement) and the gate's hold.
     void update(double dt);
-    /// Draws the advertisement over the game (between the renderer's begin and end of frame).
+    /// Draws the advertisement and the gate over the game (between the renderer's begin and end of
+    /// frame).
     void draw(engine::Renderer& renderer);
 
     struct Detail;

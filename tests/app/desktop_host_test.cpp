@@ -1,4 +1,5 @@
-// The desktop host: which calls it knows, the simulated advertisements and the unlock.
+// The desktop host: which calls it knows, the simulated advertisements and the unlock, the
+// grown-up gate before web pages and kiosk mode.
 
 #include "host/desktop_host.h"
 
@@ -7,7 +8,9 @@
 #include "engine/backend.h"
 #include "engine/headless/harness.h"
 #include "engine/label.h"
+#include "host/grown_up_gate.h"
 #include "menus/Level_Screen.h"
+#include "menus/main_Screen.h"
 #include "menus/menu_fixture.h"
 
 namespace {
@@ -15,6 +18,7 @@ namespace {
 using bt_test::GameTest;
 using host::AdMode;
 using host::DesktopHost;
+using host::GrownUpGate;
 
 /// Keeps the texts of the labels drawn and counts the screen fills.
 class RecordingRenderer : public engine::Renderer {
@@ -42,8 +46,8 @@ class RecordingRenderer : public engine::Renderer {
 
 class DesktopHostTest : public GameTest {
   protected:
-    std::unique_ptr<DesktopHost> make(AdMode mode) {
-        auto d = std::make_unique<DesktopHost>(h.engine(), mode);
+    std::unique_ptr<DesktopHost> make(AdMode mode, bool kiosk = false) {
+        auto d = std::make_unique<DesktopHost>(h.engine(), mode, kiosk);
         host_bridge::setHost(d.get());
         return d;
     }
@@ -55,6 +59,36 @@ class DesktopHostTest : public GameTest {
             h.frames(1);
             d.update(1.0 / 60.0);
         }
+    }
+    // Input as the desktop run delivers it: offered to the host first, then to the game.
+    void send(DesktopHost& d, const engine::InputEvent& e) {
+        if (!d.takeInput(e)) h.engine().pushInput(e);
+    }
+    void touch(DesktopHost& d, engine::TouchPhase phase, engine::Vec2 p) {
+        send(d, engine::TouchEvent{phase, 0, p});
+    }
+    // A press at `p` held for `seconds`, then let go.
+    void press(DesktopHost& d, engine::Vec2 p, double seconds) {
+        touch(d, engine::TouchPhase::Began, p);
+        run(d, seconds);
+        touch(d, engine::TouchPhase::Ended, p);
+        run(d, 1.0 / 60.0);
+    }
+    void backKey(DesktopHost& d) {
+        send(d, engine::KeyReleasedEvent{27});
+        run(d, 1.0 / 60.0);
+    }
+    int gateEvents(const std::string& state) {
+        int n = 0;
+        for (const auto& e : h.events("gate")) n += e.get("state") == state;
+        return n;
+    }
+    // The main screen with its buttons in place, and the gate opened by its more-apps button.
+    main_Screen* openGateFromMoreApps(DesktopHost& d) {
+        main_Screen* s = start<main_Screen>(Route::Main);
+        run(d, 1.6);
+        press(d, engine::headless::worldCentre(s->moreAppsButton), 0.05);
+        return s;
     }
 };
 
@@ -134,7 +168,7 @@ TEST_F(DesktopHostTest, VideoTextShowsAVideoAdvertisementWithoutUnlocking) {
 
 TEST_F(DesktopHostTest, UnlocksALockedModeOfTheModeChooser) {
     auto d = make(AdMode::Simulate);
-    Level_Screen* s = start<Level_Screen>();
+    Level_Screen* s = start<Level_Screen>(Route::ModeChooser);
     run(*d, 2.1);
     tapOn(s->modeButtons[4]);
     EXPECT_TRUE(d->isShowingAd());
@@ -148,6 +182,115 @@ TEST_F(DesktopHostTest, LeavesTheBridgeWhenDestroyed) {
     auto d = make(AdMode::Simulate);
     d.reset();
     EXPECT_EQ(host_bridge::host(), nullptr);
+}
+
+// [SECTION] The grown-up gate
+
+TEST_F(DesktopHostTest, AWebPageOpensOnlyAfterAThreeSecondHoldAndOnce) {
+    auto d = make(AdMode::Grant);
+    openGateFromMoreApps(*d);
+    ASSERT_TRUE(d->isShowingGate());
+    EXPECT_EQ(played("button_more.mp3"), 1) << "the button still answers the tap";
+    EXPECT_TRUE(links().empty()) << "the child's tap alone opens nothing";
+    RecordingRenderer r;
+    d->draw(r);
+    EXPECT_EQ(r.fills, 1);
+    EXPECT_TRUE(r.drew("For grown-ups"));
+    EXPECT_TRUE(r.drew("to open a web page"));
+
+    // A tap, a press let go just short of three seconds, and a press that slides off the
+    // button open nothing; the game behind (its play button lies under the gate's) gets none.
+    press(*d, GrownUpGate::kHoldPlace, 0.05);
+    press(*d, GrownUpGate::kHoldPlace, 2.9);
+    touch(*d, engine::TouchPhase::Began, GrownUpGate::kHoldPlace);
+    run(*d, 2.0);
+    touch(*d, engine::TouchPhase::Moved, {100, 900});
+    run(*d, 1.5);
+    touch(*d, engine::TouchPhase::Ended, {100, 900});
+    run(*d, 0.5);
+    EXPECT_TRUE(links().empty());
+    EXPECT_TRUE(d->isShowingGate());
+    EXPECT_EQ(played("play_btn_click.mp3"), 0);
+    EXPECT_EQ(screenName(), "main_Screen");
+
+    // A full hold opens the page once, even if the finger stays down, and its end is no tap.
+    touch(*d, engine::TouchPhase::Began, GrownUpGate::kHoldPlace);
+    run(*d, 2.5);
+    RecordingRenderer holding;
+    d->draw(holding);
+    EXPECT_TRUE(holding.drew("Keep holding: 1 s"));
+    EXPECT_TRUE(links().empty());
+    run(*d, 0.5);
+    EXPECT_EQ(links(), std::vector<std::string>{"https://example.test/dev"});
+    EXPECT_FALSE(d->isShowingGate());
+    run(*d, 1.0);
+    touch(*d, engine::TouchPhase::Ended, GrownUpGate::kHoldPlace);
+    run(*d, 1.0);
+    EXPECT_EQ(links().size(), 1u);
+    EXPECT_EQ(played("play_btn_click.mp3"), 0);
+    EXPECT_EQ(gateEvents("shown"), 1);
+    EXPECT_EQ(gateEvents("passed"), 1);
+}
+
+TEST_F(DesktopHostTest, NotNowAndTheBackKeyCloseTheGateWithNothingOpened) {
+    auto d = make(AdMode::Grant);
+    main_Screen* s = openGateFromMoreApps(*d);
+    press(*d, GrownUpGate::kCancelPlace, 0.05);
+    EXPECT_FALSE(d->isShowingGate());
+
+    run(*d, 1.0);  // the more-apps button is ready again after 0.8 s
+    press(*d, engine::headless::worldCentre(s->moreAppsButton), 0.05);
+    ASSERT_TRUE(d->isShowingGate());
+    backKey(*d);
+    EXPECT_FALSE(d->isShowingGate());
+    EXPECT_FALSE(scenes().hasEnded()) << "the back key went to the gate, not the main screen";
+    EXPECT_TRUE(links().empty());
+    EXPECT_EQ(gateEvents("closed"), 2);
+
+    // Once closed, input reaches the game again (the more-apps press locked it for 0.8 s).
+    run(*d, 1.0);
+    press(*d, engine::headless::worldCentre(s->playButton), 0.05);
+    EXPECT_EQ(played("play_btn_click.mp3"), 1);
+}
+
+// [SECTION] Kiosk mode
+
+TEST_F(DesktopHostTest, KioskOpensNoWebPageAtAll) {
+    auto d = make(AdMode::Grant, true);
+    openGateFromMoreApps(*d);
+    EXPECT_FALSE(d->isShowingGate());
+    EXPECT_TRUE(links().empty());
+    EXPECT_EQ(gateEvents("off"), 1);
+}
+
+TEST_F(DesktopHostTest, KioskAsksAGrownUpBeforeTheMainScreenQuits) {
+    auto d = make(AdMode::Grant, true);
+    start<main_Screen>(Route::Main);
+    run(*d, 1.6);
+    backKey(*d);
+    ASSERT_TRUE(d->isShowingGate());
+    RecordingRenderer r;
+    d->draw(r);
+    EXPECT_TRUE(r.drew("to leave the game"));
+    press(*d, GrownUpGate::kHoldPlace, 1.0);
+    press(*d, GrownUpGate::kCancelPlace, 0.05);
+    run(*d, 1.0);
+    EXPECT_FALSE(scenes().hasEnded()) << "a child's key and taps do not quit";
+
+    backKey(*d);
+    press(*d, GrownUpGate::kHoldPlace, 3.0);
+    run(*d, 0.1);
+    EXPECT_TRUE(scenes().hasEnded()) << "the hold lets the back key through: the game quits";
+}
+
+TEST_F(DesktopHostTest, KioskLeavesTheBackKeyOfOtherScreensAlone) {
+    auto d = make(AdMode::Grant, true);
+    start<Level_Screen>(Route::ModeChooser);
+    run(*d, 1.0);
+    backKey(*d);
+    run(*d, 0.1);
+    EXPECT_FALSE(d->isShowingGate());
+    EXPECT_EQ(screenName(), "main_Screen");
 }
 
 }  // namespace

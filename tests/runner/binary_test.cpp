@@ -2,47 +2,19 @@
 // session checked through its trace, screenshot and dump.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
+#include "runner/binary_fixture.h"
 #include "sdl/sdl_fixture.h"
 
 namespace {
 
-const std::string kBinary = std::string(BT_BINARY_DIR) + "/app/bramble-tots";
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-class BinaryTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        if (!std::filesystem::exists(kBinary)) GTEST_SKIP() << "no game binary at " << kBinary;
-    }
-
-    // Runs the binary with `args` (and `env` in front); returns its exit code.
-    int runGame(const std::string& args, const std::string& env = "") {
-        const std::string cmd = env + " '" + kBinary + "' " + args + " >'" + dir.file("stdout") +
-                                "' 2>'" + dir.file("stderr") + "'";
-        const int status = std::system(cmd.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    std::string script(const std::string& text) {
-        std::ofstream(dir.file("s.script")) << text;
-        return "'" + dir.file("s.script") + "'";
-    }
-    std::string err() { return readFile(dir.file("stderr")); }
-
-    fixture::TempDir dir;
-};
+using fixture::BinaryTest;
+using fixture::readFile;
 
 TEST_F(BinaryTest, AMalformedScriptStopsBeforeAnythingRuns) {
     EXPECT_EQ(runGame("--headless --script " + script("at 0 tap 1 1\nat 1 jump\n") + " --trace '" +
@@ -66,6 +38,27 @@ TEST_F(BinaryTest, NoDisplaySaysSoInOneLine) {
     EXPECT_EQ(e.rfind("bramble-tots: no display available (", 0), 0u) << e;
     EXPECT_NE(e.find("); use --headless --script FILE\n"), std::string::npos) << e;
     EXPECT_EQ(std::count(e.begin(), e.end(), '\n'), 1);
+}
+
+TEST_F(BinaryTest, VersionIsOneLineOnStandardOutput) {
+    EXPECT_EQ(runGame("--version --bogus"), 0);
+    const std::string out = readFile(dir.file("stdout"));
+    EXPECT_TRUE(std::regex_match(out, std::regex("bramble-tots [0-9]+\\.[0-9]+(\\.[0-9]+)?\n")))
+        << out;
+    EXPECT_EQ(err(), "");
+}
+
+// A wrong assets folder is said once, before any picture is looked for.
+TEST_F(BinaryTest, AMissingAssetsFolderIsOneLineAndExitTwo) {
+    std::ofstream(dir.file("a-file")) << "not a folder";
+    for (const std::string& assets : {std::string("/nonexistent"), dir.file("a-file")}) {
+        EXPECT_EQ(runGame("--headless --script " + script("at 1 shot s.png\n") + " --assets '" +
+                          assets + "' --trace '" + dir.file("t.jsonl") + "'"),
+                  2)
+            << assets;
+        EXPECT_EQ(err(), "bramble-tots: no assets folder at " + assets + "\n");
+        EXPECT_FALSE(std::filesystem::exists(dir.file("t.jsonl")));
+    }
 }
 
 TEST_F(BinaryTest, ATinyHeadlessSessionLeavesTraceShotAndDump) {

@@ -147,16 +147,41 @@ TEST_F(Translator, FingersAreTouchesOfTheirOwn) {
     EXPECT_EQ(tr.fingersDown(), 1u);
 }
 
-TEST_F(Translator, AnyKeyReleasedIsAKeyRelease) {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.keysym.sym = SDLK_a;
-    EXPECT_TRUE(feed(e).empty());
-    e.type = SDL_KEYUP;
-    auto ev = feed(e);
-    ASSERT_EQ(ev.size(), 1u);
-    ASSERT_TRUE(std::holds_alternative<KeyReleasedEvent>(ev[0]));
-    EXPECT_EQ(std::get<KeyReleasedEvent>(ev[0]).keyCode, SDLK_a);
+TEST_F(Translator, OnlyTheKeysThatMeanBackAreKeyReleases) {
+    struct Case {
+        SDL_Keycode key;
+        bool back;
+    };
+    const Case cases[] = {{SDLK_ESCAPE, true},  {SDLK_BACKSPACE, true}, {SDLK_AC_BACK, true},
+                          {SDLK_a, false},      {SDLK_F11, false},      {SDLK_SPACE, false},
+                          {SDLK_RETURN, false}, {SDLK_m, false},        {SDLK_q, false}};
+    for (const Case& c : cases) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = c.key;
+        EXPECT_TRUE(feed(e).empty()) << SDL_GetKeyName(c.key);
+        e.type = SDL_KEYUP;
+        auto ev = feed(e);
+        ASSERT_EQ(ev.size(), c.back ? 1u : 0u) << SDL_GetKeyName(c.key);
+        if (c.back) {
+            EXPECT_EQ(std::get<KeyReleasedEvent>(ev[0]).keyCode, c.key);
+        }
+    }
+}
+
+TEST(ViewMapping, ALetterboxKeepsTheDesignShapeCentred) {
+    // 1024 × 600: the design area is 450 × 600, with bars of 287 points left and right.
+    ViewMapping m{1024, 600, {768, 1024}, true};
+    const Vec2 centre = m.toDesign(512, 300);
+    EXPECT_NEAR(centre.x, 384, 1e-3);
+    EXPECT_NEAR(centre.y, 512, 1e-3);
+    const Vec2 corner = m.toDesign(287, 0);
+    EXPECT_NEAR(corner.x, 0, 1e-3);
+    EXPECT_NEAR(corner.y, 1024, 1e-3);
+    const Vec2 back = m.toWindow({768, 0});
+    EXPECT_NEAR(back.x, 737, 1e-3);
+    EXPECT_NEAR(back.y, 600, 1e-3);
+    EXPECT_LT(m.toDesign(100, 300).x, 0);  // a bar is outside the design area
 }
 
 TEST_F(Translator, FollowsTheWindowWhenItIsResized) {

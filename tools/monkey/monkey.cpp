@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/game_application.h"
+#include "app/game_constants.h"
 #include "app/host_bridge.h"
 #include "app/shared_state.h"
 #include "engine/engine.h"
@@ -159,6 +160,12 @@ class Monkey {
         for (int i = 0; i < frames; ++i) {
             harness_->frames(1);
             host_->update(1.0 / 60.0);
+            if (host_->isShowingGate()) {
+                // A web page waits behind the host's grown-up gate, which a child cannot pass:
+                // a grown-up sends it away with the back key at once.
+                journal_.add("a grown-up closes the gate");
+                (void)host_->takeInput(engine::KeyReleasedEvent{});
+            }
             readTrace();
             if (harness_->engine().sceneManager().hasEnded()) restartAfterQuit();
         }
@@ -174,7 +181,7 @@ class Monkey {
                 if (journal_.screen == "main_Screen") mainScreenDue_ = harness_->now() + 1.0;
             }
             if (e.ev == "sound" || e.ev == "scene" || e.ev == "host" || e.ev == "link" ||
-                e.ev == "store" || e.ev == "stop_sounds") {
+                e.ev == "gate" || e.ev == "store" || e.ev == "stop_sounds") {
                 lastAnswer_ = harness_->now();
             }
         }
@@ -352,7 +359,7 @@ class Monkey {
         for (int mode = 1; mode <= 5; ++mode) {
             tapPicture("paly button.png");
             settle(150);
-            if (mode == 2 || mode == 4) {
+            if (isLockedMode(mode)) {
                 tapPicture(numbered("level_%d.png", mode));  // a locked mode asks the host
                 harness_->engine().store().setBool(host_bridge::kAllowApplovin, true);
                 settle(10);

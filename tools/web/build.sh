@@ -10,7 +10,9 @@ deps="$(tools/web/build_deps.sh)"
 build="$root/build-web"
 site="$build/site"
 
-if [[ ! -f "$build/build.ninja" ]]; then
+# Configured again when the libraries' folder moved (new source versions, a new script).
+if [[ ! -f "$build/build.ninja" ]] ||
+   ! grep -qxF "BT_WEB_DEPS:PATH=$deps" "$build/CMakeCache.txt" 2>/dev/null; then
   emcmake cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBT_WEB_DEPS="$deps" >&2
 fi
 cmake --build "$build" -j"${BT_JOBS:-8}" --target bramble-tots >&2

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libraries of the browser build (SDL2, SDL2_image with its own stb_image, SDL2_mixer
-# with its own dr_mp3, FreeType, SDL2_ttf against that FreeType, pugixml) with Emscripten from
-# Debian's source packages, and prints the folder they are installed in.
+# with its own dr_mp3, FreeType, SDL2_ttf against that FreeType, pugixml, and zlib and libpng for
+# the engine's own PNG decoder) with Emscripten from Debian's source packages, and prints the
+# folder they are installed in.
 #
 # The sources come from the machine's own apt sources, turned into deb-src lines at run time
 # inside a private APT_CONFIG: nothing under /etc changes. The result is cached under
@@ -9,7 +10,7 @@
 # script, so a second run only checks the versions.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-sources=(libsdl2 libsdl2-image libsdl2-mixer freetype libsdl2-ttf pugixml)
+sources=(libsdl2 libsdl2-image libsdl2-mixer freetype libsdl2-ttf pugixml zlib libpng1.6)
 cache="${BT_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/bramble-tots/web-deps}"
 jobs="${BT_JOBS:-8}"
 # Debian's emcc needs Debian's node modules when the machine's node is another one.
@@ -66,9 +67,20 @@ work="$cache/work-$key"
 rm -rf "$work" "$prefix"
 mkdir -p "$work"
 cd "$work"
+built=""
 for s in "${sources[@]}"; do
-  v=$(echo "$versions" | tr ' ' '\n' | sed -n "s/^$s=//p")
-  apt-get source -qq "$s=$v" >&2
+  # A mirror may list a security update whose files it does not hold yet: then the newest
+  # version it does hold is built (and named in .done).
+  got=""
+  for v in $(apt-cache showsrc "$s" | sed -n 's/^Version: //p' | sort -Vru); do
+    if apt-get source -qq "$s=$v" >&2; then
+      got="$v"
+      break
+    fi
+    log "the server has no files of $s $v; trying an older version"
+  done
+  [[ -n "$got" ]] || { log "no version of '$s' could be fetched"; exit 1; }
+  built+="$s=$got "
 done
 
 # [SECTION] Building
@@ -86,9 +98,22 @@ build() {  # build DIR [cmake options]
 }
 src() { find "$work" -maxdepth 1 -mindepth 1 -type d -name "$1" | head -1; }
 
+# The engine decodes its pictures with libpng, on the desktop and here alike.
+# zlib's own CMake file wants a Windows resource the Debian source leaves out: its configure
+# script builds the static library alone.
+zlib_dir="$(src 'zlib-*')"
+log "building $(basename "$zlib_dir")"
+(cd "$zlib_dir" && emconfigure ./configure --static --prefix="$prefix" &&
+  emmake make -j"$jobs" libz.a && emmake make install) >"$zlib_dir/build-web.log" 2>&1 ||
+  { tail -40 "$zlib_dir/build-web.log" >&2; exit 1; }
+build "$(src 'libpng1.6-*')" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
+  -DPNG_TOOLS=OFF -DSKIP_INSTALL_PROGRAMS=ON -DZLIB_ROOT="$prefix" \
+  -DZLIB_INCLUDE_DIR="$prefix/include" -DZLIB_LIBRARY="$prefix/lib/libz.a"
 build "$(src 'libsdl2-2*')" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=ON
 build "$(src 'pugixml-*')" -DPUGIXML_BUILD_TESTS=OFF
-build "$(src 'freetype-*')" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
+# Against the zlib above: FreeType's own copy of it would clash with it at the link.
+build "$(src 'freetype-*')" -DFT_REQUIRE_ZLIB=ON -DZLIB_INCLUDE_DIR="$prefix/include" \
+  -DZLIB_LIBRARY="$prefix/lib/libz.a" -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
   -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
 build "$(src 'libsdl2-image-*')" -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_VENDORED=OFF \
   -DSDL2IMAGE_BACKEND_STB=ON -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_JXL=OFF -DSDL2IMAGE_TIF=OFF \
@@ -101,6 +126,6 @@ build "$(src 'libsdl2-ttf-*')" -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_VENDORED=OFF \
   -DSDL2TTF_HARFBUZZ=OFF -DFREETYPE_INCLUDE_DIRS="$prefix/include/freetype2" \
   -DFREETYPE_LIBRARY="$prefix/lib/libfreetype.a"
 
-echo "$versions" >"$prefix/.done"
+echo "$built" >"$prefix/.done"
 rm -rf "$work"
 echo "$prefix"

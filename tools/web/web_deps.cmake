@@ -17,5 +17,8 @@ endfunction()
 bt_web_library(PkgConfig::SDL2 libSDL2.a)
 bt_web_library(PkgConfig::SDL2_IMAGE libSDL2_image.a PkgConfig::SDL2)
 bt_web_library(PkgConfig::SDL2_MIXER libSDL2_mixer.a PkgConfig::SDL2)
-bt_web_library(PkgConfig::SDL2_TTF libSDL2_ttf.a "${BT_WEB_DEPS}/lib/libfreetype.a" PkgConfig::SDL2)
+bt_web_library(PkgConfig::SDL2_TTF libSDL2_ttf.a "${BT_WEB_DEPS}/lib/libfreetype.a"
+  "${BT_WEB_DEPS}/lib/libz.a" PkgConfig::SDL2)
 bt_web_library(pugixml::pugixml libpugixml.a)
+# The engine's PNG decoder: the same libpng as on the desktop, over zlib.
+bt_web_library(PkgConfig::LIBPNG libpng16.a "${BT_WEB_DEPS}/lib/libz.a")

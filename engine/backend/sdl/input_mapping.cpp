@@ -4,20 +4,40 @@
 
 namespace engine::sdl {
 
+namespace {
+
+// The design area in window points: x, y of its top-left corner and its scale on each axis.
+struct Place {
+    float x, y, sx, sy;
+};
+
+Place placeOf(const ViewMapping& m) {
+    const float w = static_cast<float>(std::max(1, m.windowWidth));
+    const float h = static_cast<float>(std::max(1, m.windowHeight));
+    if (!m.letterbox) return {0, 0, w / m.design.width, h / m.design.height};
+    const float s = std::min(w / m.design.width, h / m.design.height);
+    return {(w - m.design.width * s) / 2, (h - m.design.height * s) / 2, s, s};
+}
+
+}  // namespace
+
 Vec2 ViewMapping::toDesign(float windowX, float windowY) const {
-    const float w = static_cast<float>(std::max(1, windowWidth));
-    const float h = static_cast<float>(std::max(1, windowHeight));
-    return {windowX * design.width / w, (h - windowY) * design.height / h};
+    const Place p = placeOf(*this);
+    return {(windowX - p.x) / p.sx, design.height - (windowY - p.y) / p.sy};
 }
 
 Vec2 ViewMapping::fractionToDesign(float fx, float fy) const {
-    return {fx * design.width, (1.0f - fy) * design.height};
+    return toDesign(fx * static_cast<float>(std::max(1, windowWidth)),
+                    fy * static_cast<float>(std::max(1, windowHeight)));
 }
 
-Vec2 ViewMapping::toWindow(Vec2 p) const {
-    const float w = static_cast<float>(std::max(1, windowWidth));
-    const float h = static_cast<float>(std::max(1, windowHeight));
-    return {p.x * w / design.width, h - p.y * h / design.height};
+Vec2 ViewMapping::toWindow(Vec2 d) const {
+    const Place p = placeOf(*this);
+    return {p.x + d.x * p.sx, p.y + (design.height - d.y) * p.sy};
+}
+
+bool isBackKey(SDL_Keycode key) {
+    return key == SDLK_ESCAPE || key == SDLK_BACKSPACE || key == SDLK_AC_BACK;
 }
 
 void InputTranslator::cancelAll(std::vector<InputEvent>& out) {
@@ -80,7 +100,8 @@ void InputTranslator::translate(const SDL_Event& e, std::vector<InputEvent>& out
             break;
         }
         case SDL_KEYUP:
-            if (!e.key.repeat) out.push_back(KeyReleasedEvent{static_cast<int>(e.key.keysym.sym)});
+            if (!e.key.repeat && isBackKey(e.key.keysym.sym))
+                out.push_back(KeyReleasedEvent{static_cast<int>(e.key.keysym.sym)});
             break;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {

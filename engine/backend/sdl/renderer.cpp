@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 
+#include "engine/file_writer.h"
 #include "engine/label.h"
 #include "engine/particle_system.h"
 #include "engine/sdl/fonts.h"
@@ -42,12 +44,112 @@ struct QuadMap {
 
 }  // namespace
 
+// [SECTION] Recorded frame
+
+// One drawing operation of a frame, with what it covers and what it looks like.
+struct SdlRenderer::Item {
+    enum class Op : std::uint8_t { Blit, Copy, CopyEx, Geometry, Fill };
+    Op op = Op::Fill;
+    SDL_Surface* surface = nullptr;  // Blit: the picture, scaled on use to `rect`'s size
+    SDL_Texture* texture = nullptr;  // Copy, CopyEx, Geometry (null: untextured)
+    SDL_Rect rect{};                 // Blit, Fill: output pixels
+    SDL_FRect dst{};                 // Copy, CopyEx
+    double angle = 0;                // CopyEx, degrees clockwise
+    SDL_RendererFlip flip = SDL_FLIP_NONE;
+    SDL_Color color{255, 255, 255, 255};
+    SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+    int firstVertex = 0, vertexCount = 0, firstIndex = 0, indexCount = 0;  // Geometry
+    SDL_Rect bounds{};       // every output pixel it may touch
+    std::uint64_t hash = 0;  // equal for two items that draw the same pixels
+
+    // A clip rectangle cuts a plain copy or a fill exactly; SDL resamples the others anew.
+    bool exactUnderClip() const { return op == Op::Blit || op == Op::Fill; }
+};
+
+namespace {
+
+struct Hasher {
+    std::uint64_t h = 1469598103934665603ull;
+    void bytes(const void* p, std::size_t n) {
+        const auto* b = static_cast<const unsigned char*>(p);
+        for (std::size_t i = 0; i < n; ++i) {
+            h ^= b[i];
+            h *= 1099511628211ull;
+        }
+    }
+    template <typename T>
+    void add(const T& v) {
+        bytes(&v, sizeof v);
+    }
+};
+
+std::uint64_t hashOf(const void* surface, const void* texture, int op, const SDL_Rect& rect,
+                     const SDL_FRect& dst, double angle, int flip, SDL_Color color, int blend) {
+    Hasher k;
+    k.add(surface);
+    k.add(texture);
+    k.add(op);
+    k.add(rect.x), k.add(rect.y), k.add(rect.w), k.add(rect.h);
+    k.add(dst.x), k.add(dst.y), k.add(dst.w), k.add(dst.h);
+    k.add(angle);
+    k.add(flip);
+    k.add(color.r), k.add(color.g), k.add(color.b), k.add(color.a);
+    k.add(blend);
+    return k.h;
+}
+
+SDL_Rect boundsOf(float minX, float minY, float maxX, float maxY, int margin) {
+    const int x0 = static_cast<int>(std::floor(minX)) - margin;
+    const int y0 = static_cast<int>(std::floor(minY)) - margin;
+    const int x1 = static_cast<int>(std::ceil(maxX)) + margin;
+    const int y1 = static_cast<int>(std::ceil(maxY)) + margin;
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+bool contains(const SDL_Rect& outer, const SDL_Rect& inner) {
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
+           inner.y + inner.h <= outer.y + outer.h;
+}
+
+long long area(const SDL_Rect& r) {
+    return static_cast<long long>(r.w) * r.h;
+}
+
+SDL_Rect unite(const SDL_Rect& a, const SDL_Rect& b) {
+    SDL_Rect u;
+    SDL_UnionRect(&a, &b, &u);
+    return u;
+}
+
+// Rectangles that overlap, or whose union wastes little, become one.
+void mergeRects(std::vector<SDL_Rect>& rects) {
+    constexpr long long kWaste = 64 * 64;
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (std::size_t i = 0; i < rects.size() && !merged; ++i)
+            for (std::size_t j = i + 1; j < rects.size(); ++j) {
+                const SDL_Rect u = unite(rects[i], rects[j]);
+                if (SDL_HasIntersection(&rects[i], &rects[j]) ||
+                    area(u) - area(rects[i]) - area(rects[j]) <= kWaste) {
+                    rects[i] = u;
+                    rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
+                    merged = true;
+                    break;
+                }
+            }
+    }
+}
+
+}  // namespace
+
 // [SECTION] Renderer
 
-SdlRenderer::SdlRenderer(SDL_Renderer* renderer, FontLibrary* fonts, Size design)
+SdlRenderer::SdlRenderer(SDL_Renderer* renderer, FontLibrary* fonts, Size design,
+                         SDL_Surface* target)
     : renderer_(renderer),
       fonts_(fonts),
       design_(design),
+      target_(target),
       path_(isSoftware(renderer) ? Path::PerQuadCopy : Path::BatchedGeometry) {
     updateOutput();
 }
@@ -55,42 +157,277 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, FontLibrary* fonts, Size design
 SdlRenderer::~SdlRenderer() {
     for (auto& [key, entry] : pictures_)
         if (entry.texture) SDL_DestroyTexture(entry.texture);
-    for (auto& [key, entry] : texts_)
+    for (auto& [key, entry] : texts_) {
         if (entry.texture) SDL_DestroyTexture(entry.texture);
+        if (entry.surface) SDL_FreeSurface(entry.surface);
+    }
+    for (auto& [key, entry] : scaled_) SDL_FreeSurface(entry.surface);
     if (placeholder_) SDL_DestroyTexture(placeholder_);
+}
+
+std::size_t SdlRenderer::texturesHeld() const {
+    std::size_t n = scaled_.size();
+    for (const auto& [key, entry] : pictures_) n += entry.texture != nullptr;
+    for (const auto& [key, entry] : texts_) n += entry.texture != nullptr;
+    return n;
 }
 
 void SdlRenderer::updateOutput() {
     int w = 0, h = 0;
-    if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) {
+    if (target_) {
+        w = target_->w;
+        h = target_->h;
+    } else if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) {
         w = static_cast<int>(design_.width);
         h = static_cast<int>(design_.height);
     }
-    sx_ = static_cast<float>(w) / design_.width;
-    sy_ = static_cast<float>(h) / design_.height;
+    SDL_Rect view{0, 0, w, h};
+    if (fit_ == Fit::Letterbox) {
+        const float s =
+            std::min(static_cast<float>(w) / design_.width, static_cast<float>(h) / design_.height);
+        view.w = std::max(1, static_cast<int>(std::lround(design_.width * s)));
+        view.h = std::max(1, static_cast<int>(std::lround(design_.height * s)));
+        view.x = (w - view.w) / 2;
+        view.y = (h - view.h) / 2;
+    }
+    const SDL_Rect output{0, 0, w, h};
+    if (!SDL_RectEquals(&output, &output_) || !SDL_RectEquals(&view, &viewport_)) whole_ = true;
+    output_ = output;
+    viewport_ = view;
+    sx_ = static_cast<float>(view.w) / design_.width;
+    sy_ = static_cast<float>(view.h) / design_.height;
+    ox_ = static_cast<float>(view.x);
+    oy_ = static_cast<float>(view.y);
 }
 
 void SdlRenderer::beginFrame() {
+    if (depth_++ > 0) return;  // inside a frame already begun by the caller
     updateOutput();
     ++frame_;
     quads_ = geometryQuads_ = opaqueCopies_ = 0;
+    items_.clear();
     vertices_.clear();
     indices_.clear();
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(renderer_, clear_.r, clear_.g, clear_.b, clear_.a);
-    SDL_RenderClear(renderer_);
 }
 
 void SdlRenderer::endFrame() {
-    flush();
-    if (texts_.size() > kTextCacheSoftLimit) {
-        for (auto it = texts_.begin(); it != texts_.end();) {
-            if (frame_ - it->second.lastFrame > kTextIdleFrames) {
-                if (it->second.texture) SDL_DestroyTexture(it->second.texture);
-                it = texts_.erase(it);
-            } else {
-                ++it;
+    if (depth_ > 1) {
+        --depth_;
+        return;
+    }
+    depth_ = 0;
+    computeDamage();
+    for (const SDL_Rect& r : damage_) replay(&r);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    if (target_) SDL_SetClipRect(target_, nullptr);
+    SDL_RenderFlush(renderer_);
+    previous_.clear();
+    previous_.reserve(items_.size());
+    for (const Item& item : items_) previous_.push_back({item.hash, item.bounds});
+    trimCaches();
+}
+
+void SdlRenderer::computeDamage() {
+    damage_.clear();
+    if (!incremental_ || whole_ || !target_) {
+        // A GPU's back buffer is not kept between frames: anything changed means all of it.
+        bool changed = !incremental_ || whole_ || previous_.size() != items_.size();
+        for (std::size_t i = 0; i < items_.size() && !changed; ++i)
+            changed = items_[i].hash != previous_[i].hash ||
+                      !SDL_RectEquals(&items_[i].bounds, &previous_[i].bounds);
+        if (changed) damage_.push_back(output_);
+        whole_ = false;
+        return;
+    }
+    std::vector<SDL_Rect> rects;
+    auto add = [&](const SDL_Rect& r) {
+        SDL_Rect clipped;
+        if (SDL_IntersectRect(&r, &output_, &clipped)) rects.push_back(clipped);
+    };
+    const std::size_t n0 = previous_.size(), n1 = items_.size();
+    auto same = [&](std::size_t i, std::size_t j) {
+        return previous_[i].hash == items_[j].hash &&
+               SDL_RectEquals(&previous_[i].bounds, &items_[j].bounds);
+    };
+    if (n0 == n1) {
+        for (std::size_t i = 0; i < n1; ++i)
+            if (!same(i, i)) {
+                add(previous_[i].bounds);
+                add(items_[i].bounds);
             }
+    } else {
+        // Something came or went: what lies between the common start and the common end.
+        std::size_t head = 0;
+        while (head < n0 && head < n1 && same(head, head)) ++head;
+        std::size_t tail = 0;
+        while (tail < n0 - head && tail < n1 - head && same(n0 - 1 - tail, n1 - 1 - tail)) ++tail;
+        for (std::size_t i = head; i < n0 - tail; ++i) add(previous_[i].bounds);
+        for (std::size_t i = head; i < n1 - tail; ++i) add(items_[i].bounds);
+    }
+    if (rects.empty()) return;
+    mergeRects(rects);
+    // A rectangle that cuts an item SDL would resample takes the item whole.
+    for (bool grown = true; grown;) {
+        grown = false;
+        for (SDL_Rect& r : rects)
+            for (const Item& item : items_)
+                if (!item.exactUnderClip() && SDL_HasIntersection(&r, &item.bounds) &&
+                    !contains(r, item.bounds)) {
+                    r = unite(r, item.bounds);
+                    grown = true;
+                }
+        if (grown) mergeRects(rects);
+    }
+    long long total = 0;
+    for (SDL_Rect& r : rects) {
+        SDL_Rect clipped{};
+        SDL_IntersectRect(&r, &output_, &clipped);
+        r = clipped;
+        total += area(r);
+    }
+    constexpr std::size_t kMaxRects = 16;
+    if (rects.size() > kMaxRects || total * 10 > area(output_) * 6) {
+        damage_.push_back(output_);
+        return;
+    }
+    damage_ = std::move(rects);
+}
+
+void SdlRenderer::replay(const SDL_Rect* clip) {
+    SDL_RenderSetClipRect(renderer_, clip);
+    // An opaque picture over the whole rectangle (a screen's background) paints every pixel:
+    // no need to clear under it.
+    const Item* first = nullptr;
+    for (const Item& item : items_)
+        if (!clip || SDL_HasIntersection(clip, &item.bounds)) {
+            first = &item;
+            break;
+        }
+    const bool covered = clip && first && first->op == Item::Op::Blit &&
+                         first->blend == SDL_BLENDMODE_NONE && first->color.r == 255 &&
+                         first->color.g == 255 && first->color.b == 255 &&
+                         contains(first->rect, *clip);
+    if (!covered) {
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer_, clear_.r, clear_.g, clear_.b, clear_.a);
+        SDL_RenderFillRect(renderer_, clip);
+    }
+    for (const Item& item : items_)
+        if (!clip || SDL_HasIntersection(clip, &item.bounds)) execute(item, clip);
+}
+
+SDL_Surface* SdlRenderer::scaledCopy(SDL_Surface* source, int w, int h, Uint32 format) {
+    Hasher k;
+    k.add(static_cast<const void*>(source));
+    k.add(w);
+    k.add(h);
+    k.add(format);
+    auto it = scaled_.find(k.h);
+    if (it == scaled_.end()) {
+        SDL_Surface* copy = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, format);
+        if (!copy) return nullptr;
+        SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+        SDL_SetSurfaceColorMod(source, 255, 255, 255);
+        SDL_SetSurfaceAlphaMod(source, 255);
+        const int failed = (w == source->w && h == source->h)
+                               ? SDL_BlitSurface(source, nullptr, copy, nullptr)
+                               : SDL_BlitScaled(source, nullptr, copy, nullptr);
+        if (failed != 0) {
+            SDL_FreeSurface(copy);
+            return nullptr;
+        }
+        it = scaled_.emplace(k.h, Scaled{copy, frame_}).first;
+    }
+    it->second.lastFrame = frame_;
+    return it->second.surface;
+}
+
+void SdlRenderer::execute(const Item& item, const SDL_Rect* clip) {
+    switch (item.op) {
+        case Item::Op::Blit: {
+            // An opaque copy in the output's own pixel format is a plain copy of rows; a scaled
+            // one is scaled once, while it stays that size.
+            SDL_Surface* source = item.surface;
+            const bool convert = item.blend == SDL_BLENDMODE_NONE &&
+                                 source->format->format != target_->format->format;
+            if (convert || source->w != item.rect.w || source->h != item.rect.h)
+                source = scaledCopy(source, item.rect.w, item.rect.h,
+                                    convert ? target_->format->format : source->format->format);
+            if (!source) return;
+            SDL_RenderFlush(renderer_);  // what was queued before draws first
+            SDL_SetSurfaceBlendMode(source, item.blend);
+            SDL_SetSurfaceColorMod(source, item.color.r, item.color.g, item.color.b);
+            SDL_SetSurfaceAlphaMod(source, item.color.a);
+            SDL_SetClipRect(target_, clip);
+            SDL_Rect d = item.rect;
+            SDL_BlitSurface(source, nullptr, target_, &d);
+            break;
+        }
+        case Item::Op::Copy:
+        case Item::Op::CopyEx:
+            SDL_SetTextureColorMod(item.texture, item.color.r, item.color.g, item.color.b);
+            SDL_SetTextureAlphaMod(item.texture, item.color.a);
+            SDL_SetTextureBlendMode(item.texture, item.blend);
+            if (item.op == Item::Op::Copy)
+                SDL_RenderCopyF(renderer_, item.texture, nullptr, &item.dst);
+            else
+                SDL_RenderCopyExF(renderer_, item.texture, nullptr, &item.dst, item.angle, nullptr,
+                                  item.flip);
+            if (item.blend != SDL_BLENDMODE_BLEND)
+                SDL_SetTextureBlendMode(item.texture, SDL_BLENDMODE_BLEND);
+            break;
+        case Item::Op::Geometry:
+            if (item.texture) {
+                SDL_SetTextureBlendMode(item.texture, item.blend);
+                SDL_SetTextureColorMod(item.texture, 255, 255, 255);
+                SDL_SetTextureAlphaMod(item.texture, 255);
+            }
+            SDL_SetRenderDrawBlendMode(renderer_, item.blend);
+            SDL_RenderGeometry(renderer_, item.texture, vertices_.data() + item.firstVertex,
+                               item.vertexCount, indices_.data() + item.firstIndex,
+                               item.indexCount);
+            if (item.texture && item.blend != SDL_BLENDMODE_BLEND)
+                SDL_SetTextureBlendMode(item.texture, SDL_BLENDMODE_BLEND);
+            break;
+        case Item::Op::Fill:
+            SDL_SetRenderDrawBlendMode(renderer_, item.blend);
+            SDL_SetRenderDrawColor(renderer_, item.color.r, item.color.g, item.color.b,
+                                   item.color.a);
+            SDL_RenderFillRect(renderer_, &item.rect);
+            break;
+    }
+}
+
+void SdlRenderer::trimCaches() {
+    // Scaled copies live while they are drawn; pictures and texts not drawn for a while are let
+    // go (their files come back through the texture cache when a screen needs them again).
+    constexpr std::uint64_t kScaledIdleFrames = 30;
+    constexpr std::uint64_t kPictureIdleFrames = 600;
+    for (auto it = scaled_.begin(); it != scaled_.end();) {
+        if (frame_ - it->second.lastFrame > kScaledIdleFrames) {
+            SDL_FreeSurface(it->second.surface);
+            it = scaled_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = pictures_.begin(); it != pictures_.end();) {
+        if (frame_ - it->second.lastFrame > kPictureIdleFrames) {
+            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+            it = pictures_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    const std::uint64_t textIdle =
+        texts_.size() > kTextCacheSoftLimit ? kTextIdleFrames : kPictureIdleFrames;
+    for (auto it = texts_.begin(); it != texts_.end();) {
+        if (frame_ - it->second.lastFrame > textIdle) {
+            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+            if (it->second.surface) SDL_FreeSurface(it->second.surface);
+            it = texts_.erase(it);
+        } else {
+            ++it;
         }
     }
 }
@@ -140,71 +477,100 @@ bool isOpaque(SDL_Surface* s) {
 
 }  // namespace
 
-SDL_Texture* SdlRenderer::textureFor(const Texture& texture) {
+SdlRenderer::CachedPicture& SdlRenderer::pictureFor(const Texture& texture) {
     const void* key = texture.image.get();
-    if (!key || texture.placeholder) {
-        lastOpaque_ = false;
-        return placeholderTexture();
-    }
-    if (key == lastImage_) return lastTexture_;
     auto it = pictures_.find(key);
     if (it == pictures_.end()) {
         CachedPicture entry;
         entry.image = texture.image;
-        auto* surface = static_cast<SDL_Surface*>(entry.image.get());
-        entry.texture = SDL_CreateTextureFromSurface(renderer_, surface);
-        if (entry.texture) SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
-        entry.opaque = entry.texture && isOpaque(surface);
         it = pictures_.emplace(key, std::move(entry)).first;
     }
-    lastImage_ = key;
-    lastTexture_ = it->second.texture ? it->second.texture : placeholderTexture();
-    lastOpaque_ = it->second.texture && it->second.opaque;
-    return lastTexture_;
-}
-
-void SdlRenderer::flush() {
-    if (indices_.empty()) return;
-    SDL_SetRenderDrawBlendMode(renderer_, batchBlend_);
-    if (batchTexture_) {
-        SDL_SetTextureBlendMode(batchTexture_, batchBlend_);
-        SDL_SetTextureColorMod(batchTexture_, 255, 255, 255);
-        SDL_SetTextureAlphaMod(batchTexture_, 255);
+    CachedPicture& entry = it->second;
+    if (!entry.opaqueKnown) {
+        entry.opaque = isOpaque(static_cast<SDL_Surface*>(entry.image.get()));
+        entry.opaqueKnown = true;
     }
-    SDL_RenderGeometry(renderer_, batchTexture_, vertices_.data(),
-                       static_cast<int>(vertices_.size()), indices_.data(),
-                       static_cast<int>(indices_.size()));
-    if (batchTexture_ && batchBlend_ != SDL_BLENDMODE_BLEND)
-        SDL_SetTextureBlendMode(batchTexture_, SDL_BLENDMODE_BLEND);
-    vertices_.clear();
-    indices_.clear();
+    entry.lastFrame = frame_;
+    return entry;
 }
 
-void SdlRenderer::addGeometryQuad(SDL_Texture* texture, const SDL_FPoint corners[4],
-                                  SDL_Color color, SDL_BlendMode blend) {
-    if (!indices_.empty() && (texture != batchTexture_ || blend != batchBlend_)) flush();
-    batchTexture_ = texture;
-    batchBlend_ = blend;
+SDL_Texture* SdlRenderer::textureOf(CachedPicture& entry) {
+    if (!entry.texture) {
+        entry.texture =
+            SDL_CreateTextureFromSurface(renderer_, static_cast<SDL_Surface*>(entry.image.get()));
+        if (entry.texture) SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
+    }
+    return entry.texture ? entry.texture : placeholderTexture();
+}
+
+SDL_Texture* SdlRenderer::textureOf(CachedText& entry) {
+    if (!entry.texture && entry.surface) {
+        entry.texture = SDL_CreateTextureFromSurface(renderer_, entry.surface);
+        if (entry.texture) SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
+        if (!target_) {  // a GPU keeps the text as its texture only
+            SDL_FreeSurface(entry.surface);
+            entry.surface = nullptr;
+        }
+    }
+    return entry.texture;
+}
+
+void SdlRenderer::pushItem(Item item) {
+    SDL_Rect visible;
+    if (!SDL_IntersectRect(&item.bounds, &output_, &visible)) return;  // nothing on screen
+    items_.push_back(item);
+}
+
+void SdlRenderer::addGeometry(SDL_Texture* texture, const SDL_FPoint* corners, int quads,
+                              const SDL_Color* colors, SDL_BlendMode blend) {
     static constexpr SDL_FPoint uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    const int base = static_cast<int>(vertices_.size());
-    for (int i = 0; i < 4; ++i) vertices_.push_back(SDL_Vertex{corners[i], color, uv[i]});
-    for (int i : {0, 1, 2, 0, 2, 3}) indices_.push_back(base + i);
-    ++geometryQuads_;
+    Item item;
+    item.op = Item::Op::Geometry;
+    item.texture = texture;
+    item.blend = blend;
+    item.firstVertex = static_cast<int>(vertices_.size());
+    item.firstIndex = static_cast<int>(indices_.size());
+    float minX = std::numeric_limits<float>::max(), minY = minX;
+    float maxX = std::numeric_limits<float>::lowest(), maxY = maxX;
+    Hasher k;
+    k.add(static_cast<const void*>(texture));
+    k.add(static_cast<int>(blend));
+    for (int q = 0; q < quads; ++q) {
+        const int base = static_cast<int>(vertices_.size()) - item.firstVertex;
+        for (int i = 0; i < 4; ++i) {
+            const SDL_FPoint p = corners[q * 4 + i];
+            vertices_.push_back(SDL_Vertex{p, colors[q], uv[i]});
+            minX = std::min(minX, p.x);
+            minY = std::min(minY, p.y);
+            maxX = std::max(maxX, p.x);
+            maxY = std::max(maxY, p.y);
+            k.add(p.x), k.add(p.y);
+        }
+        k.add(colors[q].r), k.add(colors[q].g), k.add(colors[q].b), k.add(colors[q].a);
+        for (int i : {0, 1, 2, 0, 2, 3}) indices_.push_back(base + i);
+        ++geometryQuads_;
+    }
+    item.vertexCount = static_cast<int>(vertices_.size()) - item.firstVertex;
+    item.indexCount = static_cast<int>(indices_.size()) - item.firstIndex;
+    if (item.vertexCount == 0) return;
+    item.bounds = boundsOf(minX, minY, maxX, maxY, 1);
+    item.hash = k.h;
+    pushItem(item);
 }
 
-void SdlRenderer::drawQuad(SDL_Texture* texture, float w, float h, const AffineTransform& world,
-                           SDL_Color color, SDL_BlendMode blend) {
-    if (!texture || w <= 0 || h <= 0 || color.a == 0) return;
-    ++quads_;
-    // Image pixel (x, y), y down, is content point (x, h − y); then world, then the window
-    // (y flipped, each axis stretched on its own).
+void SdlRenderer::addQuad(SDL_Surface* source, CachedPicture* picture, CachedText* text, float w,
+                          float h, const AffineTransform& world, SDL_Color color,
+                          SDL_BlendMode blend) {
+    if (w <= 0 || h <= 0 || color.a == 0) return;
+    // Image pixel (x, y), y down, is content point (x, h − y); then world, then the output
+    // (y flipped, each axis scaled on its own, the design area's corner added).
     const float dh = design_.height;
     const QuadMap m{sx_ * world.a,
                     -sx_ * world.c,
                     -sy_ * world.b,
                     sy_ * world.d,
-                    sx_ * (world.c * h + world.tx),
-                    sy_ * (dh - world.d * h - world.ty)};
+                    ox_ + sx_ * (world.c * h + world.tx),
+                    oy_ + sy_ * (dh - world.d * h - world.ty)};
     if (!std::isfinite(m.l00 + m.l01 + m.l10 + m.l11 + m.ox + m.oy)) return;
 
     const float col1 = std::hypot(m.l00, m.l10);
@@ -212,45 +578,86 @@ void SdlRenderer::drawQuad(SDL_Texture* texture, float w, float h, const AffineT
     if (col1 * w < 1e-3f || col2 * h < 1e-3f) return;  // collapsed to a line or a point
     const float dot = m.l00 * m.l01 + m.l10 * m.l11;
     const bool shear = std::fabs(dot) > 1e-4f * col1 * col2;
+    auto texture = [&]() -> SDL_Texture* {
+        if (picture) return textureOf(*picture);
+        if (text) return textureOf(*text);
+        return placeholderTexture();
+    };
+    ++quads_;
 
     if (path_ == Path::PerQuadCopy && !shear) {
-        flush();
         const float theta = std::atan2(m.l10, m.l00);
         const float cs = std::cos(theta), sn = std::sin(theta);
         const float ey = -sn * m.l01 + cs * m.l11;  // negative: the picture is mirrored vertically
         const float dw = w * col1, dhgt = h * std::fabs(ey);
         const SDL_FPoint c = m.at(w / 2, h / 2);
-        const SDL_FRect dst{c.x - dw / 2, c.y - dhgt / 2, dw, dhgt};
-        SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
-        SDL_SetTextureAlphaMod(texture, color.a);
-        SDL_SetTextureBlendMode(texture, blend);
-        double degrees = static_cast<double>(theta) * 180.0 / kPi;
-        const SDL_RendererFlip flip = ey < 0 ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE;
-        const bool plain = std::fabs(degrees) < 1e-4 && flip == SDL_FLIP_NONE;
+        Item item;
+        item.dst = SDL_FRect{c.x - dw / 2, c.y - dhgt / 2, dw, dhgt};
+        item.angle = static_cast<double>(theta) * 180.0 / kPi;
+        item.flip = ey < 0 ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE;
+        item.color = color;
+        item.blend = blend;
+        const bool plain = std::fabs(item.angle) < 1e-4 && item.flip == SDL_FLIP_NONE;
         // A rotated copy has transparent corners of its own: it must blend.
-        if (!plain && blend == SDL_BLENDMODE_NONE)
-            SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-        if (plain && blend == SDL_BLENDMODE_NONE) ++opaqueCopies_;
-        if (plain)
-            SDL_RenderCopyF(renderer_, texture, nullptr, &dst);
-        else
-            SDL_RenderCopyExF(renderer_, texture, nullptr, &dst, degrees, nullptr, flip);
-        if (blend != SDL_BLENDMODE_BLEND) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+        if (!plain && blend == SDL_BLENDMODE_NONE) item.blend = SDL_BLENDMODE_BLEND;
+        if (plain && item.blend == SDL_BLENDMODE_NONE) ++opaqueCopies_;
+        // Whole pixels as SDL's software renderer takes them from a float rectangle (cut
+        // toward zero), so a blit lands where a copy through the renderer would.
+        const SDL_Rect rect{static_cast<int>(item.dst.x), static_cast<int>(item.dst.y),
+                            static_cast<int>(dw), static_cast<int>(dhgt)};
+        // A copy scaled far past the output would cost more to keep than to resample.
+        const bool fits = area(rect) <= 4 * std::max(area(output_), 1LL);
+        if (plain && target_ && source && fits) {
+            if (rect.w <= 0 || rect.h <= 0) return;
+            item.op = Item::Op::Blit;
+            item.surface = source;
+            item.rect = rect;
+            item.bounds = rect;
+        } else {
+            item.op = plain ? Item::Op::Copy : Item::Op::CopyEx;
+            item.texture = texture();
+            if (!item.texture) return;
+            if (plain) {
+                item.bounds =
+                    boundsOf(item.dst.x, item.dst.y, item.dst.x + dw, item.dst.y + dhgt, 1);
+            } else {
+                const SDL_FPoint p[4] = {m.at(0, 0), m.at(w, 0), m.at(w, h), m.at(0, h)};
+                item.bounds = boundsOf(std::min({p[0].x, p[1].x, p[2].x, p[3].x}),
+                                       std::min({p[0].y, p[1].y, p[2].y, p[3].y}),
+                                       std::max({p[0].x, p[1].x, p[2].x, p[3].x}),
+                                       std::max({p[0].y, p[1].y, p[2].y, p[3].y}), 2);
+            }
+        }
+        // A blit draws whole pixels: a move or a scale smaller than one changes nothing.
+        if (item.op == Item::Op::Blit) {
+            item.dst = SDL_FRect{};
+            item.angle = 0;
+        }
+        item.hash = hashOf(item.surface, item.texture, static_cast<int>(item.op), item.rect,
+                           item.dst, item.angle, item.flip, item.color, item.blend);
+        pushItem(item);
         return;
     }
     if (blend == SDL_BLENDMODE_NONE) blend = SDL_BLENDMODE_BLEND;  // a quad's edges blend
+    SDL_Texture* t = texture();
+    if (!t) return;
     const SDL_FPoint corners[4] = {m.at(0, 0), m.at(w, 0), m.at(w, h), m.at(0, h)};
-    addGeometryQuad(texture, corners, color, blend);
-    if (path_ == Path::PerQuadCopy) flush();
+    addGeometry(t, corners, 1, &color, blend);
 }
 
 void SdlRenderer::drawPicture(const Texture& texture, const AffineTransform& world,
                               std::uint8_t opacity, Color3B tint) {
-    SDL_Texture* t = textureFor(texture);
+    const SDL_Color color{tint.r, tint.g, tint.b, opacity};
+    const auto w = static_cast<float>(texture.width), h = static_cast<float>(texture.height);
+    if (!texture.image || texture.placeholder) {
+        addQuad(nullptr, nullptr, nullptr, w, h, world, color, SDL_BLENDMODE_BLEND);
+        return;
+    }
+    CachedPicture& picture = pictureFor(texture);
     const SDL_BlendMode blend =
-        lastOpaque() && opacity == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
-    drawQuad(t, static_cast<float>(texture.width), static_cast<float>(texture.height), world,
-             SDL_Color{tint.r, tint.g, tint.b, opacity}, blend);
+        picture.opaque && opacity == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
+    addQuad(static_cast<SDL_Surface*>(picture.image.get()), &picture, nullptr, w, h, world, color,
+            blend);
 }
 
 void SdlRenderer::drawLabel(const Label& label, const AffineTransform& world,
@@ -284,20 +691,19 @@ void SdlRenderer::drawLabel(const Label& label, const AffineTransform& world,
                                                                   white, static_cast<Uint32>(wrap))
                                  : TTF_RenderUTF8_Blended(font, label.getString().c_str(), white);
             if (s) {
-                entry.texture = SDL_CreateTextureFromSurface(renderer_, s);
+                entry.surface = s;
                 entry.width = s->w;
                 entry.height = s->h;
-                SDL_FreeSurface(s);
-                if (entry.texture) SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
             }
         }
         it = texts_.emplace(std::move(key), entry).first;
     }
-    it->second.lastFrame = frame_;
-    if (!it->second.texture) return;
+    CachedText& text = it->second;
+    text.lastFrame = frame_;
+    if (!text.surface && !text.texture) return;
 
-    const float tw = static_cast<float>(it->second.width) / k;
-    const float th = static_cast<float>(it->second.height) / k;
+    const float tw = static_cast<float>(text.width) / k;
+    const float th = static_cast<float>(text.height) / k;
     const Size size = label.getContentSize();
     float x = 0, y = 0;
     if (label.hAlign() == HAlign::Center)
@@ -311,9 +717,9 @@ void SdlRenderer::drawLabel(const Label& label, const AffineTransform& world,
     // The text image is drawn at k pixels per unit: scale it back into the label's units.
     AffineTransform place{1 / k, 0, 0, 1 / k, x, y};
     const Color3B c = label.getColor();
-    drawQuad(it->second.texture, static_cast<float>(it->second.width),
-             static_cast<float>(it->second.height), world.concat(place),
-             SDL_Color{c.r, c.g, c.b, opacity}, SDL_BLENDMODE_BLEND);
+    addQuad(text.surface, nullptr, &text, static_cast<float>(text.width),
+            static_cast<float>(text.height), world.concat(place), SDL_Color{c.r, c.g, c.b, opacity},
+            SDL_BLENDMODE_BLEND);
 }
 
 void SdlRenderer::drawParticles(const ParticleSystem& system, const AffineTransform& world) {
@@ -321,41 +727,50 @@ void SdlRenderer::drawParticles(const ParticleSystem& system, const AffineTransf
     if (particles.empty()) return;
     SDL_Texture* texture = nullptr;
     if (const Texture* t = system.texture(); t && !t->placeholder && t->image)
-        texture = textureFor(*t);
+        texture = textureOf(pictureFor(*t));
     // GL blend factors: (src alpha, one) is additive; anything else blends normally.
     const SDL_BlendMode blend =
         system.config().blendDestination == 1 ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
-    if (!indices_.empty() && (texture != batchTexture_ || blend != batchBlend_)) flush();
     const float dh = design_.height;
     auto out = [&](Vec2 p) {
         const Vec2 w = world.apply(p);
-        return SDL_FPoint{w.x * sx_, (dh - w.y) * sy_};
+        return SDL_FPoint{ox_ + w.x * sx_, oy_ + (dh - w.y) * sy_};
     };
+    std::vector<SDL_FPoint> corners;
+    std::vector<SDL_Color> colors;
+    corners.reserve(particles.size() * 4);
+    colors.reserve(particles.size());
     for (const Particle& p : particles) {
         const float half = static_cast<float>(p.size) / 2;
         if (!(half > 0) || !std::isfinite(half)) continue;
-        const float rad = static_cast<float>(p.angle) * kPi / 180.0f;
-        const float cs = std::cos(rad) * half, sn = std::sin(rad) * half;
-        // Corners top-left, top-right, bottom-right, bottom-left (y up), turned clockwise.
-        const Vec2 corners[4] = {
-            {-cs + sn, sn + cs}, {cs + sn, -sn + cs}, {cs - sn, -sn - cs}, {-cs - sn, sn - cs}};
-        SDL_FPoint pts[4];
-        for (int i = 0; i < 4; ++i) pts[i] = out(p.pos + corners[i]);
         const SDL_Color color{toByte(p.color[0]), toByte(p.color[1]), toByte(p.color[2]),
                               toByte(p.color[3])};
         if (color.a == 0) continue;
-        addGeometryQuad(texture, pts, color, blend);
+        // Corners top-left, top-right, bottom-right, bottom-left (y up), turned counter-clockwise
+        // by the particle's angle (radians), as it circles the emitter.
+        const float turn = static_cast<float>(p.angleRadians);
+        const float cs = std::cos(turn) * half, sn = std::sin(turn) * half;
+        const Vec2 quad[4] = {
+            {-cs - sn, -sn + cs}, {cs - sn, sn + cs}, {cs + sn, sn - cs}, {-cs + sn, -sn - cs}};
+        for (const Vec2& q : quad) corners.push_back(out(p.pos + q));
+        colors.push_back(color);
         ++quads_;
     }
-    flush();
+    if (!colors.empty())
+        addGeometry(texture, corners.data(), static_cast<int>(colors.size()), colors.data(), blend);
 }
 
 void SdlRenderer::fillScreen(Color3B color, std::uint8_t alpha) {
-    flush();
     if (alpha == 0) return;
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, alpha);
-    SDL_RenderFillRect(renderer_, nullptr);
+    Item item;
+    item.op = Item::Op::Fill;
+    item.rect = viewport_;
+    item.bounds = viewport_;
+    item.color = SDL_Color{color.r, color.g, color.b, alpha};
+    item.blend = SDL_BLENDMODE_BLEND;
+    item.hash = hashOf(nullptr, nullptr, static_cast<int>(item.op), item.rect, item.dst, 0, 0,
+                       item.color, item.blend);
+    pushItem(item);
 }
 
 // [SECTION] Off-screen surface
@@ -364,7 +779,7 @@ Offscreen::Offscreen(int width, int height, FontLibrary* fonts, Size design) {
     surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!surface_) return;
     renderer_ = SDL_CreateSoftwareRenderer(surface_);
-    if (renderer_) drawer_ = std::make_unique<SdlRenderer>(renderer_, fonts, design);
+    if (renderer_) drawer_ = std::make_unique<SdlRenderer>(renderer_, fonts, design, surface_);
 }
 
 Offscreen::~Offscreen() {
@@ -382,7 +797,34 @@ SDL_Color Offscreen::pixel(int x, int y) const {
     return c;
 }
 
-bool Offscreen::savePng(const std::string& path, std::string& error) {
+namespace {
+
+// An SDL stream that appends to a string: the PNG is made in memory, then written as a whole.
+SDL_RWops* appendingStream(std::string& out) {
+    SDL_RWops* rw = SDL_AllocRW();
+    if (!rw) return nullptr;
+    rw->type = SDL_RWOPS_UNKNOWN;
+    rw->hidden.unknown.data1 = &out;
+    rw->size = [](SDL_RWops* self) -> Sint64 {
+        return static_cast<Sint64>(static_cast<std::string*>(self->hidden.unknown.data1)->size());
+    };
+    rw->seek = [](SDL_RWops*, Sint64, int) -> Sint64 { return -1; };
+    rw->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
+    rw->write = [](SDL_RWops* self, const void* data, size_t size, size_t count) -> size_t {
+        static_cast<std::string*>(self->hidden.unknown.data1)
+            ->append(static_cast<const char*>(data), size * count);
+        return count;
+    };
+    rw->close = [](SDL_RWops* self) -> int {
+        SDL_FreeRW(self);
+        return 0;
+    };
+    return rw;
+}
+
+}  // namespace
+
+bool Offscreen::savePng(const std::string& path, std::string& error, FileOps* ops) {
     if (!surface_) {
         error = "no surface to save as " + path;
         return false;
@@ -390,8 +832,17 @@ bool Offscreen::savePng(const std::string& path, std::string& error) {
     std::error_code ec;
     const auto parent = std::filesystem::path(path).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-    if (IMG_SavePNG(surface_, path.c_str()) != 0) {
-        error = "cannot write the screenshot " + path + ": " + IMG_GetError();
+    std::string png;
+    SDL_RWops* stream = appendingStream(png);
+    if (!stream || IMG_SavePNG_RW(surface_, stream, 1) != 0) {
+        error = "cannot make the screenshot " + path + ": " + IMG_GetError();
+        return false;
+    }
+    // Through a temporary file: a full disk leaves no truncated picture under the name.
+    ReplaceOptions options;
+    options.ops = ops;
+    if (!replaceFile(path, png, error, options)) {
+        error = "cannot write the screenshot " + path + ": " + error;
         return false;
     }
     return true;

@@ -45,11 +45,14 @@ void enterForeground(const RunHooks& hooks) {
 
 // [SECTION] Script player
 
-ScriptPlayer::ScriptPlayer(Engine& engine, FontLibrary& fonts, const script::Script& script,
+ScriptPlayer::ScriptPlayer(Engine& engine, FontLibrary& fonts, script::Script script,
                            RunHooks hooks, RunOptions options)
-    : engine_(engine), fonts_(fonts), hooks_(std::move(hooks)), options_(options) {
-    steps_ = script::timeline(script, options_.frame);
-    end_ = (steps_.empty() ? 0.0 : steps_.back().time) + options_.tail;
+    : engine_(engine),
+      fonts_(fonts),
+      hooks_(std::move(hooks)),
+      options_(options),
+      timeline_(std::move(script), options.frame) {
+    end_ = timeline_.lastTime() + options_.tail;
     engine_.trace().setClock(&clock_);
 }
 
@@ -59,7 +62,16 @@ ScriptPlayer::~ScriptPlayer() {
 
 void ScriptPlayer::input(const InputEvent& event) {
     if (hooks_.inputBlocked && hooks_.inputBlocked()) return;
+    if (hooks_.takeInput && hooks_.takeInput(event)) return;
     engine_.pushInput(event);
+}
+
+void ScriptPlayer::toBackground() {
+    enterBackground(hooks_);
+}
+
+void ScriptPlayer::toForeground() {
+    enterForeground(hooks_);
 }
 
 std::string ScriptPlayer::outputPath(const std::string& name) const {
@@ -126,8 +138,8 @@ bool ScriptPlayer::shot(const std::string& file, std::string& error) {
 bool ScriptPlayer::frame(double now, double dt) {
     clock_ = now;
     std::vector<const script::Line*> outputs;
-    while (next_ < steps_.size() && steps_[next_].time <= now + kTimeSlack) {
-        execute(steps_[next_++], outputs);
+    while (!timeline_.done() && timeline_.nextTime() <= now + kTimeSlack) {
+        execute(timeline_.take(), outputs);
         if (quit_) break;
     }
     if (quit_) {
@@ -174,108 +186,8 @@ RunResult ScriptPlayer::runHeadless() {
         const double now = static_cast<double>(k) * options_.frame;
         if (!frame(now, options_.frame)) break;
     }
-    engine_.trace().emit("quit");
+    if (!engine_.sceneManager().hasEnded()) engine_.trace().emit("quit");  // else it said so
     return result_;
 }
-
-// [SECTION] Window loop
-
-WindowLoop::WindowLoop(Engine& engine, SdlBackend& backend, const script::Script* script,
-                       RunHooks hooks, RunOptions options)
-    : engine_(engine), backend_(backend), hooks_(hooks) {
-    if (!script) options.tail = std::numeric_limits<double>::infinity();
-    player_ = std::make_unique<ScriptPlayer>(engine, backend.fontLibrary(),
-                                             script ? *script : empty_, hooks, options);
-    drawer_ = std::make_unique<SdlRenderer>(backend.renderer(), &backend.fontLibrary(),
-                                            engine.sceneManager().getWinSize());
-    translator_ = std::make_unique<InputTranslator>();
-    ViewMapping mapping;
-    mapping.design = engine.sceneManager().getWinSize();
-    SDL_GetWindowSize(backend.window(), &mapping.windowWidth, &mapping.windowHeight);
-    translator_->setMapping(mapping);
-    last_ = SDL_GetPerformanceCounter();
-}
-
-WindowLoop::~WindowLoop() = default;
-
-bool WindowLoop::step() {
-    if (!running_) return false;
-    SDL_Event e;
-    std::vector<InputEvent> events;
-    while (SDL_PollEvent(&e)) {
-        if (e.type == SDL_QUIT) {
-            result_ = player_->result();
-            result_.end = RunResult::End::WindowClosed;
-            running_ = false;
-            return false;
-        }
-        bool goBack = false, comeBack = false;
-        if (e.type == SDL_WINDOWEVENT) {
-            const auto w = e.window.event;
-            goBack = w == SDL_WINDOWEVENT_MINIMIZED || w == SDL_WINDOWEVENT_HIDDEN;
-            comeBack = w == SDL_WINDOWEVENT_RESTORED || w == SDL_WINDOWEVENT_SHOWN ||
-                       w == SDL_WINDOWEVENT_MAXIMIZED;
-        }
-        goBack = goBack || e.type == SDL_APP_DIDENTERBACKGROUND;
-        comeBack = comeBack || e.type == SDL_APP_WILLENTERFOREGROUND;
-        events.clear();
-        translator_->translate(e, events);
-        for (const InputEvent& ev : events) player_->input(ev);
-        if (goBack && !background_) {
-            background_ = true;
-            enterBackground(hooks_);
-        } else if (comeBack && background_) {
-            background_ = false;
-            enterForeground(hooks_);
-            last_ = SDL_GetPerformanceCounter();
-        }
-    }
-    if (background_) return true;
-    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
-    const Uint64 start = SDL_GetPerformanceCounter();
-    // A stall (a dragged window, a slow disk) counts as a quarter of a second at most.
-    const double dt = std::min(0.25, static_cast<double>(start - last_) / frequency);
-    last_ = start;
-    if (!player_->frame(now_, dt)) {
-        result_ = player_->result();
-        running_ = false;
-    }
-    now_ += dt;
-    drawer_->beginFrame();
-    engine_.draw(*drawer_);
-    if (hooks_.drawOverlay) hooks_.drawOverlay(*drawer_);
-    drawer_->endFrame();
-    SDL_RenderPresent(backend_.renderer());
-    return running_;
-}
-
-// The browser build drives WindowLoop from the browser's own frame callback instead
-// (web_loop.cpp): a page cannot block in a loop of its own.
-#ifndef __EMSCRIPTEN__
-RunResult runWindow(Engine& engine, SdlBackend& backend, const script::Script* script,
-                    RunHooks hooks, RunOptions options) {
-    if (!backend.window() || !backend.renderer()) {
-        RunResult result;
-        result.end = RunResult::End::WindowClosed;
-        return result;
-    }
-    WindowLoop loop(engine, backend, script, std::move(hooks), options);
-    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
-    while (true) {
-        const Uint64 start = SDL_GetPerformanceCounter();
-        if (!loop.step()) break;
-        if (loop.inBackground()) {
-            SDL_WaitEventTimeout(nullptr, 100);
-            continue;
-        }
-        const double interval = engine.sceneManager().getAnimationInterval();
-        const double spent = static_cast<double>(SDL_GetPerformanceCounter() - start) / frequency;
-        if (interval > 0 && spent < interval)
-            SDL_Delay(static_cast<Uint32>((interval - spent) * 1000));
-    }
-    engine.trace().emit("quit");
-    return loop.result();
-}
-#endif
 
 }  // namespace engine::sdl

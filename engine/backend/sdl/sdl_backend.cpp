@@ -6,7 +6,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string_view>
 
+#include "engine/png_decoder.h"
+#include "engine/sdl/window_guard.h"
 #include "engine/texture_cache.h"
 
 namespace engine::sdl {
@@ -14,24 +18,28 @@ namespace engine::sdl {
 // [SECTION] Pictures
 
 bool SdlImageLoader::load(const std::string& path, Texture& out, std::string& error) {
-    SDL_Surface* decoded = IMG_Load(path.c_str());
-    if (!decoded) {
-        error = "cannot decode the picture " + path + ": " + IMG_GetError();
+    SDL_Surface* surface = nullptr;
+    auto allocate = [&](int w, int h, std::ptrdiff_t& stride) -> std::uint8_t* {
+        // B, G, R, A in memory: the surface format the software renderer blends fastest on the
+        // machines the game runs on, and one every renderer takes.
+        surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_BGRA32);
+        if (!surface) return nullptr;
+        stride = surface->pitch;
+        return static_cast<std::uint8_t*>(surface->pixels);
+    };
+    if (!decodePng(path, allocate, error)) {
+        if (surface) SDL_FreeSurface(surface);
+        error = "cannot decode the picture " + path + ": " + error;
         return false;
     }
-    if (decoded->w <= 0 || decoded->h <= 0 || decoded->w > kMaxSide || decoded->h > kMaxSide) {
-        error = "the picture " + path + " has an unusable size " + std::to_string(decoded->w) +
-                "x" + std::to_string(decoded->h);
-        SDL_FreeSurface(decoded);
-        return false;
-    }
-    // One pixel format for every picture: the software renderer blends it fastest, and every
-    // renderer takes it.
-    SDL_Surface* surface = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_ARGB8888, 0);
-    SDL_FreeSurface(decoded);
-    if (!surface) {
-        error = "cannot convert the picture " + path + ": " + SDL_GetError();
-        return false;
+    if (surface->format->format != SDL_PIXELFORMAT_ARGB8888) {
+        SDL_Surface* converted = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_FreeSurface(surface);
+        if (!converted) {
+            error = "cannot convert the picture " + path + ": " + SDL_GetError();
+            return false;
+        }
+        surface = converted;
     }
     out.width = surface->w;
     out.height = surface->h;
@@ -62,7 +70,7 @@ SdlBackend::SdlBackend(BackendOptions options) : options_(options), platform_(op
 SdlBackend::~SdlBackend() {
     mixer_.reset();
     if (renderer_) SDL_DestroyRenderer(renderer_);
-    if (window_) SDL_DestroyWindow(window_);
+    if (window_) destroyWindow(window_);
     if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     IMG_Quit();
 }
@@ -94,6 +102,51 @@ void SdlBackend::fittingWindowSize(Size design, int& width, int& height) {
     height = static_cast<int>(std::lround(design.height * scale));
 }
 
+bool SdlBackend::isSoftwareGl(const std::string& glRenderer) {
+    for (const char* cpu : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast", "SwiftShader"})
+        if (glRenderer.find(cpu) != std::string::npos) return true;
+    return false;
+}
+
+namespace {
+
+// OpenGL's renderer string for the renderer's context, or empty when it has none.
+std::string glRendererName(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0) return {};
+    if (std::string_view(info.name).rfind("opengl", 0) != 0) return {};
+    using GetString = const unsigned char* (*)(unsigned);
+    constexpr unsigned kGlRenderer = 0x1F01;
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+    return name ? reinterpret_cast<const char*>(name) : "";
+}
+
+// Whether the machine has a GPU's render device (Linux's DRM render nodes).
+bool hasGpuDevice() {
+#ifdef __EMSCRIPTEN__
+    return true;  // a browser has no /dev/dri: its WebGL is the GPU, if it offers one
+#endif
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec))
+        if (entry.path().filename().string().rfind("renderD", 0) == 0) return true;
+    return false;
+}
+
+// Whether the window overlaps a display by at least a corner's worth.
+bool onSomeDisplay(int x, int y, int w, int h) {
+    const SDL_Rect window{x, y, w, h};
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+        SDL_Rect bounds{}, common{};
+        if (SDL_GetDisplayBounds(i, &bounds) == 0 && SDL_IntersectRect(&window, &bounds, &common) &&
+            common.w >= 64 && common.h >= 64)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool SdlBackend::openDisplay(std::string& error) {
     if (options_.headless) return true;
     if (window_) return true;
@@ -104,33 +157,70 @@ bool SdlBackend::openDisplay(std::string& error) {
         }
         videoStarted_ = true;
     }
+    // With no display SDL falls back to drivers that show nothing; only a caller who asked
+    // for one of them gets it.
+    const std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if ((driver == "offscreen" || driver == "dummy") && (!asked || !*asked)) {
+        error = "SDL found only its " + std::string(driver) + " video driver";
+        return false;
+    }
     if (SDL_GetNumVideoDisplays() < 1) {
         error = "no video display";
         return false;
     }
     int w = options_.windowWidth, h = options_.windowHeight;
-    if (w <= 0 || h <= 0) fittingWindowSize(options_.design, w, h);
-    window_ = SDL_CreateWindow("Bramble Tots", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                               SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    int fitW = 0, fitH = 0;
+    fittingWindowSize(options_.design, fitW, fitH);
+    if (w <= 0 || h <= 0) {
+        w = fitW;
+        h = fitH;
+    }
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+    if (options_.placed && onSomeDisplay(options_.windowX, options_.windowY, w, h)) {
+        x = options_.windowX;
+        y = options_.windowY;
+    }
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_ = SDL_CreateWindow("Bramble Tots", x, y, w, h, flags);
     if (!window_) {
         error = SDL_GetError();
         return false;
     }
-    renderer_ =
-        SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer_) {
-        error = SDL_GetError();
-        SDL_DestroyWindow(window_);
-        window_ = nullptr;
-        return false;
+    SDL_SetWindowMinimumSize(window_, std::max(1, fitW / 4), std::max(1, fitH / 4));
+    // A GPU where there is one; a renderer that draws on the CPU anyway (a software OpenGL,
+    // SDL's own software renderer) is let go: drawing into the window's surface ourselves
+    // lets each frame push only what changed.
+    // With no GPU device at all, asking would only start a software OpenGL to let it go again.
+    if (hasGpuDevice() || SDL_GetHint(SDL_HINT_RENDER_DRIVER))
+        renderer_ =
+            SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (renderer_) {
+        SDL_RendererInfo info{};
+        const bool cpu = SDL_GetRendererInfo(renderer_, &info) != 0 ||
+                         (info.flags & SDL_RENDERER_SOFTWARE) != 0 ||
+                         std::string_view(info.name) == "software" ||
+                         isSoftwareGl(glRendererName(renderer_));
+        if (cpu) {
+            SDL_DestroyRenderer(renderer_);
+            renderer_ = nullptr;
+        }
     }
+    if (!renderer_) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     mixer_ = std::make_unique<MixerSoundPlayer>();
     std::string soundError;
     if (!mixer_->open(soundError))
         std::fprintf(stderr, "bramble-tots: no sound device (%s); carrying on silently\n",
                      soundError.c_str());
+    setVolume(volume_, muted_);
     return true;
+}
+
+void SdlBackend::setVolume(int volume, bool muted) {
+    volume_ = std::clamp(volume, 0, 100);
+    muted_ = muted;
+    if (mixer_) mixer_->setMasterVolume(muted_ ? 0.0f : static_cast<float>(volume_) / 100.0f);
 }
 
 bool SdlBackend::createView(const std::string& title) {

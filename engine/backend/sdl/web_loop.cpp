@@ -1,6 +1,7 @@
-// The browser's window loop. A page cannot block in a loop of its own: the browser calls one
-// WindowLoop step per display frame (requestAnimationFrame), so runWindow hands the loop to the
-// browser and never returns. The page keeps the store in its persistent storage: after any frame
+// The browser's driver of the window loop. A page cannot block in a loop of its own: the browser
+// calls one WindowLoop step per display frame (requestAnimationFrame), so runWindow hands the
+// loop to the browser and never returns; the desktop's driver (window_loop.cpp) paces the same
+// steps itself. The page keeps the store in its persistent storage: after any frame
 // in which the store's file was written, the page is asked to save it (web/pre.js).
 
 #include <emscripten.h>
@@ -15,9 +16,8 @@
 #include "engine/log.h"
 #include "engine/scene_dump.h"
 #include "engine/scene_manager.h"
-#include "engine/sdl/script_runner.h"
 #include "engine/sdl/sdl_backend.h"
-#include "engine/trace.h"
+#include "engine/sdl/window_loop.h"
 
 namespace engine::sdl {
 
@@ -58,17 +58,20 @@ struct Page {
     Engine* engine = nullptr;
     std::unique_ptr<WindowLoop> loop;
     StoreWatch store;
+    double start = 0;  // emscripten_get_now() at the first frame, in milliseconds
 };
 
 Page* g_page = nullptr;
 
 void frame(void*) {
     Page& page = *g_page;
-    const bool going = page.loop->step();
+    const double now = emscripten_get_now();
+    if (page.start == 0) page.start = now;
+    // The loop's last step writes the store and the trace's last line itself.
+    const bool going = page.loop->step((now - page.start) / 1000.0);
     if (page.store.changed()) bt_web_save_store();
     if (!going) {
         emscripten_cancel_main_loop();
-        page.engine->trace().emit("quit");
         bt_web_game_ended();
     }
 }
@@ -76,8 +79,8 @@ void frame(void*) {
 }  // namespace
 
 RunResult runWindow(Engine& engine, SdlBackend& backend, const script::Script* script,
-                    RunHooks hooks, RunOptions options) {
-    if (!backend.window() || !backend.renderer()) {
+                    RunHooks hooks, RunOptions options, DesktopSettings* settings) {
+    if (!backend.window()) {
         RunResult result;
         result.end = RunResult::End::WindowClosed;
         return result;
@@ -85,7 +88,8 @@ RunResult runWindow(Engine& engine, SdlBackend& backend, const script::Script* s
     // Lives as long as the page.
     g_page = new Page;
     g_page->engine = &engine;
-    g_page->loop = std::make_unique<WindowLoop>(engine, backend, script, std::move(hooks), options);
+    g_page->loop = std::make_unique<WindowLoop>(engine, backend, script, std::move(hooks), options,
+                                                settings ? *settings : DesktopSettings{});
     // The first frame saves what start-up flushed.
     g_page->store.path = engine.store().path();
     // 0: the browser's display rate. The last argument leaves main's stack as it is, so the

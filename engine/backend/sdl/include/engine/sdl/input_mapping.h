@@ -11,11 +11,13 @@
 
 namespace engine::sdl {
 
-/// The design area stretched over the whole window (exact fit: both axes scaled on their own).
+/// Where the design area lies in the window: stretched over all of it (both axes scaled on
+/// their own), or, with `letterbox`, as large as fits at its own shape, centred.
 struct ViewMapping {
     int windowWidth = 768;  // window points
     int windowHeight = 1024;
     Size design{768, 1024};
+    bool letterbox = false;
 
     /// A window point (origin top-left, y down) in design units (origin bottom-left, y up).
     Vec2 toDesign(float windowX, float windowY) const;
@@ -27,9 +29,13 @@ struct ViewMapping {
 
 /// Turns SDL events into engine events: the left mouse button is touch 0 (began, moved while
 /// held, ended); each finger is a touch of its own (id fingerId + 1); a window that loses focus
-/// or is hidden mid-drag cancels every touch at its last point; any key released is a key
-/// release (the game treats every key as the back key). Mouse events that SDL makes up from
+/// or is hidden mid-drag cancels every touch at its last point; a key released is a key
+/// release only for the keys that mean back on a desktop (isBackKey); other keys do nothing in
+/// the game. Mouse events that SDL makes up from
 /// touches are ignored, since the finger events already carry them.
+/// Escape, Backspace and the keyboard's Back key (AC Back).
+bool isBackKey(SDL_Keycode key);
+
 class InputTranslator {
   public:
     void setMapping(ViewMapping mapping) { mapping_ = mapping; }

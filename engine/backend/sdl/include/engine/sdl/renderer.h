@@ -11,36 +11,56 @@
 
 #include "engine/backend.h"
 
+namespace engine {
+class FileOps;
+}
+
 namespace engine::sdl {
 
 class FontLibrary;
 
 /// Draws pictures, labels, particles and fades. Pictures must come from SdlImageLoader (their
-/// `image` is an SDL surface); each gets one SDL texture per renderer, made on first use.
+/// `image` is an SDL surface).
 ///
-/// Two ways of drawing a picture give the same result; the faster one is picked per renderer:
-/// SDL's software renderer copies each quad on its own (SDL_RenderCopyEx: a plain blit when
-/// unrotated, and far cheaper than its triangle rasteriser when rotated), GPU renderers batch
-/// quads into SDL_RenderGeometry calls. A quad with shear (a rotated node under unequal scales,
-/// or a rotation in a window stretched unevenly) cannot be a copy and always goes as geometry.
-/// A picture with no transparent pixel, drawn unrotated at full opacity, is copied without
-/// blending: the same pixels as blending it, at a fraction of the cost of a full-screen blend on
-/// the software renderer (every screen's background is such a picture).
+/// A frame is recorded first (beginFrame … endFrame) and drawn at endFrame. With `incremental`
+/// on, endFrame compares the frame with the one before and redraws only the rectangles where
+/// they differ (`damage()`): a still screen costs nothing, an animated one only what moved. The
+/// pixels are those of a full redraw.
+///
+/// On a software target (a surface given to the constructor) an unrotated picture is blitted
+/// straight from its decoded surface, no texture copy kept: scaled once into a small cache when
+/// its size on screen differs, then copied unscaled, which a clip rectangle cuts exactly. A
+/// picture with no transparent pixel at full opacity is copied without blending (every screen's
+/// background). Turned pictures, particles and sheared quads go through SDL's renderer (per
+/// quad on the software renderer, batched geometry on a GPU); a rectangle to redraw that cuts
+/// one of those grows to take it whole, so SDL never resamples it under a clip.
 class SdlRenderer : public Renderer {
   public:
     enum class Path { PerQuadCopy, BatchedGeometry };
+    /// How the design area sits in the output: stretched over all of it (each axis on its
+    /// own), or as large as fits at its own shape, centred, the rest in the clear colour.
+    enum class Fit { Stretch, Letterbox };
 
-    /// Draws into `renderer` (not owned); labels use `fonts` (may be null: no labels).
-    SdlRenderer(SDL_Renderer* renderer, FontLibrary* fonts, Size design = {768, 1024});
+    /// Draws through `renderer` (not owned); labels use `fonts` (may be null: no labels).
+    /// `target`, when given, is the surface the software `renderer` draws into (not owned).
+    SdlRenderer(SDL_Renderer* renderer, FontLibrary* fonts, Size design = {768, 1024},
+                SDL_Surface* target = nullptr);
     ~SdlRenderer() override;
     SdlRenderer(const SdlRenderer&) = delete;
     SdlRenderer& operator=(const SdlRenderer&) = delete;
 
     Path path() const { return path_; }
     void setPath(Path path) { path_ = path; }
+    void setFit(Fit fit) { fit_ = fit; }
     /// Background colour of each frame (default black).
     void setClearColor(SDL_Color color) { clear_ = color; }
+    /// Redraw only what changed since the last frame (default off: every frame whole).
+    void setIncremental(bool on) { incremental_ = on; }
+    /// The next frame is drawn whole (the output was lost or resized).
+    void invalidate() { whole_ = true; }
 
+    /// A frame begun inside a frame (the caller's frame around the engine's) is part of it:
+    /// only the outermost beginFrame and endFrame count.
     void beginFrame() override;
     void drawPicture(const Texture& texture, const AffineTransform& world, std::uint8_t opacity,
                      Color3B tint) override;
@@ -49,52 +69,83 @@ class SdlRenderer : public Renderer {
     void fillScreen(Color3B color, std::uint8_t alpha) override;
     void endFrame() override;
 
+    /// The output rectangles the last frame redrew (empty: the output did not change).
+    const std::vector<SDL_Rect>& damage() const { return damage_; }
+    /// Where the design area lies in the output, in output pixels.
+    SDL_Rect viewport() const { return viewport_; }
+
     /// Quads drawn in the last frame, and how many went as geometry (for tests and benchmarks).
     int quadsDrawn() const { return quads_; }
     int geometryQuads() const { return geometryQuads_; }
     /// Quads of the last frame copied without blending (opaque pictures).
     int opaqueCopies() const { return opaqueCopies_; }
+    /// Textures and scaled copies held for drawing (for tests of what is kept).
+    std::size_t texturesHeld() const;
 
   private:
+    struct Item;
     struct CachedPicture {
         std::shared_ptr<void> image;  // keeps the surface (and its address) alive
         SDL_Texture* texture = nullptr;
-        bool opaque = false;  // every pixel's alpha is 255
+        bool opaque = false;       // every pixel's alpha is 255
+        bool opaqueKnown = false;  // `opaque` was worked out
+        std::uint64_t lastFrame = 0;
     };
     struct CachedText {
-        SDL_Texture* texture = nullptr;
-        int width = 0, height = 0;  // pixels
+        SDL_Surface* surface = nullptr;  // software target: blitted from here
+        SDL_Texture* texture = nullptr;  // made when first needed
+        int width = 0, height = 0;       // pixels
+        std::uint64_t lastFrame = 0;
+    };
+    struct Scaled {
+        SDL_Surface* surface = nullptr;
         std::uint64_t lastFrame = 0;
     };
 
-    SDL_Texture* textureFor(const Texture& texture);
-    /// Whether the picture last looked up by textureFor has no transparent pixel.
-    bool lastOpaque() const { return lastOpaque_; }
+    CachedPicture& pictureFor(const Texture& texture);
+    SDL_Texture* textureOf(CachedPicture& entry);
+    SDL_Texture* textureOf(CachedText& entry);
     SDL_Texture* placeholderTexture();
-    void drawQuad(SDL_Texture* texture, float w, float h, const AffineTransform& world,
-                  SDL_Color color, SDL_BlendMode blend);
-    void addGeometryQuad(SDL_Texture* texture, const SDL_FPoint corners[4], SDL_Color color,
-                         SDL_BlendMode blend);
-    void flush();
+    void addQuad(SDL_Surface* source, CachedPicture* picture, CachedText* text, float w, float h,
+                 const AffineTransform& world, SDL_Color color, SDL_BlendMode blend);
+    void addGeometry(SDL_Texture* texture, const SDL_FPoint* corners, int quads,
+                     const SDL_Color* colors, SDL_BlendMode blend);
+    void pushItem(Item item);
+    void computeDamage();
+    void replay(const SDL_Rect* clip);
+    void execute(const Item& item, const SDL_Rect* clip);
+    SDL_Surface* scaledCopy(SDL_Surface* source, int w, int h, Uint32 format);
+    void trimCaches();
     void updateOutput();
 
     SDL_Renderer* renderer_;
     FontLibrary* fonts_;
     Size design_;
+    SDL_Surface* target_;
     Path path_;
+    Fit fit_ = Fit::Stretch;
     SDL_Color clear_{0, 0, 0, 255};
     float sx_ = 1, sy_ = 1;  // design unit → output pixel
+    float ox_ = 0, oy_ = 0;  // the design area's top-left corner in the output
+    SDL_Rect output_{0, 0, 0, 0};
+    SDL_Rect viewport_{0, 0, 0, 0};
     std::unordered_map<const void*, CachedPicture> pictures_;
-    const void* lastImage_ = nullptr;
-    SDL_Texture* lastTexture_ = nullptr;
-    bool lastOpaque_ = false;
     std::unordered_map<std::string, CachedText> texts_;
+    std::unordered_map<std::uint64_t, Scaled> scaled_;  // (surface, size) → scaled copy
     SDL_Texture* placeholder_ = nullptr;
-    // The pending geometry batch.
+    // The frame being recorded, and what the last one drew.
+    std::vector<Item> items_;
     std::vector<SDL_Vertex> vertices_;
     std::vector<int> indices_;
-    SDL_Texture* batchTexture_ = nullptr;
-    SDL_BlendMode batchBlend_ = SDL_BLENDMODE_BLEND;
+    struct Drawn {
+        std::uint64_t hash;
+        SDL_Rect bounds;
+    };
+    std::vector<Drawn> previous_;
+    std::vector<SDL_Rect> damage_;
+    bool incremental_ = false;
+    bool whole_ = true;
+    int depth_ = 0;  // frames begun and not yet ended
     std::uint64_t frame_ = 0;
     int quads_ = 0, geometryQuads_ = 0, opaqueCopies_ = 0;
 };
@@ -113,8 +164,10 @@ class Offscreen {
     SDL_Surface* surface() { return surface_; }
     /// The pixel at (x, y) from the top-left corner, as RGBA.
     SDL_Color pixel(int x, int y) const;
-    /// Writes the surface as a PNG, making missing folders; false with `error` set.
-    [[nodiscard]] bool savePng(const std::string& path, std::string& error);
+    /// Writes the surface as a PNG, making missing folders. The picture takes the name only
+    /// once it is written whole; false with `error` set (and nothing at `path` changed) when
+    /// any write, the sync or the close fails. `ops`: the file calls (null: the system's).
+    [[nodiscard]] bool savePng(const std::string& path, std::string& error, FileOps* ops = nullptr);
 
   private:
     SDL_Surface* surface_ = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 // Runs the engine under a script: headless on a virtual clock of fixed frames, or in a window
-// on the wall clock. Both take screenshots and scene dumps on an off-screen software renderer.
+// on the wall clock (window_loop.h). Both take screenshots and scene dumps on an off-screen
+// software renderer.
 
 #include <cstdint>
 #include <functional>
@@ -17,17 +18,17 @@ class Renderer;
 
 namespace engine::sdl {
 
-class SdlBackend;
 class FontLibrary;
 class Offscreen;
-class SdlRenderer;
-class InputTranslator;
 
 /// What the caller adds to each frame (the desktop host, in the game binary). Every hook may be
 /// left empty.
 struct RunHooks {
     /// True while input must not reach the game (an advertisement covers it).
     std::function<bool()> inputBlocked;
+    /// Offered each input event before the game: true when the caller takes it (an overlay of
+    /// its own answers it), and the game does not get it.
+    std::function<bool(const InputEvent&)> takeInput;
     /// Called after each engine step with the frame's seconds.
     std::function<void(double dt)> update;
     /// Draws on top of the game within the same frame.
@@ -61,7 +62,8 @@ struct RunResult {
 /// clock goes on; the trace is stamped with the script's clock, so its times match the script.
 class ScriptPlayer {
   public:
-    ScriptPlayer(Engine& engine, FontLibrary& fonts, const script::Script& script, RunHooks hooks,
+    /// The player keeps its own copy of the script (move one in to spare the copy).
+    ScriptPlayer(Engine& engine, FontLibrary& fonts, script::Script script, RunHooks hooks,
                  RunOptions options);
     ~ScriptPlayer();
     ScriptPlayer(const ScriptPlayer&) = delete;
@@ -81,6 +83,9 @@ class ScriptPlayer {
     void input(const InputEvent& event);
     /// The clock the trace is stamped with.
     double clock() const { return clock_; }
+    /// Sends the application to the background, or brings it back (through the hooks).
+    void toBackground();
+    void toForeground();
 
   private:
     void execute(const script::Step& step, std::vector<const script::Line*>& outputs);
@@ -91,56 +96,12 @@ class ScriptPlayer {
     FontLibrary& fonts_;
     RunHooks hooks_;
     RunOptions options_;
-    std::vector<script::Step> steps_;
-    std::size_t next_ = 0;
+    script::Timeline timeline_;
     double end_ = 0;
     double clock_ = 0;
     bool quit_ = false;
     std::unique_ptr<Offscreen> offscreen_;
     RunResult result_;
 };
-
-/// One frame of a window at a time: SDL events to engine input, the script's commands and the
-/// engine step on the wall clock, hooks, drawing, present. Minimising or hiding the window sends
-/// the application to the background (no frames run until it comes back); restoring brings it
-/// back. The desktop paces it (runWindow); the browser calls it from its own frame callback.
-class WindowLoop {
-  public:
-    /// `backend` must have its window open; `script` may be null (no script: no end time).
-    WindowLoop(Engine& engine, SdlBackend& backend, const script::Script* script, RunHooks hooks,
-               RunOptions options);
-    ~WindowLoop();
-    WindowLoop(const WindowLoop&) = delete;
-    WindowLoop& operator=(const WindowLoop&) = delete;
-
-    /// Handles the waiting events, then (unless in the background) steps and draws one frame of
-    /// the time since the last one, at most a quarter of a second. Returns false once the run
-    /// is over.
-    bool step();
-    bool inBackground() const { return background_; }
-    RunResult result() const { return result_; }
-    /// Seconds of the run so far (the clock the trace is stamped with).
-    double clock() const { return now_; }
-
-  private:
-    Engine& engine_;
-    SdlBackend& backend_;
-    RunHooks hooks_;
-    script::Script empty_;
-    std::unique_ptr<ScriptPlayer> player_;
-    std::unique_ptr<SdlRenderer> drawer_;
-    std::unique_ptr<InputTranslator> translator_;
-    std::uint64_t last_ = 0;
-    double now_ = 0;
-    bool background_ = false;
-    bool running_ = true;
-    RunResult result_;
-};
-
-/// The desktop's window loop: WindowLoop at the scene manager's frame interval. An optional
-/// script runs on the wall clock. Returns when the window is closed, the application ends, or the
-/// script ends.
-RunResult runWindow(Engine& engine, SdlBackend& backend, const script::Script* script,
-                    RunHooks hooks, RunOptions options);
 
 }  // namespace engine::sdl

@@ -15,11 +15,10 @@
 
 namespace engine::sdl {
 
-/// Decodes pictures with SDL_image into 32-bit surfaces kept in Texture::image.
+/// Decodes PNG pictures into 32-bit SDL surfaces kept in Texture::image; a picture over the
+/// texture cache's size limits is refused before any pixel memory is taken.
 class SdlImageLoader : public ImageLoader {
   public:
-    /// Pictures larger than this on a side are refused (a broken or hostile file).
-    static constexpr int kMaxSide = 8192;
     bool load(const std::string& path, Texture& out, std::string& error) override;
 };
 
@@ -40,6 +39,9 @@ struct BackendOptions {
     int windowWidth = 0;  // 0: the design size scaled down to fit the desktop
     int windowHeight = 0;
     Size design{768, 1024};
+    bool placed = false;  // windowX and windowY hold where the window goes (else centred)
+    int windowX = 0, windowY = 0;
+    bool fullscreen = false;  // start in full screen (the desktop's size)
 };
 
 class SdlBackend : public Backend {
@@ -49,9 +51,11 @@ class SdlBackend : public Backend {
     SdlBackend(const SdlBackend&) = delete;
     SdlBackend& operator=(const SdlBackend&) = delete;
 
-    /// Window runs: starts SDL's video and opens the (still hidden) window with its renderer,
-    /// and the audio device (carrying on silently, with one line, when there is none). Returns
-    /// false with `error` set when there is no display.
+    /// Window runs: starts SDL's video and opens the (still hidden) window with a GPU renderer
+    /// when the machine has a GPU (else none: the window loop draws into the window's surface
+    /// itself), and the audio device (carrying on silently, with one line, when there is none).
+    /// Returns false with `error` set when there is no display, including when SDL falls back
+    /// to its offscreen or dummy driver without being asked for it.
     [[nodiscard]] bool openDisplay(std::string& error);
 
     ImageLoader& images() override { return images_; }
@@ -67,7 +71,10 @@ class SdlBackend : public Backend {
     FontLibrary& fontLibrary() { return fonts_; }
     /// Null in headless runs and before openDisplay.
     SDL_Window* window() const { return window_; }
+    /// The GPU renderer; null in headless runs and when drawing is done in software.
     SDL_Renderer* renderer() const { return renderer_; }
+    /// The volume of every sound, 0 to 100, and whether it is muted.
+    void setVolume(int volume, bool muted);
     /// The silent player, when sound goes nowhere (headless, or no audio device).
     SilentSoundPlayer* silentSound();
     /// Where error lines of fonts and sounds go (the engine's log, once it exists).
@@ -75,6 +82,8 @@ class SdlBackend : public Backend {
     /// The window size that fits the desktop: the design size, scaled down to the usable
     /// height (and width) of the first display.
     static void fittingWindowSize(Size design, int& width, int& height);
+    /// Whether a GPU renderer named `glRenderer` (OpenGL's renderer string) draws on the CPU.
+    static bool isSoftwareGl(const std::string& glRenderer);
 
   private:
     BackendOptions options_;
@@ -88,6 +97,8 @@ class SdlBackend : public Backend {
     bool view_ = false;
     bool videoStarted_ = false;
     std::string title_;
+    int volume_ = 100;
+    bool muted_ = false;
 };
 
 }  // namespace engine::sdl

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# The game in a real window under Xvfb, drawn in software (no GPU), as a family computer runs
+# it: CPU time over 20 s on the idle main screen and in the balloon game (the busiest screen
+# that keeps moving), and the peak memory of the full scripted tour, in a window and headless.
+# Not a test: figures for docs/performance.md. Needs a built game (build/app/bramble-tots).
+#
+#   bench/window_cpu.sh            all figures
+#   bench/window_cpu.sh cpu        only the CPU figures
+set -euo pipefail
+cd "$(dirname "$0")/.."
+game=${BT_GAME:-build/app/bramble-tots}
+measure=${BT_SECONDS:-20}
+what=${1:-all}
+work=$(mktemp -d)
+xvfb=""
+cleanup() {
+  [[ -n "$xvfb" ]] && kill "$xvfb" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xvfb=$!
+until [[ -s "$work/display" ]]; do sleep 0.1; done
+export DISPLAY=":$(cat "$work/display")"
+unset SDL_VIDEODRIVER
+export SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$work/config"
+tick=$(getconf CLK_TCK)
+
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+
+# cpu NAME WARMUP [game options...]: the share of one core the game takes over $measure s,
+# after WARMUP s.
+cpu() {
+  local name=$1 warmup=$2
+  shift 2
+  "$game" --store "$work/store" "$@" >/dev/null 2>&1 &
+  local pid=$!
+  sleep "$warmup"
+  local t0 t1
+  t0=$(cpu_ticks "$pid")
+  sleep "$measure"
+  t1=$(cpu_ticks "$pid")
+  kill "$pid"
+  wait "$pid" || true
+  awk -v n="$name" -v d=$((t1 - t0)) -v s="$measure" -v hz="$tick" \
+    'BEGIN { printf "%-34s %5.1f %% of a core\n", n, 100 * d / hz / s }'
+}
+
+# peak NAME [game options...]: the process's peak resident set size, polled until it ends.
+peak() {
+  local name=$1
+  shift
+  "$game" --store "$work/store" "$@" >/dev/null 2>&1 &
+  local pid=$! hwm=0 v
+  while kill -0 "$pid" 2>/dev/null; do
+    v=$(awk '/VmHWM/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo 0)
+    [[ -n "$v" && "$v" -gt "$hwm" ]] && hwm=$v
+    sleep 0.2
+  done
+  wait "$pid" || true
+  awk -v n="$name" -v k="$hwm" 'BEGIN { printf "%-34s %5.1f MB peak\n", n, k / 1024 }'
+}
+
+cat >"$work/balloons.script" <<'SCRIPT'
+at 3.0 tap 380 455
+at 5.0 tap 398 272
+at 6.0 store AllowApplovin true
+at 8.0 tap 398 272
+at 10.5 tap 417 449
+at 600 quit
+SCRIPT
+
+if [[ "$what" == all || "$what" == cpu ]]; then
+  cpu "main screen, idle" 3
+  cpu "balloon game" 14 --script "$work/balloons.script"
+fi
+if [[ "$what" == all || "$what" == memory ]]; then
+  peak "full tour, in a window" --script tools/tour/tour.script --seed 7 --shots "$work/shots"
+  SDL_VIDEODRIVER=dummy peak "full tour, headless" --headless --script tools/tour/tour.script \
+    --seed 7 --shots "$work/shots"
+fi

@@ -1,0 +1,33 @@
+#pragma once
+// What a desktop window run keeps for the next start: the window's size and place, and the
+// sound's volume and mute. One small "key=value" file under the user's config
+// folder.
+
+#include <string>
+
+namespace engine::sdl {
+
+struct DesktopSettings {
+    bool placed = false;  // x and y hold the window's last place
+    int x = 0, y = 0;     // window position, in desktop points
+    int width = 0;        // window size in points; 0: fit the desktop
+    int height = 0;
+    int volume = 100;  // 0 to 100, of every sound
+    bool muted = false;
+};
+
+/// $XDG_CONFIG_HOME/bramble-tots/desktop.conf, or ~/.config/bramble-tots/desktop.conf; empty
+/// when there is no home folder.
+std::string defaultDesktopSettingsPath();
+
+/// Reads the settings file. A missing file gives the defaults silently; one that is not a
+/// regular file, too big or unreadable gives the defaults with `warning` set; lines it cannot
+/// read are skipped, named in `warning`, and the rest kept.
+DesktopSettings loadDesktopSettings(const std::string& path, std::string& warning);
+
+/// Writes the settings whole (a temporary file renamed into place), making the folder. False
+/// with `error` set when any part of the write fails.
+[[nodiscard]] bool saveDesktopSettings(const std::string& path, const DesktopSettings& settings,
+                                       std::string& error);
+
+}  // namespace engine::sdl

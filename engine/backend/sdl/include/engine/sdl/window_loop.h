@@ -1,0 +1,103 @@
+#pragma once
+// The game in a desktop window: one frame at a time (WindowLoop::step, which a browser's
+// animation callback can drive as well), and the desktop driver that paces those frames.
+
+#include <SDL.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/script.h"
+#include "engine/sdl/desktop_settings.h"
+#include "engine/sdl/input_mapping.h"
+#include "engine/sdl/script_runner.h"
+
+namespace engine::sdl {
+
+class SdlBackend;
+class SdlRenderer;
+
+/// One window run. Each step polls SDL's events (touches and the back keys to the game; F11
+/// full screen, Ctrl+Q quit, M mute to the window), runs one engine frame and draws only what
+/// changed: into the window's surface, pushing only the changed rectangles, when drawing is
+/// done in software; through the GPU renderer, presenting only a changed frame, otherwise.
+/// The picture keeps the design's shape in any window size (letterboxed); once a new window
+/// size or full screen is drawn, the trace gets a "window" event (width, height, fullscreen).
+/// Minimising or hiding
+/// the window sends the application to the background; restoring brings it back. An optional
+/// script runs on the wall clock.
+class WindowLoop {
+  public:
+    /// `settings` gives the starting volume and mute; finish() writes the window's state back.
+    WindowLoop(Engine& engine, SdlBackend& backend, const script::Script* script, RunHooks hooks,
+               RunOptions options, DesktopSettings settings = {});
+    ~WindowLoop();
+    WindowLoop(const WindowLoop&) = delete;
+    WindowLoop& operator=(const WindowLoop&) = delete;
+
+    /// One frame at `now`, seconds of the wall clock since the run began. Never waits.
+    /// Returns false once the run is over (window closed, application ended, script done).
+    bool step(double now);
+    /// The application is in the background: no frame runs until the window comes back.
+    bool inBackground() const { return background_; }
+    /// The last step presented a frame through a renderer that waits for the display's
+    /// refresh.
+    bool presentedWithVsync() const { return presented_ && vsync_; }
+    /// Seconds between frames (the scene manager's interval; 1/60 when it has none).
+    double interval() const;
+    RunResult result() const { return result_; }
+    /// Seconds of the run so far (the clock the trace is stamped with).
+    double clock() const { return clock_; }
+
+    bool isFullscreen() const;
+    void setFullscreen(bool on);
+    bool isMuted() const { return settings_.muted; }
+    void setMuted(bool muted);
+    /// The settings as they stand: the window's size and place (as last seen outside full
+    /// screen), volume and mute.
+    DesktopSettings settings() const;
+    /// The drawer (for tests and benchmarks); null before the first frame.
+    SdlRenderer* drawer() { return drawer_.get(); }
+
+  private:
+    void handle(const SDL_Event& e);
+    void end(RunResult::End how);
+    void draw();
+    void makeDrawer();
+    void updateTitle();
+    void rememberGeometry();
+
+    Engine& engine_;
+    SdlBackend& backend_;
+    SDL_Window* window_;
+    script::Script empty_;
+    std::unique_ptr<ScriptPlayer> player_;
+    RunHooks hooks_;
+    DesktopSettings settings_;
+    InputTranslator translator_;
+    std::vector<InputEvent> events_;
+    SDL_Renderer* software_ = nullptr;  // ours: draws into the window's surface
+    SDL_Surface* surface_ = nullptr;    // the window's surface (SDL's)
+    std::unique_ptr<SdlRenderer> drawer_;
+    RunResult result_;
+    double clock_ = 0;
+    double last_ = 0;
+    bool started_ = false;
+    bool running_ = true;
+    bool background_ = false;
+    bool presented_ = false;
+    bool vsync_ = false;
+    bool surfaceLost_ = true;
+    int shownWidth_ = 0, shownHeight_ = 0;  // as the trace last told
+    bool shownFullscreen_ = false;
+};
+
+/// The driver: on the desktop it steps a WindowLoop until the run is over, waiting between frames
+/// for the display's refresh where the renderer offers it, else until the next frame is due (no
+/// busy waiting). `settings` comes back with the window's state for the next start. In the
+/// browser (web_loop.cpp) it hands the steps to the browser's frame callback and never returns.
+RunResult runWindow(Engine& engine, SdlBackend& backend, const script::Script* script,
+                    RunHooks hooks, RunOptions options, DesktopSettings* settings = nullptr);
+
+}  // namespace engine::sdl

@@ -1,0 +1,293 @@
+#include "engine/sdl/window_loop.h"
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+#include <thread>
+
+#include "engine/engine.h"
+#include "engine/key_value_store.h"
+#include "engine/log.h"
+#include "engine/scene_manager.h"
+#include "engine/sdl/renderer.h"
+#include "engine/sdl/sdl_backend.h"
+#include "engine/sdl/window_guard.h"
+#include "engine/trace.h"
+
+namespace engine::sdl {
+
+// [SECTION] One frame at a time
+
+WindowLoop::WindowLoop(Engine& engine, SdlBackend& backend, const script::Script* script,
+                       RunHooks hooks, RunOptions options, DesktopSettings settings)
+    : engine_(engine),
+      backend_(backend),
+      window_(backend.window()),
+      hooks_(hooks),
+      settings_(settings) {
+    if (!script) options.tail = std::numeric_limits<double>::infinity();
+    player_ = std::make_unique<ScriptPlayer>(engine, backend.fontLibrary(),
+                                             script ? *script : empty_, std::move(hooks), options);
+    if (!window_) {
+        result_.end = RunResult::End::WindowClosed;
+        running_ = false;
+        return;
+    }
+    ViewMapping mapping;
+    mapping.design = engine.sceneManager().getWinSize();
+    mapping.letterbox = true;
+    SDL_GetWindowSize(window_, &mapping.windowWidth, &mapping.windowHeight);
+    translator_.setMapping(mapping);
+    if (SDL_Renderer* gpu = backend.renderer()) {
+        SDL_RendererInfo info{};
+        vsync_ = SDL_GetRendererInfo(gpu, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
+    }
+    guardWindow(window_);
+    backend_.setVolume(settings_.volume, settings_.muted);
+    updateTitle();
+    rememberGeometry();
+}
+
+WindowLoop::~WindowLoop() {
+    drawer_.reset();
+    if (software_) SDL_DestroyRenderer(software_);
+}
+
+double WindowLoop::interval() const {
+    const double i = engine_.sceneManager().getAnimationInterval();
+    return i > 0 ? i : 1.0 / 60.0;
+}
+
+bool WindowLoop::isFullscreen() const {
+    return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+void WindowLoop::setFullscreen(bool on) {
+    if (!window_ || on == isFullscreen()) return;
+    rememberGeometry();
+    SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (!on && settings_.placed) {
+        // Back to the window as it was; a desktop with no window manager leaves it full size.
+        SDL_SetWindowSize(window_, settings_.width, settings_.height);
+        SDL_SetWindowPosition(window_, settings_.x, settings_.y);
+    }
+    surfaceLost_ = true;
+}
+
+void WindowLoop::setMuted(bool muted) {
+    settings_.muted = muted;
+    backend_.setVolume(settings_.volume, muted);
+    updateTitle();
+}
+
+DesktopSettings WindowLoop::settings() const {
+    return settings_;
+}
+
+void WindowLoop::updateTitle() {
+    if (!window_) return;
+    std::string title = backend_.viewTitle().empty() ? "Bramble Tots" : backend_.viewTitle();
+    if (settings_.muted) title += " (muted)";
+    SDL_SetWindowTitle(window_, title.c_str());
+}
+
+void WindowLoop::rememberGeometry() {
+    const Uint32 flags = window_ ? SDL_GetWindowFlags(window_) : 0;
+    if (!window_ ||
+        (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED)) != 0)
+        return;
+    SDL_GetWindowPosition(window_, &settings_.x, &settings_.y);
+    SDL_GetWindowSize(window_, &settings_.width, &settings_.height);
+    settings_.placed = true;
+}
+
+void WindowLoop::end(RunResult::End how) {
+    result_ = player_->result();
+    result_.end = how;
+    running_ = false;
+}
+
+void WindowLoop::handle(const SDL_Event& e) {
+    if (e.type == SDL_QUIT || (e.type == SDL_SYSWMEVENT && noteWindowSystemEvent(e.syswm.msg))) {
+        end(RunResult::End::WindowClosed);
+        return;
+    }
+    bool goBack = e.type == SDL_APP_DIDENTERBACKGROUND;
+    bool comeBack = e.type == SDL_APP_WILLENTERFOREGROUND;
+    if (e.type == SDL_WINDOWEVENT) {
+        switch (e.window.event) {
+            case SDL_WINDOWEVENT_CLOSE:
+                end(RunResult::End::WindowClosed);
+                return;
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                surfaceLost_ = true;
+                rememberGeometry();
+                break;
+            case SDL_WINDOWEVENT_MOVED:
+                rememberGeometry();
+                break;
+            case SDL_WINDOWEVENT_EXPOSED:
+                if (drawer_) drawer_->invalidate();
+                break;
+            case SDL_WINDOWEVENT_MINIMIZED:
+            case SDL_WINDOWEVENT_HIDDEN:
+                goBack = true;
+                break;
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_MAXIMIZED:
+                comeBack = true;
+                break;
+            default:
+                break;
+        }
+    }
+    if (e.type == SDL_KEYDOWN && !e.key.repeat) {
+        // The window's own keys; none of them is a back key, so the game never sees them.
+        const SDL_Keycode key = e.key.keysym.sym;
+        const Uint16 mod = e.key.keysym.mod;
+        if (key == SDLK_F11) {
+            setFullscreen(!isFullscreen());
+        } else if (key == SDLK_q && (mod & KMOD_CTRL)) {
+            engine_.sceneManager().end();  // as the main screen's back key ends the game
+        } else if (key == SDLK_m && !(mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI))) {
+            setMuted(!settings_.muted);
+        }
+    }
+    events_.clear();
+    translator_.translate(e, events_);
+    for (const InputEvent& ev : events_) player_->input(ev);
+    if (goBack && !background_) {
+        background_ = true;
+        player_->toBackground();
+    } else if (comeBack && background_) {
+        background_ = false;
+        player_->toForeground();
+        started_ = false;  // the time away is not a frame
+    }
+}
+
+void WindowLoop::makeDrawer() {
+    drawer_.reset();
+    if (software_) SDL_DestroyRenderer(software_);
+    software_ = nullptr;
+    surface_ = nullptr;
+    const Size design = engine_.sceneManager().getWinSize();
+    if (SDL_Renderer* gpu = backend_.renderer()) {
+        drawer_ = std::make_unique<SdlRenderer>(gpu, &backend_.fontLibrary(), design);
+    } else {
+        surface_ = SDL_GetWindowSurface(window_);
+        if (surface_) software_ = SDL_CreateSoftwareRenderer(surface_);
+        if (!software_) {
+            engine_.log().error(std::string("cannot draw into the window: ") + SDL_GetError());
+            end(RunResult::End::WindowClosed);
+            return;
+        }
+        drawer_ =
+            std::make_unique<SdlRenderer>(software_, &backend_.fontLibrary(), design, surface_);
+    }
+    drawer_->setFit(SdlRenderer::Fit::Letterbox);
+    drawer_->setIncremental(true);
+    surfaceLost_ = false;
+}
+
+void WindowLoop::draw() {
+    presented_ = false;
+    if (surfaceLost_ || !drawer_) {
+        makeDrawer();
+        ViewMapping mapping = translator_.mapping();
+        SDL_GetWindowSize(window_, &mapping.windowWidth, &mapping.windowHeight);
+        translator_.setMapping(mapping);
+    }
+    if (!drawer_) return;
+    drawer_->beginFrame();
+    engine_.draw(*drawer_);
+    if (hooks_.drawOverlay) hooks_.drawOverlay(*drawer_);
+    drawer_->endFrame();
+    const std::vector<SDL_Rect>& damage = drawer_->damage();
+    if (damage.empty()) return;
+    if (SDL_Renderer* gpu = backend_.renderer()) {
+        SDL_RenderPresent(gpu);
+        presented_ = true;
+    } else {
+        SDL_UpdateWindowSurfaceRects(window_, damage.data(), static_cast<int>(damage.size()));
+    }
+    // Once a new size or full screen is on the screen, the trace says so.
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    const bool full = isFullscreen();
+    if (w != shownWidth_ || h != shownHeight_ || full != shownFullscreen_) {
+        shownWidth_ = w;
+        shownHeight_ = h;
+        shownFullscreen_ = full;
+        engine_.trace().emit("window", {{"width", static_cast<long long>(w)},
+                                        {"height", static_cast<long long>(h)},
+                                        {"fullscreen", full}});
+    }
+}
+
+bool WindowLoop::step(double now) {
+    if (!running_) return false;
+    presented_ = false;
+    SDL_Event e;
+    while (running_ && SDL_PollEvent(&e)) handle(e);
+    if (running_ && guardedWindowLost()) end(RunResult::End::WindowClosed);
+    if (running_ && !background_) {
+        if (!started_) {
+            started_ = true;
+            last_ = now - interval();
+        }
+        // A stall (a dragged window, a slow disk) counts as a quarter of a second at most.
+        const double dt = std::clamp(now - last_, 0.0, 0.25);
+        last_ = now;
+        const bool more = player_->frame(clock_, dt);
+        clock_ += dt;
+        if (running_) draw();
+        if (!more) end(player_->result().end);
+    }
+    if (running_) return true;
+    // The end of every run alike: the store written out, then the trace's last line.
+    if (!engine_.store().flush()) result_.failedOutputs += 1;
+    if (!engine_.sceneManager().hasEnded()) engine_.trace().emit("quit");  // else it said so
+    return false;
+}
+
+// [SECTION] Desktop driver
+
+// The browser drives the steps from its own frame callback instead (web_loop.cpp): a page
+// cannot wait in a loop of its own.
+#ifndef __EMSCRIPTEN__
+RunResult runWindow(Engine& engine, SdlBackend& backend, const script::Script* script,
+                    RunHooks hooks, RunOptions options, DesktopSettings* settings) {
+    WindowLoop loop(engine, backend, script, std::move(hooks), options,
+                    settings ? *settings : DesktopSettings{});
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    Clock::time_point next = start;
+    for (;;) {
+        const Clock::time_point begun = Clock::now();
+        if (!loop.step(std::chrono::duration<double>(begun - start).count())) break;
+        const Clock::time_point now = Clock::now();
+        if (loop.inBackground()) {
+            SDL_WaitEventTimeout(nullptr, 100);
+            next = Clock::now();
+            continue;
+        }
+        const auto frame = std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double>(loop.interval()));
+        // A present that waited for the display's refresh has paced this frame already; one
+        // that came back at once (vsync asked for but not given) has not.
+        if (loop.presentedWithVsync() && now - begun >= frame / 2) {
+            next = now;
+            continue;
+        }
+        next += frame;
+        if (next < now) next = now;  // behind: go on from now rather than catch up in a burst
+        std::this_thread::sleep_until(next);
+    }
+    if (settings) *settings = loop.settings();
+    return loop.result();
+}
+#endif
+
+}  // namespace engine::sdl

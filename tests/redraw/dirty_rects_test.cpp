@@ -1,0 +1,100 @@
+// Redrawing only what changed gives the pixels of a full redraw, frame after frame, through
+// the game's busiest moments: the main screen's board and button, the chooser's pop-up, the
+// settings panel and its exit popup, the fades, the puzzle's drags and its celebration.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "app/game_application.h"
+#include "app/host_bridge.h"
+#include "app/shared_state.h"
+#include "engine/engine.h"
+#include "engine/platform.h"
+#include "engine/script.h"
+#include "engine/sdl/renderer.h"
+#include "engine/sdl/script_runner.h"
+#include "engine/sdl/sdl_backend.h"
+#include "host/desktop_host.h"
+
+namespace {
+
+// Pixels that differ between two surfaces of the same size and format.
+long differingPixels(SDL_Surface* a, SDL_Surface* b) {
+    long count = 0;
+    for (int y = 0; y < a->h; ++y) {
+        const auto* ra =
+            reinterpret_cast<const Uint32*>(static_cast<Uint8*>(a->pixels) + y * a->pitch);
+        const auto* rb =
+            reinterpret_cast<const Uint32*>(static_cast<Uint8*>(b->pixels) + y * b->pitch);
+        if (std::memcmp(ra, rb, static_cast<std::size_t>(a->w) * 4) == 0) continue;
+        for (int x = 0; x < a->w; ++x) count += ra[x] != rb[x];
+    }
+    return count;
+}
+
+TEST(DirtyRectangles, GiveThePixelsOfAFullRedrawThroughTheTour) {
+    resetSharedState();
+    engine::sdl::BackendOptions b;
+    b.headless = true;
+    engine::sdl::SdlBackend backend(b);
+    std::vector<std::string> errors;
+    engine::EngineOptions o;
+    o.searchPaths = {BT_ASSETS_DIR};
+    o.random = engine::makeSeededRandom(7);  // the tour's seed
+    o.errorCapture = &errors;
+    engine::Engine engine(backend, std::move(o));
+    host::DesktopHost host(engine, host::AdMode::Off);
+    host_bridge::setHost(&host);
+    std::unique_ptr<GameApplication> app(gameStartHook());
+    ASSERT_TRUE(app->applicationDidFinishLaunching());
+
+    std::string error;
+    auto script =
+        engine::script::load(std::string(BT_SOURCE_DIR) + "/tools/tour/tour.script", error);
+    ASSERT_TRUE(script) << error;
+    engine::sdl::RunHooks hooks;
+    hooks.update = [&](double dt) { host.update(dt); };
+    engine::sdl::RunOptions options;
+    options.shotsDir = ::testing::TempDir();
+    engine::sdl::ScriptPlayer player(engine, backend.fontLibrary(), *script, hooks, options);
+
+    // A window of another shape than the design's, so the picture is scaled and letterboxed.
+    engine::sdl::Offscreen partial(600, 700, &backend.fontLibrary());
+    engine::sdl::Offscreen whole(600, 700, &backend.fontLibrary());
+    ASSERT_TRUE(partial.ok() && whole.ok());
+    for (auto* s : {&partial, &whole})
+        s->renderer().setFit(engine::sdl::SdlRenderer::Fit::Letterbox);
+    partial.renderer().setIncremental(true);
+    auto draw = [&](engine::sdl::Offscreen& screen) {
+        screen.renderer().beginFrame();
+        engine.draw(screen.renderer());
+        host.draw(screen.renderer());
+        screen.renderer().endFrame();
+    };
+
+    constexpr double kFrame = 1.0 / 60.0;
+    constexpr double kUntil = 36.0;  // past the puzzle's celebration at its fullest
+    constexpr int kCompareEvery = 6;
+    int partialFrames = 0, compared = 0;
+    for (int k = 0; k * kFrame < kUntil; ++k) {
+        if (!player.frame(k * kFrame, kFrame)) break;
+        draw(partial);
+        const auto& damage = partial.renderer().damage();
+        partialFrames +=
+            !damage.empty() && !(damage.size() == 1 && damage[0].w == 600 && damage[0].h == 700);
+        if (k % kCompareEvery) continue;
+        draw(whole);
+        ++compared;
+        ASSERT_EQ(differingPixels(partial.surface(), whole.surface()), 0)
+            << "at " << k * kFrame << " s";
+    }
+    EXPECT_GT(compared, 300);
+    EXPECT_GT(partialFrames, 100);  // most frames redrew only a part: the test did test that
+    app.reset();
+    host_bridge::setHost(nullptr);
+}
+
+}  // namespace
