@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Parity of the browser build with the desktop build: the web build, run under node on the tour
 # with the same seed, must give a trace and scene dumps byte-identical to the native build's,
-# and screenshots within a small tolerance (the two builds decode pictures and blend with
-# different code, which may differ by a few levels in a channel).
+# and screenshots within a small tolerance (both decode pictures with libpng, but SDL blends with
+# other code in each, which may differ by a few levels in a channel).
 #
 #   tests/web/parity.sh NATIVE_BINARY SITE_DIR
 set -euo pipefail
