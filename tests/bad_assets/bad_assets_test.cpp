@@ -192,7 +192,9 @@ TEST_F(BadAssetsTest, BrokenAndMissingPicturesAreOneLineEachAndDrawAsPlaceholder
     EXPECT_EQ(h.errors().size(), 5u) << joined(h.errors());
     EXPECT_NE(joined(h.errors()).find("30000x30000"), std::string::npos) << joined(h.errors());
     // The titles inside the torn board are still placed and drawn.
-    EXPECT_FALSE(pictureOf("title_1.png")->placeholder);
+    const engine::Texture* title = pictureOf("title_1.png");
+    ASSERT_NE(title, nullptr);
+    EXPECT_FALSE(title->placeholder);
 }
 
 TEST_F(BadAssetsTest, AnEmptyOrMissingSoundIsOneLineAndTheButtonStillWorks) {

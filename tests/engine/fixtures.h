@@ -2,9 +2,9 @@
 // Small files made on the fly for the engine's tests: a temporary folder, PNG pictures of a
 // given size, and text files.
 
-#include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,7 +27,11 @@ inline void writeFile(const std::string& path, const std::string& text) {
 
 inline std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    // Copied through the buffer rather than built from istreambuf_iterator, for which GCC 12
+    // reports a null dereference inside libstdc++ that cannot happen.
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 namespace detail {
