@@ -186,11 +186,6 @@ void registerParticles(ParticleSystem* system);
 void unregisterNode(Node& node);
 void stopActionsOf(Node& node);
 void stopTimersOf(Node& node);
-/// Scene-manager hooks of the frame step.
-void sceneManagerAdvanceFade(SceneManager& sm, double dt);
-void sceneManagerEndOfFrame(SceneManager& sm);
-void sceneManagerDraw(SceneManager& sm, Engine& e, Renderer& r);
-void sceneManagerShutdown(SceneManager& sm);
 /// Draws a subtree under a parent transform.
 void drawNode(const Node& node, const AffineTransform& parentWorld, Renderer& r);
 }  // namespace detail
