@@ -388,8 +388,11 @@ std::vector<std::string> checkLayout(const std::filesystem::path& dumps,
             continue;
         }
         std::ifstream in(file, std::ios::binary);
-        const std::string text{std::istreambuf_iterator<char>(in),
-                               std::istreambuf_iterator<char>()};
+        // Copied through the buffer rather than built from istreambuf_iterator, for which GCC 12
+        // reports a null dereference inside libstdc++ that cannot happen.
+        std::ostringstream copy;
+        copy << in.rdbuf();
+        const std::string text = copy.str();
         if (nesting(text) > kMaxDepth) {
             problems.push_back(name + ": nested deeper than any scene dump");
             continue;
