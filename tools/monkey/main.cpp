@@ -31,6 +31,17 @@ void printMemory(const monkey::Result& r) {
         nodesMin = std::min(nodesMin, it->liveNodes);
         nodesMax = std::max(nodesMax, it->liveNodes);
     }
+    // The heap on the main screen just after each start of the application, from the second.
+    std::vector<long> starts;
+    for (std::size_t i = 1; i < visits.size(); ++i)
+        if (visits[i].run != visits[i - 1].run) starts.push_back(visits[i].heapKb);
+    if (!starts.empty()) {
+        std::printf(
+            "monkey: %zu restarts after a quit; heap in use on the main screen after each: "
+            "%ld kB at the first, %ld to %ld kB, %ld kB at the last\n",
+            starts.size(), starts.front(), *std::min_element(starts.begin(), starts.end()),
+            *std::max_element(starts.begin(), starts.end()), starts.back());
+    }
     const auto& last = visits.back();
     std::printf(
         "monkey: %ld returns to the main screen after all %d screens were seen "

@@ -40,6 +40,7 @@
 #include "engine/sdl/renderer.h"
 #include "engine/sdl/sdl_backend.h"
 #include "engine/sprite.h"
+#include "engine/texture_cache.h"
 #include "engine/trace.h"
 #include "host/desktop_host.h"
 #include "menus/main_Screen.h"
@@ -610,6 +611,7 @@ class Monkey {
             driver_ = std::make_unique<HeadlessDriver>(options_);
         }
         host_bridge::setHost(&driver_->host());
+        ++runs_;
         app_.reset(gameStartHook());
         app_->applicationDidFinishLaunching();
         settle(2);
@@ -669,6 +671,8 @@ class Monkey {
             visit.liveNodes = engine::Engine::liveNodeCount();
             visit.heapKb = liveHeapKb();
             visit.rssKb = rssKb();
+            visit.run = runs_;
+            visit.pictures = driver_->engine().textures().decodeCount();
             result_.mainVisits.push_back(visit);
             if (mainNodes_ == 0) {
                 mainNodes_ = visit.liveNodes;
@@ -676,12 +680,29 @@ class Monkey {
                 return "live nodes grew across returns to the main screen: " +
                        std::to_string(mainNodes_) + " -> " + std::to_string(visit.liveNodes);
             }
-            // Until every screen has been seen, the picture cache and the renderer's textures
-            // are still filling; after that memory must stay level.
-            if (mainHeap_ == 0 && visit.screensSeen >= kScreens) mainHeap_ = visit.heapKb;
-            if (mainHeap_ > 0 && visit.heapKb > mainHeap_ + 64 * 1024) {
-                return "heap grew across returns to the main screen: " + std::to_string(mainHeap_) +
-                       " kB -> " + std::to_string(visit.heapKb) + " kB";
+            // Pictures are decoded once per run of the application and kept (with their
+            // textures) until it ends: while new ones come, the heap may rise. Between visits
+            // that decoded nothing new it must stay level.
+            if (visit.screensSeen < kScreens || visit.run != mainRun_ ||
+                visit.pictures != mainPictures_) {
+                mainHeap_ = visit.heapKb;
+                mainRun_ = visit.run;
+                mainPictures_ = visit.pictures;
+            } else if (visit.heapKb > mainHeap_ + 64 * 1024) {
+                return "heap grew across returns to the main screen with no new picture: " +
+                       std::to_string(mainHeap_) + " kB -> " + std::to_string(visit.heapKb) + " kB";
+            }
+            // Each run of the application starts from the same heap: what one run leaves
+            // behind adds up over the restarts. The first run also pays for what loads once per
+            // process (the display's and the driver's own state), so the second is the mark.
+            const bool firstOfRun =
+                result_.mainVisits.size() < 2 ||
+                result_.mainVisits[result_.mainVisits.size() - 2].run != visit.run;
+            if (firstOfRun && visit.run == 2) startHeap_ = visit.heapKb;
+            if (firstOfRun && startHeap_ > 0 && visit.heapKb > startHeap_ + 16 * 1024) {
+                return "heap at the start of a run grew across restarts: " +
+                       std::to_string(startHeap_) + " kB -> " + std::to_string(visit.heapKb) +
+                       " kB";
             }
         }
         return {};
@@ -881,8 +902,12 @@ class Monkey {
     double earlierRuns_ = 0;  // game time of runs that ended with the application
     int tappedSinceAnswer_ = 0;
     double mainScreenDue_ = 0;
+    int runs_ = 0;  // runs of the application so far (the child restarts it after a quit)
     std::size_t mainNodes_ = 0;
-    long mainHeap_ = 0;
+    long mainHeap_ = 0;  // at the last visit that decoded new pictures
+    int mainRun_ = 0;
+    std::size_t mainPictures_ = 0;
+    long startHeap_ = 0;  // at the first visit of the second run
 };
 
 }  // namespace

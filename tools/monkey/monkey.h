@@ -42,6 +42,8 @@ struct MainScreenVisit {
     std::size_t liveNodes = 0;
     long heapKb = 0;  // heap in use (under the sanitizers: their allocator's count)
     long rssKb = 0;   // resident size
+    int run = 0;      // which run of the application (1, 2, ...: the child restarts it on a quit)
+    std::size_t pictures = 0;  // pictures this run has decoded so far
 };
 
 struct Result {
