@@ -31,10 +31,11 @@ void printMemory(const monkey::Result& r) {
         nodesMin = std::min(nodesMin, it->liveNodes);
         nodesMax = std::max(nodesMax, it->liveNodes);
     }
-    // The heap on the main screen just after each start of the application, from the second.
+    // The heap on the main screen just after each start of the application, from the second,
+    // before any other screen was shown.
     std::vector<long> starts;
-    for (std::size_t i = 1; i < visits.size(); ++i)
-        if (visits[i].run != visits[i - 1].run) starts.push_back(visits[i].heapKb);
+    for (const auto& v : visits)
+        if (v.fresh && v.run >= 2) starts.push_back(v.heapKb);
     if (!starts.empty()) {
         std::printf(
             "monkey: %zu restarts after a quit; heap in use on the main screen after each: "

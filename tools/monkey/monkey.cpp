@@ -612,6 +612,7 @@ class Monkey {
         }
         host_bridge::setHost(&driver_->host());
         ++runs_;
+        freshRun_ = true;
         app_.reset(gameStartHook());
         app_->applicationDidFinishLaunching();
         settle(2);
@@ -636,7 +637,10 @@ class Monkey {
                 journal_.setScreen(e.get("name"));
                 screens_.insert(journal_.screen);
                 ++result_.screensVisited;
-                if (journal_.screen == "main_Screen") mainScreenDue_ = now + 1.0;
+                if (journal_.screen == "main_Screen")
+                    mainScreenDue_ = now + 1.0;
+                else
+                    freshRun_ = false;
             }
             if (e.ev == "sound" || e.ev == "scene" || e.ev == "host" || e.ev == "link" ||
                 e.ev == "store" || e.ev == "stop_sounds") {
@@ -672,6 +676,8 @@ class Monkey {
             visit.heapKb = liveHeapKb();
             visit.rssKb = rssKb();
             visit.run = runs_;
+            visit.fresh = freshRun_;
+            freshRun_ = false;
             visit.pictures = driver_->engine().textures().decodeCount();
             result_.mainVisits.push_back(visit);
             if (mainNodes_ == 0) {
@@ -695,11 +701,8 @@ class Monkey {
             // Each run of the application starts from the same heap: what one run leaves
             // behind adds up over the restarts. The first run also pays for what loads once per
             // process (the display's and the driver's own state), so the second is the mark.
-            const bool firstOfRun =
-                result_.mainVisits.size() < 2 ||
-                result_.mainVisits[result_.mainVisits.size() - 2].run != visit.run;
-            if (firstOfRun && visit.run == 2) startHeap_ = visit.heapKb;
-            if (firstOfRun && startHeap_ > 0 && visit.heapKb > startHeap_ + 16 * 1024) {
+            if (visit.fresh && visit.run == 2) startHeap_ = visit.heapKb;
+            if (visit.fresh && startHeap_ > 0 && visit.heapKb > startHeap_ + 16 * 1024) {
                 return "heap at the start of a run grew across restarts: " +
                        std::to_string(startHeap_) + " kB -> " + std::to_string(visit.heapKb) +
                        " kB";
@@ -902,7 +905,8 @@ class Monkey {
     double earlierRuns_ = 0;  // game time of runs that ended with the application
     int tappedSinceAnswer_ = 0;
     double mainScreenDue_ = 0;
-    int runs_ = 0;  // runs of the application so far (the child restarts it after a quit)
+    int runs_ = 0;           // runs of the application so far (the child restarts it after a quit)
+    bool freshRun_ = false;  // this run has shown only the main screen and read no memory yet
     std::size_t mainNodes_ = 0;
     long mainHeap_ = 0;  // at the last visit that decoded new pictures
     int mainRun_ = 0;

@@ -44,6 +44,7 @@ struct MainScreenVisit {
     long rssKb = 0;   // resident size
     int run = 0;      // which run of the application (1, 2, ...: the child restarts it on a quit)
     std::size_t pictures = 0;  // pictures this run has decoded so far
+    bool fresh = false;        // the run's first visit, with no other screen shown since its start
 };
 
 struct Result {
