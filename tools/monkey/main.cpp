@@ -59,9 +59,9 @@ void printMemory(const monkey::Result& r) {
         steadyPairs, steadyRise);
     const auto& last = visits.back();
     std::printf(
-        "monkey: %ld returns to the main screen after all %d screens were seen "
+        "monkey: %td returns to the main screen after all %d screens were seen "
         "(first at event %ld)\n",
-        static_cast<long>(visits.end() - first), r.distinctScreens, first->event);
+        visits.end() - first, r.distinctScreens, first->event);
     std::printf("monkey:   live nodes %zu at the first, %zu to %zu after, %zu at the last\n",
                 first->liveNodes, nodesMin, nodesMax, last.liveNodes);
     std::printf(

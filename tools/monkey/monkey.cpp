@@ -399,6 +399,7 @@ class WindowDriver : public Driver {
     }
     ~WindowDriver() override {
         drawer_.reset();
+        if (software_) SDL_DestroyRenderer(software_);
         host_.reset();
         engine_.reset();
     }
@@ -439,15 +440,15 @@ class WindowDriver : public Driver {
         engine_->step(kFrame);
         host_->update(kFrame);
         if (++frames_ % drawEvery_ != 0) return;
-        if (!drawer_) {
-            drawer_ = std::make_unique<engine::sdl::SdlRenderer>(
-                backend_.renderer(), &backend_.fontLibrary(), engine_->sceneManager().getWinSize());
-        }
+        if (!drawer_ && !makeDrawer()) return;
         drawer_->beginFrame();
         engine_->draw(*drawer_);
         host_->draw(*drawer_);
         drawer_->endFrame();
-        SDL_RenderPresent(backend_.renderer());
+        if (SDL_Renderer* gpu = backend_.renderer())
+            SDL_RenderPresent(gpu);
+        else
+            SDL_UpdateWindowSurface(backend_.window());
     }
 
     // The mouse is touch 0; touch k > 0 is finger k - 1. A cancel is what a window sees when it
@@ -521,6 +522,22 @@ class WindowDriver : public Driver {
         e.window.event = static_cast<Uint8>(id);
         push(e);
     }
+    // The game's drawer, as its window makes it: through the GPU renderer where the backend has
+    // one, else in software into the window's own surface.
+    bool makeDrawer() {
+        const engine::Size design = engine_->sceneManager().getWinSize();
+        if (SDL_Renderer* gpu = backend_.renderer()) {
+            drawer_ =
+                std::make_unique<engine::sdl::SdlRenderer>(gpu, &backend_.fontLibrary(), design);
+            return true;
+        }
+        SDL_Surface* surface = SDL_GetWindowSurface(backend_.window());
+        software_ = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
+        if (!software_) return false;
+        drawer_ = std::make_unique<engine::sdl::SdlRenderer>(software_, &backend_.fontLibrary(),
+                                                             design, surface);
+        return true;
+    }
     void push(SDL_Event& e) {
         e.common.timestamp = SDL_GetTicks();
         if (SDL_PushEvent(&e) < 0) {
@@ -537,6 +554,7 @@ class WindowDriver : public Driver {
     std::unique_ptr<engine::Engine> engine_;
     std::unique_ptr<host::DesktopHost> host_;
     engine::sdl::InputTranslator translator_;
+    SDL_Renderer* software_ = nullptr;  // ours, when there is no GPU renderer
     std::unique_ptr<engine::sdl::SdlRenderer> drawer_;
     std::vector<engine::InputEvent> events_;
     Uint32 windowId_ = 0;
