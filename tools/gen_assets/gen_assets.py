@@ -34,6 +34,16 @@ GREEN, BLUE, PURPLE = (60, 180, 75), (40, 140, 230), (150, 80, 210)
 PINK, TEAL = (235, 90, 160), (20, 170, 170)
 RAINBOW = [RED, ORANGE, YELLOW, GREEN, BLUE, PURPLE, PINK, TEAL]
 
+# Words drawn into pictures, and the letters of the tiles (letter code k is ALPHABET[k - 1]).
+# A language pack replaces them (gen_lang.py).
+TEXTS = {
+    "tagline": "Learn the animals!",  # title_1.png
+    "leave": "Leave the game?",  # exit_title_3_2.png
+    "modes": ["CARDS", "PUZZLE", "SPELL", "BALLOONS", "QUIZ"],  # level_1..5.png
+    "abc": "ABC",  # the spelling mode's icon
+}
+ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+
 
 # [SECTION] Output
 
@@ -280,7 +290,7 @@ def main_screen():
         x += cw
     save("title_2.png", c.image())
     c = Canvas(470, 68)
-    c.text(235, 34, "Learn the animals!", 40, fill=WHITE, stroke=(200, 80, 20, 255), stroke_w=5)
+    c.text(235, 34, TEXTS["tagline"], fit_text_size(TEXTS["tagline"], 450, 40, stroke=5), fill=WHITE, stroke=(200, 80, 20, 255), stroke_w=5)
     save("title_1.png", c.image())
 
     # Animals around the play button (380, 455); empty where the video (85, 555)
@@ -319,10 +329,9 @@ def menus():
     c.rrect((30, 30, w - 30, h - 34), 30, fill=(255, 240, 200, 255))
     save("levle_board.png", c.image())
 
-    modes = [("CARDS", "\U0001F43E", BLUE), ("PUZZLE", "\U0001F9E9", ORANGE),
-             ("SPELL", "ABC", GREEN), ("BALLOONS", "\U0001F388", PINK),
-             ("QUIZ", "\u2753", PURPLE)]
-    for i, (label, ch, col) in enumerate(modes, 1):
+    modes = [("\U0001F43E", BLUE), ("\U0001F9E9", ORANGE), ("ABC", GREEN), ("\U0001F388", PINK),
+             ("\u2753", PURPLE)]
+    for i, (label, (ch, col)) in enumerate(zip(TEXTS["modes"], modes), 1):
         w, h = 460, 150
         c = Canvas(w, h)
         c.rrect((4, 12, w - 4, h - 2), 60, fill=darker(rgba(col), 0.55))
@@ -330,7 +339,7 @@ def menus():
         c.rrect((12, 12, w - 12, h - 18), 54, fill=rgba(col))
         c.circle(82, 70, 56, fill=WHITE)
         if ch == "ABC":
-            for j, (letter, lc) in enumerate(zip("ABC", (RED, BLUE, ORANGE))):
+            for j, (letter, lc) in enumerate(zip(TEXTS["abc"], (RED, BLUE, ORANGE))):
                 c.text(52 + 30 * j, 72 + (6 if j == 1 else -2), letter, 40, fill=rgba(lc), stroke=WHITE,
                        stroke_w=2)
         else:
@@ -372,7 +381,7 @@ def menus():
     save("Loading_Potrait_bachkground.png", img)
 
     c = Canvas(580, 120)
-    c.text(290, 60, "Leave the game?", 60, fill=rgba(PURPLE), stroke=WHITE, stroke_w=6)
+    c.text(290, 60, TEXTS["leave"], fit_text_size(TEXTS["leave"], 590, 60, stroke=6), fill=rgba(PURPLE), stroke=WHITE, stroke_w=6)
     save("exit_title_3_2.png", c.image())
     save("exit_yes.png", round_button(150, GREEN, icon_check))
     save("exit_no.png", round_button(150, RED, icon_cross))
@@ -697,15 +706,19 @@ def spelling():
     c.rrect((3, 3, 97, 97), 18, fill=(255, 255, 255, 200), outline=(90, 120, 200, 255), width=5)
     c.rrect((14, 80, 86, 86), 3, fill=(90, 120, 200, 160))
     save("spalling_box.png", c.image())
-    for code in range(1, 27):
-        letter = chr(ord("A") + code - 1)
-        col = LETTER_COLOURS[(code - 1) % len(LETTER_COLOURS)]
-        c = Canvas(92, 92)
-        c.rrect((2, 6, 90, 90), 18, fill=darker(rgba(col), 0.55))
-        c.rrect((2, 2, 90, 86), 18, fill=WHITE)
-        c.rrect((7, 7, 85, 81), 14, fill=rgba(col))
-        c.text(46, 45, letter, 62, fill=WHITE, stroke=darker(rgba(col), 0.45), stroke_w=4)
-        save("splling_%d.png" % code, c.image())
+    for code, letter in enumerate(ALPHABET, 1):
+        save("splling_%d.png" % code, letter_tile(code, letter))
+
+
+def letter_tile(code, letter):
+    col = LETTER_COLOURS[(code - 1) % len(LETTER_COLOURS)]
+    c = Canvas(92, 92)
+    c.rrect((2, 6, 90, 90), 18, fill=darker(rgba(col), 0.55))
+    c.rrect((2, 2, 90, 86), 18, fill=WHITE)
+    c.rrect((7, 7, 85, 81), 14, fill=rgba(col))
+    c.text(46, 45, letter, fit_text_size(letter, 84, 62, stroke=4), fill=WHITE,
+           stroke=darker(rgba(col), 0.45), stroke_w=4)
+    return c.image()
 
 
 def round_button_wh(w, h, fill, icon):
@@ -821,7 +834,7 @@ def level_data(levels):
             word = ANIMALS[a - 1][0]
             out.append("\t\t\t<key>%d</key>\n\t\t\t<dict>\n" % w)
             for slot in range(1, 8):
-                code = ord(word[slot - 1]) - ord("A") + 1 if slot <= len(word) else 0
+                code = ALPHABET.index(word[slot - 1]) + 1 if slot <= len(word) else 0
                 out.append("\t\t\t\t<key>%d</key>\n\t\t\t\t<integer>%d</integer>\n" % (slot, code))
             out.append("\t\t\t</dict>\n")
         out.append("\t\t</dict>\n")
