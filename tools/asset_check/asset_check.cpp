@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 #include <SDL_mixer.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +29,8 @@ constexpr int kPuzzleLevels = kAnimals;
 constexpr int kMinPieces = 4, kMaxPieces = 6;
 constexpr int kSlots = 7;
 constexpr double kMaxEffectSeconds = 0.5, kMaxRecordingSeconds = 2.5;
+// Letter codes stay below the balloons' tags (9000000) once multiplied by 10 (the tiles' tags).
+constexpr long long kLetterCodeLimit = 900000;
 
 constexpr std::array<const char*, 17> kParticleKeys = {
     "maxParticles",      "duration",
@@ -86,15 +89,18 @@ std::vector<unsigned char> readBytes(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// Checks the pack seen through a search path: each name is taken from the first folder that
+// holds it, as the game finds it.
 class Checker {
   public:
-    explicit Checker(std::filesystem::path dir) : dir_(std::move(dir)) {}
+    explicit Checker(std::vector<std::filesystem::path> folders) : folders_(std::move(folders)) {}
 
     std::vector<std::string> run() {
-        if (!std::filesystem::is_directory(dir_)) {
-            problem(dir_.string() + ": not a folder");
-            return problems_;
-        }
+        for (const auto& folder : folders_)
+            if (!std::filesystem::is_directory(folder)) {
+                problem(folder.string() + ": not a folder");
+                return problems_;
+            }
         for (const std::string& name : expectedPictures()) picture(name);
         for (const std::string& name : expectedSounds()) sound(name);
         levelData();
@@ -106,13 +112,20 @@ class Checker {
   private:
     void problem(std::string line) { problems_.push_back(std::move(line)); }
 
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+    // The file `name` is found at, or an empty path when no folder holds it.
+    std::filesystem::path resolve(const std::string& name) const {
+        for (const auto& folder : folders_)
+            if (std::filesystem::is_regular_file(folder / name)) return folder / name;
+        return {};
+    }
+    bool exists(const std::string& name) const { return !resolve(name).empty(); }
+    std::string path(const std::string& name) const { return resolve(name).string(); }
 
     // Decodes a picture once; its size, or nothing when it is missing or broken (reported once).
     const Size* picture(const std::string& name) {
         if (auto it = sizes_.find(name); it != sizes_.end()) return &it->second;
         if (auto it = bad_.find(name); it != bad_.end()) return nullptr;
-        if (!std::filesystem::is_regular_file(dir_ / name)) {
+        if (!exists(name)) {
             problem(name + ": missing");
             bad_.insert(name);
             return nullptr;
@@ -130,11 +143,11 @@ class Checker {
     }
 
     void sound(const std::string& name) {
-        if (!std::filesystem::is_regular_file(dir_ / name)) {
+        if (!exists(name)) {
             problem(name + ": missing");
             return;
         }
-        const Mp3Info info = walkMp3Frames(readBytes(dir_ / name));
+        const Mp3Info info = walkMp3Frames(readBytes(resolve(name)));
         if (!info.ok) {
             problem(name + ": not a readable MP3 (" + info.problem + ")");
             return;
@@ -159,7 +172,7 @@ class Checker {
     void levelData() {
         const std::string file = "GetData.plist";
         std::string error;
-        if (!std::filesystem::is_regular_file(dir_ / file)) {
+        if (!exists(file)) {
             problem(file + ": missing");
             return;
         }
@@ -252,9 +265,11 @@ class Checker {
                     problem(
                         format("%s: slot %d holds a letter after an empty slot", at.c_str(), slot));
                 ++letters;
-                if (code > kLetters)
-                    problem(format("%s: slot %d holds letter code %lld, codes run from 1 to %d",
-                                   at.c_str(), slot, code, kLetters));
+                // Every code needs its tile; the base pack's are 1 to 26, a language pack
+                // adds its own.
+                if (code >= kLetterCodeLimit)
+                    problem(format("%s: slot %d holds letter code %lld, codes stay below %lld",
+                                   at.c_str(), slot, code, kLetterCodeLimit));
                 else
                     picture(format("splling_%lld.png", code));
             }
@@ -272,7 +287,7 @@ class Checker {
 
     void particles() {
         const std::string file = "fruit.plist";
-        if (!std::filesystem::is_regular_file(dir_ / file)) {
+        if (!exists(file)) {
             problem(file + ": missing");
             return;
         }
@@ -289,7 +304,7 @@ class Checker {
         if (const PlistNode* texture = root->find("textureFileName")) {
             if (texture->text.empty())
                 problem(file + ": textureFileName is empty");
-            else if (!std::filesystem::is_regular_file(dir_ / texture->text))
+            else if (!exists(texture->text))
                 problem(file + ": textureFileName names \"" + texture->text +
                         "\", which is missing");
             else
@@ -306,7 +321,7 @@ class Checker {
                                name, s->w, kWindowWidth));
     }
 
-    std::filesystem::path dir_;
+    std::vector<std::filesystem::path> folders_;
     Decoders decoders_;
     std::vector<std::string> problems_;
     std::map<std::string, Size> sizes_;
@@ -387,7 +402,18 @@ Mp3Info walkMp3Frames(const std::vector<unsigned char>& b) {
 }
 
 std::vector<std::string> checkAssets(const std::filesystem::path& dir) {
-    return Checker(dir).run();
+    std::vector<std::string> problems = Checker({dir}).run();
+    // Each language pack under lang/ is checked as the game sees it: its own files first, then
+    // the base pack's.
+    std::vector<std::filesystem::path> packs;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "lang", ec))
+        if (std::error_code dirEc; entry.is_directory(dirEc)) packs.push_back(entry.path());
+    std::sort(packs.begin(), packs.end());
+    for (const auto& pack : packs)
+        for (const std::string& line : Checker({pack, dir}).run())
+            problems.push_back("lang/" + pack.filename().string() + ": " + line);
+    return problems;
 }
 
 int runAssetCheck(const std::filesystem::path& dir, std::ostream& out) {
