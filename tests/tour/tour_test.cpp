@@ -91,7 +91,7 @@ class Tour : public ::testing::Test {
         fs::remove_all(kOut);
         fs::create_directories(kOut);
         const std::string cmd = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" + kBinary +
-                                "' --headless --script '" + kScript + "' --seed 7 --trace '" +
+                                "' --headless --lang en --script '" + kScript + "' --seed 7 --trace '" +
                                 kOut + "/trace.jsonl' --shots '" + kOut + "' --store '" + kOut +
                                 "/store' >'" + kOut + "/stdout' 2>'" + kOut + "/stderr'";
         const int status = std::system(cmd.c_str());
