@@ -122,14 +122,21 @@ def write_sounds(code, pack, words, out):
     return human
 
 
+def voice_note(pack, human):
+    voice = "espeak-ng `%s`" % pack["voice"]
+    if not human:
+        return ("Voice: %s for every name and sentence (Debian has no human recordings of these "
+                "words in this language)." % voice)
+    return ("Voice: the spoken names of animals %s are human recordings from Debian's\n"
+            "`tuxpaint-stamps-default` (GPL-2+); the other names and every sentence are %s."
+            % (", ".join(str(k) for k in human), voice))
+
+
 def notes(code, pack, words, human, letters):
     lines = ["# %s (%s)" % (pack["name"], code), "",
              "Written by `tools/gen_assets/gen_lang.py %s` from `tools/gen_assets/lang_packs.py`;" % code,
              "every file the pack lacks comes from the base pack in `assets/`.", "",
-             "Voice: %s; the spoken names of animals %s are human recordings from Debian's"
-             % ("espeak-ng `%s`" % pack["voice"],
-                ", ".join(str(k) for k in human) if human else "(none)"),
-             "`tuxpaint-stamps-default` (GPL-2), the rest and every sentence are synthesised.", "",
+             voice_note(pack, human), "",
              "Letter tiles: codes 1 to %d, %s." % (
                  len(letters),
                  "the pack's own alphabet" if "alphabet" in pack else
