@@ -15,7 +15,8 @@ packages=(
 )
 if [[ "${BT_REGENERATE_ASSETS:-0}" == 1 ]]; then
   # Only whoever regenerates the asset pack needs these.
-  packages+=(python3-pil fonts-noto-color-emoji espeak-ng sox lame)
+  packages+=(python3-pil fonts-noto-color-emoji espeak-ng sox lame
+    tuxpaint-stamps-default)  # human recordings for the language packs
 fi
 
 missing=()
