@@ -124,13 +124,17 @@ TEST_F(PackCopy, ChecksEachLanguagePackThroughTheBasePack) {
     fs::resize_file(pack / "sound_1_2.mp3", 30);
     editPlist("lang/es/GetData.plist", [](pugi::xml_node root) {
         value(value(value(value(root, "Image"), "item_2"), "1"), "1").text().set("99");
+        value(value(value(value(root, "Image"), "level_4_main"), "2"), "Y").text().set("300");
     });
     std::ostringstream out;
     EXPECT_EQ(asset_check::runAssetCheck(dir_, out), 1);
     const std::vector<std::string> got = lines(out.str());
-    ASSERT_EQ(got.size(), 3u) << out.str();
+    ASSERT_EQ(got.size(), 4u) << out.str();
     EXPECT_EQ(got[0].rfind("lang/es: sound_1_2.mp3: not a readable MP3", 0), 0u) << got[0];
     EXPECT_EQ(got[1], "lang/es: splling_99.png: missing");
+    EXPECT_EQ(got[2],
+              "lang/es: GetData.plist: level_4_main: the pieces' places differ from the base "
+              "pack's (regenerate the pack)");
 }
 
 TEST(AssetCheck, MissingFolderIsOneProblem) {

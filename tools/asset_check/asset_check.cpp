@@ -401,6 +401,31 @@ Mp3Info walkMp3Frames(const std::vector<unsigned char>& b) {
     return info;
 }
 
+namespace {
+
+// The puzzle places of a level data file per level, piece number → (X, Y); empty when the file
+// cannot be read.
+std::vector<std::map<std::string, std::pair<long long, long long>>> puzzlePlaces(
+    const std::filesystem::path& file) {
+    std::vector<std::map<std::string, std::pair<long long, long long>>> levels;
+    std::string error;
+    const std::optional<PlistNode> root = readPlist(file.string(), error);
+    const PlistNode* image = root ? root->find("Image") : nullptr;
+    if (!image) return levels;
+    for (int level = 1; level <= kPuzzleLevels; ++level) {
+        auto& places = levels.emplace_back();
+        if (const PlistNode* dict = image->find(format("level_%d_main", level)))
+            for (const auto& [key, piece] : dict->entries) {
+                const PlistNode* x = piece.find("X");
+                const PlistNode* y = piece.find("Y");
+                places[key] = {x ? leadingInt(x->text) : 0, y ? leadingInt(y->text) : 0};
+            }
+    }
+    return levels;
+}
+
+}  // namespace
+
 std::vector<std::string> checkAssets(const std::filesystem::path& dir) {
     std::vector<std::string> problems = Checker({dir}).run();
     // Each language pack under lang/ is checked as the game sees it: its own files first, then
@@ -410,9 +435,22 @@ std::vector<std::string> checkAssets(const std::filesystem::path& dir) {
     for (const auto& entry : std::filesystem::directory_iterator(dir / "lang", ec))
         if (std::error_code dirEc; entry.is_directory(dirEc)) packs.push_back(entry.path());
     std::sort(packs.begin(), packs.end());
-    for (const auto& pack : packs)
+    const auto basePlaces = puzzlePlaces(dir / "GetData.plist");
+    for (const auto& pack : packs) {
+        const std::string prefix = "lang/" + pack.filename().string() + ": ";
         for (const std::string& line : Checker({pack, dir}).run())
-            problems.push_back("lang/" + pack.filename().string() + ": " + line);
+            problems.push_back(prefix + line);
+        // A pack's own level data carries the base pack's puzzles: a pack left behind when the
+        // base pack's pieces changed would put them in the wrong places.
+        if (!std::filesystem::is_regular_file(pack / "GetData.plist")) continue;
+        const auto places = puzzlePlaces(pack / "GetData.plist");
+        for (std::size_t i = 0; i < places.size() && i < basePlaces.size(); ++i)
+            if (places[i] != basePlaces[i])
+                problems.push_back(prefix +
+                                   format("GetData.plist: level_%zu_main: the pieces' places "
+                                          "differ from the base pack's (regenerate the pack)",
+                                          i + 1));
+    }
     return problems;
 }
 
