@@ -158,9 +158,12 @@ def build(code, base, with_sounds):
     pack = PACKS[code]
     words = pack_animals(code, pack)
     out = os.path.join(base, "lang", code)
-    if os.path.isdir(out):
-        shutil.rmtree(out)
-    os.makedirs(out)
+    # A fresh folder, so no file of an earlier run stays behind; --no-sounds keeps the
+    # recordings there are.
+    os.makedirs(out, exist_ok=True)
+    for name in os.listdir(out):
+        if with_sounds or not name.endswith(".mp3"):
+            os.remove(os.path.join(out, name))
     with tempfile.TemporaryDirectory() as tmp:
         for name in draw_pictures(pack, words, tmp):
             mine = os.path.join(tmp, name)
@@ -169,7 +172,10 @@ def build(code, base, with_sounds):
                 continue
             if not os.path.isfile(theirs) or not filecmp.cmp(mine, theirs, shallow=False):
                 shutil.copyfile(mine, os.path.join(out, name))
-    human = write_sounds(code, pack, words, out) if with_sounds else []
+    if with_sounds:
+        human = write_sounds(code, pack, words, out)
+    else:
+        human = [k for k, w in enumerate(words, 1) if human_recording(code, w[5])]
     with open(os.path.join(out, "NOTES.md"), "w", encoding="utf-8", newline="\n") as f:
         f.write(notes(code, pack, words, human, alphabet(pack)))
     print("%s: %d files in %s" % (code, len(os.listdir(out)), os.path.normpath(out)))
