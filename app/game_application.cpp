@@ -1,10 +1,11 @@
 #include "app/game_application.h"
 
+#include "app/game_constants.h"
+#include "app/route.h"
 #include "engine/engine.h"
 #include "engine/platform.h"
 #include "engine/scene_manager.h"
 #include "engine/sound.h"
-#include "menus/main_Screen.h"
 
 namespace {
 constexpr const char* kDisplayName = "Bramble Tots";
@@ -18,8 +19,8 @@ bool GameApplication::applicationDidFinishLaunching() {
     auto& audio = engine::engine().audio();
     audio.setMusicVolume(0.2f);
     audio.setEffectsVolume(1.0f);
-    scenes.setDesignResolution({768, 1024}, engine::ResolutionPolicy::ExactFit);
-    scenes.runWithScene(main_Screen::scene());
+    scenes.setDesignResolution({kDesignWidth, kDesignHeight}, engine::ResolutionPolicy::ExactFit);
+    scenes.runWithScene(routeScene(Route::Main));
     return true;
 }
 

@@ -12,6 +12,7 @@ class GameApplication : public engine::Application {
     void applicationWillEnterForeground() override;
 };
 
-/// The library's start hook: writes one debug line under the tag "main" and makes the single
-/// GameApplication, which it returns (owned by the caller for the life of the process).
+/// The library's start hook: writes one debug line under the tag "main" (when an engine is
+/// running) and returns a new GameApplication, owned by the caller. The game calls it once and
+/// keeps the application for the life of the process.
 GameApplication* gameStartHook();

@@ -2,11 +2,12 @@
 
 #include <limits>
 
+#include "app/game_constants.h"
 #include "app/host_bridge.h"
+#include "app/route.h"
 #include "app/shared_state.h"
 #include "engine/action.h"
 #include "engine/sound.h"
-#include "menus/ExitPopoupView.h"
 
 bool GameLayer::init() {
     if (!engine::Layer::init()) return false;
@@ -39,10 +40,10 @@ engine::Sprite* GameLayer::addSprite(const std::string& picture, engine::Vec2 po
     return into->add(std::move(sprite), z);
 }
 
-void GameLayer::pressPulse(engine::Node* button, float factor) const {
+void GameLayer::pressPulse(engine::Node* button, float factor, double step) const {
     if (!button) return;
     button->runAction(
-        engine::seq(engine::scaleTo(0.1, scaleAvg * factor), engine::scaleTo(0.1, scaleAvg)));
+        engine::seq(engine::scaleTo(step, scaleAvg * factor), engine::scaleTo(step, scaleAvg)));
 }
 
 bool GameLayer::hits(const engine::Node* button, engine::Vec2 point) {
@@ -57,20 +58,19 @@ void GameLayer::openExitPopup() {
 void GameLayer::openExitPopupIn(engine::Node* parent) {
     if (isEndPopShow || !parent) return;
     isEndPopShow = true;
-    auto popup = ExitPopoupView::create();
+    auto popup = makeExitPopup();
     if (!popup) {
         // Nothing was opened, so nothing may wait for it to close.
         isEndPopShow = false;
         return;
     }
     parent->add(std::move(popup), zorder::kExitPopup);
-    isEndPopShow = true;
 }
 
 void GameLayer::clearRectAds() {
     host_bridge::storeFlag(host_bridge::kRectAds, false);
 }
 
-void GameLayer::playSound(const std::string& name) {
+void playSound(const std::string& name) {
     engine::engine().audio().playEffect(name);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The skeleton every screen layer and overlay shares: the factories, the design factors, the
-// touch gate, the press pulse and the way learning screens open the exit popup.
+// touch gate, the press pulse, the one way to play a sound and the way learning screens open the
+// exit popup. It names no screen: screens open one another through app/route.h.
 
 #include <memory>
 #include <string>
@@ -34,8 +35,9 @@ class GameLayer : public engine::Layer {
     engine::Sprite* addSprite(const std::string& picture, engine::Vec2 position, float scaleX,
                               float scaleY, int z, engine::Node* parent = nullptr);
 
-    /// The press pulse: scale-to (0.1 s, scaleAvg × factor), then scale-to (0.1 s, scaleAvg).
-    void pressPulse(engine::Node* button, float factor) const;
+    /// The press pulse: scale-to (`step` s, scaleAvg × factor), then scale-to (`step` s,
+    /// scaleAvg). The button's running actions go on.
+    void pressPulse(engine::Node* button, float factor, double step = 0.1) const;
 
     /// Whether a button is hit: the point lies in its bounding box.
     static bool hits(const engine::Node* button, engine::Vec2 point);
@@ -51,15 +53,18 @@ class GameLayer : public engine::Layer {
     /// Store "rectads" := false and flush.
     static void clearRectAds();
 
-    /// Plays a sound effect once (pitch 1.0, pan 0.0, gain 1.0).
-    static void playSound(const std::string& name);
-
     engine::Size winSize;
     float scaleX = 1;
     float scaleY = 1;
     float scaleAvg = 1;
     bool touchLocked = false;
+
+  private:
+    friend class ItemStepper;
 };
+
+/// The one way the game plays a sound effect: once, at pitch 1.0, pan 0.0 and gain 1.0.
+void playSound(const std::string& name);
 
 /// The layer factory: constructs a T, runs its creation steps, and returns it; null when they
 /// fail.
@@ -76,10 +81,4 @@ std::unique_ptr<engine::Scene> createScene() {
     auto scene = engine::Scene::create();
     if (auto layer = createLayer<T>()) scene->addChild(std::move(layer), 0);
     return scene;
-}
-
-/// Replaces the running scene with a new scene of T (no transition).
-template <class T>
-void goToScene() {
-    engine::engine().sceneManager().replaceScene(T::scene());
 }

@@ -84,13 +84,11 @@ void openLink(const std::string& text) {
     if (g_host) g_host->handleLinkText(text);
 }
 
-const std::string& developerPageUrl() {
+std::string developerPageUrl() {
     if (chosenDeveloperPage()) return *chosenDeveloperPage();
     // Read at each press, so the environment variable needs no restart of the engine.
-    static std::string current;
     const char* fromEnv = std::getenv("BRAMBLE_TOTS_MORE_APPS_URL");
-    current = fromEnv && *fromEnv ? fromEnv : kDefaultDeveloperPage;
-    return current;
+    return fromEnv && *fromEnv ? fromEnv : kDefaultDeveloperPage;
 }
 
 void setDeveloperPageUrl(std::string url) {

@@ -48,8 +48,8 @@ void openLink(const std::string& text);
 /// The maker's developer page in the app store (the more-apps buttons), by default
 /// "https://play.google.com/store/apps/dev?id=pelorix". A setting with that
 /// default; BRAMBLE_TOTS_MORE_APPS_URL overrides it, and setDeveloperPageUrl overrides both (an
-/// empty text goes back to the default and the environment).
-const std::string& developerPageUrl();
+/// empty text goes back to the default and the environment). A copy, read at each call.
+std::string developerPageUrl();
 void setDeveloperPageUrl(std::string url);
 
 /// Writes a stored flag and flushes the store.

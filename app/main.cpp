@@ -270,7 +270,11 @@ int main(int argc, char** argv) {
     if (app->applicationDidFinishLaunching()) {
         engine::sdl::RunHooks hooks;
         hooks.takeInput = [&](const engine::InputEvent& e) { return desktopHost.takeInput(e); };
-        hooks.update = [&](double dt) { desktopHost.update(dt); };
+        hooks.update = [&](double dt) {
+            desktopHost.update(dt);
+            // A trace that cannot be written any more ends the run.
+            if (trace && trace->failed()) engine.sceneManager().end();
+        };
         hooks.drawOverlay = [&](engine::Renderer& r) { desktopHost.draw(r); };
         engine::sdl::RunOptions runOptions;
         runOptions.shotsDir = o.shots;
@@ -288,5 +292,9 @@ int main(int argc, char** argv) {
         engine.trace().emit("quit");
     }
     host_bridge::setHost(nullptr);
+    if (trace && !trace->close()) {
+        std::fprintf(stderr, "bramble-tots: %s\n", trace->failure().c_str());
+        status = 1;
+    }
     return status;
 }

@@ -2,7 +2,9 @@
 // Game-wide state: the current item of each mode and the flags every screen shares.
 // Lives for the whole process; nothing here is stored between runs.
 
-/// Current animal of the animal cards, 1 to 18.
+#include "app/game_constants.h"
+
+/// Current animal of the animal cards, 1 to kAnimalCount.
 extern int card_int;
 /// Current puzzle, 1 to 18.
 extern int puzzle_int;
@@ -15,7 +17,8 @@ extern int quiz_int;
 /// Celebration: colour 1..4 of the current balloons (0 while none is chosen);
 /// balloon game: the animal 1..18 drawn for the balloon being made.
 extern int selectedBalloon;
-/// Balloons made since the process started; balloon k carries the tag 9000000 + k. Never reset.
+/// Balloons made since the process started; balloon k carries the tag 9000000 + k. The game
+/// never sets it back (only resetSharedState does).
 extern int balloonCounter;
 /// The settings panel's buttons are slid out.
 extern bool setting_bool;
@@ -34,7 +37,3 @@ inline constexpr int kSettingsPanel = 10000;
 inline constexpr int kCardSettingsPanel = 1010;
 inline constexpr int kBalloon = 5000;
 }  // namespace zorder
-
-/// Design resolution (portrait).
-inline constexpr float kDesignWidth = 768;
-inline constexpr float kDesignHeight = 1024;

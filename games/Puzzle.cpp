@@ -2,25 +2,32 @@
 
 #include <utility>
 
+#include "app/game_constants.h"
 #include "app/host_bridge.h"
 #include "app/names.h"
+#include "app/route.h"
 #include "app/shared_state.h"
 #include "engine/action.h"
 #include "engine/engine.h"
 #include "engine/layer.h"
 #include "engine/particle_system.h"
-#include "engine/platform.h"
-#include "engine/sound.h"
 #include "engine/sprite.h"
 #include "games/distinct_draw.h"
 #include "games/level_data.h"
-#include "menus/setting_penal.h"
 
 namespace {
 
-constexpr int kLastItem = 18;
-constexpr std::uint8_t kActive = 255;
-constexpr std::uint8_t kDimmed = 150;
+/// Next and back: every sound stops first; the gate opens 0.8 s after the press and the new
+/// puzzle opens at 0.4 s.
+constexpr StepperStyle kStepper{.first = 1,
+                                .last = kAnimalCount,
+                                .pulseFactor = 0.9f,
+                                .pulseStep = 0.2,
+                                .stopSoundsFirst = true,
+                                .unlockDelay = 0.8,
+                                .unlockName = "touch_point_true",
+                                .stepDelay = 0.4,
+                                .stepName = "next_prv_Effect"};
 
 // Tray slots k at (x_k, 67), start points below the screen at (x_k, −267), design units.
 constexpr float kTrayY = 67;
@@ -35,6 +42,8 @@ constexpr int kDraggedZ = 100;
 constexpr int kReleasedZ = 10;
 
 }  // namespace
+
+Puzzle::Puzzle() : celebration(*this), stepper_(kStepper, puzzle_int) {}
 
 std::unique_ptr<engine::Scene> Puzzle::scene() {
     return createScene<Puzzle>();
@@ -56,7 +65,10 @@ std::vector<float> Puzzle::trayLayout(int count) {
     }
     // No designed layout: slot centres spread evenly over the design width.
     std::vector<float> xs;
-    for (int k = 1; k <= count; ++k) xs.push_back(kDesignWidth * (2 * k - 1) / (2.0f * count));
+    for (int k = 1; k <= count; ++k) {
+        xs.push_back(kDesignWidth * static_cast<float>(2 * k - 1) /
+                     (2.0f * static_cast<float>(count)));
+    }
     return xs;
 }
 
@@ -65,12 +77,10 @@ std::vector<float> Puzzle::trayLayout(int count) {
 bool Puzzle::init() {
     if (!GameLayer::init()) return false;
     clearRectAds();
-    computeScaleFactors();
     celebration.setScale(scaleX, scaleY);
     host_bridge::callHost("cacheInterstitial");
     setTouchEnabled(true);
-    if (auto panel = setting_penal::create())
-        settingsPanel = add(std::move(panel), zorder::kSettingsPanel);
+    settingsPanel = add(makeSettingsPanel(), zorder::kSettingsPanel);
 
     // The level's pieces. A level that cannot be read opens without pieces (the reader has
     // reported why).
@@ -89,7 +99,6 @@ bool Puzzle::init() {
         trayPos[k] = {trayX[k - 1] * scaleX, kTrayY * scaleY};
     }
 
-    setTouchEnabled(true);
     setKeypadEnabled(true);
 
     bgSprite =
@@ -120,16 +129,14 @@ bool Puzzle::init() {
 
     nextButton = addSprite("next button.png", {588 * scaleX, 828 * scaleY}, scaleAvg, scaleAvg, 1);
     backButton = addSprite("back button.png", {159 * scaleX, 828 * scaleY}, scaleAvg, scaleAvg, 1);
-    if (puzzle_int == kLastItem) nextButton->setOpacity(kDimmed);
-    if (puzzle_int == 1) backButton->setOpacity(kDimmed);
+    stepper_.attach(*this, backButton, nextButton, [this] { touch_point_true(); });
 
-    engine::engine().audio().playEffect(numberedName("sound_1_%d.mp3", puzzle_int));
+    playSound(numberedName("sound_1_%d.mp3", puzzle_int));
     scheduleOnce([this] { sound_effect(); }, 1.5, "sound_effect");
     return true;
 }
 
-void Puzzle::Rendome_number(int count, int flag) {
-    (void)flag;
+void Puzzle::Rendome_number(int count, int /*flag*/) {
     drawDistinct(count, count, trayOrder, trayOrderSet, lastDraw, duplicateCount);
 }
 
@@ -138,34 +145,17 @@ void Puzzle::Rendome_number(int count, int flag) {
 void Puzzle::onTouchesBegan(const std::vector<engine::Touch>& touches) {
     if (touches.empty() || isEndPopShow) return;
     const engine::Vec2 point = firstTouchLocation(touches);
-    auto& audio = engine::engine().audio();
 
-    // 1. Controls: the first that matches acts.
-    auto stepTo = [&](engine::Sprite* pressed, engine::Sprite* other, int step, int bound) {
-        audio.stopAllEffects();
+    // 1. Controls: the first that matches acts (a step closes the gate for the rest).
+    stepper_.press(point, [this](int) { next_prv_Effect(); });
+    if (hits(captionSprite, point) && !touchLocked) {
         touchLocked = true;
-        puzzle_int += step;
-        audio.playEffect("button-17.mp3");
-        scheduleOnce([this] { touch_point_true(); }, 0.8, "touch_point_true");
-        pressed->runAction(
-            engine::seq(engine::scaleTo(0.2, 0.9f * scaleAvg), engine::scaleTo(0.2, scaleAvg)));
-        other->setOpacity(kActive);
-        if (puzzle_int == bound) pressed->setOpacity(kDimmed);
-        scheduleOnce([this] { next_prv_Effect(); }, 0.4, "next_prv_Effect");
-    };
-    if (hits(nextButton, point) && !touchLocked && nextButton->getOpacity() == kActive) {
-        stepTo(nextButton, backButton, +1, kLastItem);
-    } else if (hits(backButton, point) && !touchLocked && backButton->getOpacity() == kActive) {
-        stepTo(backButton, nextButton, -1, 1);
-    } else if (hits(captionSprite, point) && !touchLocked) {
-        touchLocked = true;
-        audio.playEffect(numberedName("sound_1_%d.mp3", puzzle_int));
-        captionSprite->runAction(
-            engine::seq(engine::scaleTo(0.1, 0.95f * scaleAvg), engine::scaleTo(0.1, scaleAvg)));
+        playSound(numberedName("sound_1_%d.mp3", puzzle_int));
+        pressPulse(captionSprite, 0.95f);
         scheduleOnce([this] { touch_point_true(); }, 1.0, "touch_point_true");
     } else if (hits(boardSprite, point) && !touchLocked && placedCount != pieceCount) {
         touchLocked = true;
-        audio.playEffect(numberedName("sound_2_%d.mp3", puzzle_int));
+        playSound(numberedName("sound_2_%d.mp3", puzzle_int));
         scheduleOnce([this] { touch_point_true(); }, 1.0, "touch_point_true");
     }
 
@@ -176,7 +166,7 @@ void Puzzle::onTouchesBegan(const std::vector<engine::Touch>& touches) {
         if (piece && !piecePlaced[p] && hits(piece, point) && piece->isVisible() && !touchLocked) {
             touchLocked = true;
             selectedPiece = p;
-            audio.playEffect("arrow.mp3");
+            playSound("arrow.mp3");
             scheduleOnce([this] { touch_point_true(); }, 0.7, "touch_point_true");
         }
     }
@@ -196,8 +186,7 @@ void Puzzle::onTouchesMoved(const std::vector<engine::Touch>& touches) {
     dragMarker->setPosition(point);
 }
 
-void Puzzle::onTouchesEnded(const std::vector<engine::Touch>& touches) {
-    (void)touches;
+void Puzzle::onTouchesEnded(const std::vector<engine::Touch>&) {
     if (selectedPiece == 0) return;
     const int p = selectedPiece;
     placedPieces[p]->setLocalZOrder(kReleasedZ);
@@ -220,7 +209,7 @@ void Puzzle::onTouchesEnded(const std::vector<engine::Touch>& touches) {
         }
         if (wrongDrop) {
             wrongDrop = false;
-            engine::engine().audio().playEffect("wrongShape.mp3");
+            playSound("wrongShape.mp3");
         }
         selectedPiece = 0;
     }
@@ -232,19 +221,18 @@ void Puzzle::onTouchesEnded(const std::vector<engine::Touch>& touches) {
     }
 }
 
-void Puzzle::onKeyReleased(int keyCode) {
-    (void)keyCode;
+void Puzzle::onKeyReleased(int) {
     openExitPopup();
 }
 
 // [SECTION] Timed steps
 
 void Puzzle::next_prv_Effect() {
-    goToScene<Puzzle>();
+    openRoute(Route::Puzzle);
 }
 
 void Puzzle::sound_effect() {
-    engine::engine().audio().playEffect(numberedName("sound_2_%d.mp3", puzzle_int));
+    playSound(numberedName("sound_2_%d.mp3", puzzle_int));
 }
 
 void Puzzle::touch_point_true() {

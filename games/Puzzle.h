@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/game_layer.h"
+#include "app/item_stepper.h"
 #include "engine/geometry.h"
 #include "games/celebration.h"
 
@@ -18,7 +19,7 @@ class Sprite;
 /// The puzzle screen (mode 2). Item: the global puzzle_int, 1 to 18. Arrays are indexed from 1.
 class Puzzle : public GameLayer {
   public:
-    Puzzle() : celebration(*this) {}
+    Puzzle();
 
     static std::unique_ptr<engine::Scene> scene();
     static std::unique_ptr<Puzzle> create();
@@ -54,7 +55,7 @@ class Puzzle : public GameLayer {
     void balloonTouched(engine::Node* sprite) { celebration.balloonTouched(sprite); }
 
     /// Tray slots x for 4, 5 and 6 pieces (design units); other counts up to 9 are spread
-    /// evenly over the window's width.
+    /// evenly over the design width.
     static std::vector<float> trayLayout(int count);
 
     // Fields (read by tests). Positions in layer coordinates; sprites are children of the layer.
@@ -92,4 +93,7 @@ class Puzzle : public GameLayer {
     using GameLayer::scaleY;
     using GameLayer::touchLocked;
     using GameLayer::winSize;
+
+  private:
+    ItemStepper stepper_;
 };

@@ -1,18 +1,15 @@
 #include "games/Quiz_area.h"
 
-#include <string>
-
+#include "app/game_constants.h"
 #include "app/host_bridge.h"
 #include "app/names.h"
+#include "app/route.h"
 #include "app/shared_state.h"
 #include "engine/action.h"
 #include "engine/engine.h"
 #include "engine/layer.h"
-#include "engine/platform.h"
-#include "engine/sound.h"
 #include "engine/sprite.h"
 #include "games/distinct_draw.h"
-#include "menus/setting_penal.h"
 
 namespace {
 
@@ -29,17 +26,19 @@ constexpr int kOptionZ = 2;
 constexpr int kMarkZ = 5;
 
 constexpr int kOptionCount = 4;
-constexpr int kAnimalCount = 18;
 constexpr int kRightTag = 10;
 constexpr int kWrongTag = 100;
-constexpr std::uint8_t kActive = 255;
-constexpr std::uint8_t kDimmed = 150;
 /// The answers grow to this share of the design scale.
 constexpr float kOptionScale = 0.7f;
 
-void play(const std::string& sound) {
-    engine::engine().audio().playEffect(sound);
-}
+/// Next and back: the gate opens 0.8 s after the press and the new question opens at 0.4 s.
+constexpr StepperStyle kStepper{.first = 1,
+                                .last = kAnimalCount,
+                                .pulseFactor = 0.9f,
+                                .pulseStep = 0.2,
+                                .unlockDelay = 0.8,
+                                .stepDelay = 0.4,
+                                .stepName = "next_prv_Effect"};
 
 }  // namespace
 
@@ -50,21 +49,19 @@ std::unique_ptr<Quiz_area> Quiz_area::create() {
     return createLayer<Quiz_area>();
 }
 
-Quiz_area::~Quiz_area() = default;
+Quiz_area::Quiz_area() : stepper_(kStepper, quiz_int) {}
 
 // [SECTION] Creation
 
 bool Quiz_area::init() {
     if (!GameLayer::init()) return false;
     clearRectAds();
-    if (auto panel = setting_penal::create())
-        settingsPanel = add(std::move(panel), zorder::kSettingsPanel);
+    settingsPanel = add(makeSettingsPanel(), zorder::kSettingsPanel);
     // The flag outlives a screen left with its panel open (next/back and a right answer stay
     // live then), but this screen's own panel starts closed: without clearing it here the new
     // question would ignore every answer until the gear was opened and closed again.
     setting_bool = false;
     setTouchEnabled(true);
-    computeScaleFactors();
     touchLocked = true;
     setKeypadEnabled(true);
     host_bridge::callHost("cacheInterstitial");
@@ -93,8 +90,7 @@ bool Quiz_area::init() {
                               scaleY, kCaptionZ);
     nextButton = addSprite("next button.png", at(kNextPos), scaleAvg, scaleAvg, kControlZ);
     backButton = addSprite("back button.png", at(kBackPos), scaleAvg, scaleAvg, kControlZ);
-    if (quiz_int >= kAnimalCount) nextButton->setOpacity(kDimmed);
-    if (quiz_int <= 1) backButton->setOpacity(kDimmed);
+    stepper_.attach(*this, backButton, nextButton, [this] { touch_true(); });
     for (int i = 1; i <= kOptionCount; ++i) {
         engine::Sprite* option = addSprite(numberedName("play_item_%d.png", optionAnimal[i]),
                                            optionPos[optionPlace[i]], 0, 0, kOptionZ);
@@ -105,20 +101,18 @@ bool Quiz_area::init() {
     answerMark->setVisible(false);
 
     scheduleOnce([this] { first_effect(); }, 1.0, "first_effect");
-    play(numberedName("sound_1_%d.mp3", quiz_int));
+    playSound(numberedName("sound_1_%d.mp3", quiz_int));
     scheduleOnce([this] { sound_effect(); }, 1.0, "sound_effect");
     return true;
 }
 
 // [SECTION] Random draws
 
-void Quiz_area::Rendome_number(int count, int flag) {
-    (void)flag;
+void Quiz_area::Rendome_number(int count, int /*flag*/) {
     drawDistinct(count, count, optionPlace, optionPlaceSet, lastDraw, duplicateCount);
 }
 
-void Quiz_area::Rendome_number1(int count, int flag) {
-    (void)flag;
+void Quiz_area::Rendome_number1(int count, int /*flag*/) {
     drawDistinct(count, kAnimalCount, optionAnimal, optionAnimalSet, lastDraw, duplicateCount);
 }
 
@@ -129,39 +123,17 @@ void Quiz_area::onTouchesBegan(const std::vector<engine::Touch>& touches) {
     const engine::Vec2 point = firstTouchLocation(touches);
 
     // Controls first; a control or caption press locks the screen, so it gives no answer.
-    if (!touchLocked) {
-        if (hits(nextButton, point) && nextButton->getOpacity() == kActive) {
-            touchLocked = true;
-            quiz_int += 1;
-            play("button-17.mp3");
-            scheduleOnce([this] { touch_true(); }, 0.8, "touch_true");
-            nextButton->runAction(
-                engine::seq(engine::scaleTo(0.2, scaleAvg * 0.9f), engine::scaleTo(0.2, scaleAvg)));
-            backButton->setOpacity(kActive);
-            if (quiz_int >= kAnimalCount) nextButton->setOpacity(kDimmed);
-            scheduleOnce([this] { next_prv_Effect(); }, 0.4, "next_prv_Effect");
-        } else if (hits(backButton, point) && backButton->getOpacity() == kActive) {
-            touchLocked = true;
-            quiz_int -= 1;
-            play("button-17.mp3");
-            scheduleOnce([this] { touch_true(); }, 0.8, "touch_true");
-            backButton->runAction(
-                engine::seq(engine::scaleTo(0.2, scaleAvg * 0.9f), engine::scaleTo(0.2, scaleAvg)));
-            nextButton->setOpacity(kActive);
-            if (quiz_int <= 1) backButton->setOpacity(kDimmed);
-            scheduleOnce([this] { next_prv_Effect(); }, 0.4, "next_prv_Effect");
-        } else if (hits(captionSprite, point)) {
-            touchLocked = true;
-            play(numberedName("sound_1_%d.mp3", quiz_int));
-            captionSprite->runAction(engine::seq(engine::scaleTo(0.1, scaleAvg * 0.95f),
-                                                 engine::scaleTo(0.1, scaleAvg)));
-            scheduleOnce(
-                [this] {
-                    touch_true();
-                    sound_effect();
-                },
-                1.0, "caption_replay");
-        }
+    const bool stepped = stepper_.press(point, [this](int) { next_prv_Effect(); });
+    if (!stepped && !touchLocked && hits(captionSprite, point)) {
+        touchLocked = true;
+        playSound(numberedName("sound_1_%d.mp3", quiz_int));
+        pressPulse(captionSprite, 0.95f);
+        scheduleOnce(
+            [this] {
+                touch_true();
+                sound_effect();
+            },
+            1.0, "caption_replay");
     }
 
     // Answers, unless the settings panel is open.
@@ -177,7 +149,7 @@ void Quiz_area::answer(int option) {
     scheduleOnce([this] { touch_true(); }, 0.8, "touch_true");
     answerMark->setPosition(picked->getPosition());
     if (picked->getTag() == kRightTag) {
-        play("rightShape.mp3");
+        playSound("rightShape.mp3");
         answerMark->setTexture("Right_1.png");
         answerMark->runAction(engine::seq(engine::show(), engine::delay(0.5), engine::hide()));
         if (quiz_int < kAnimalCount) {
@@ -185,22 +157,13 @@ void Quiz_area::answer(int option) {
             scheduleOnce([this] { next_prv_Effect(); }, 0.7, "next_prv_Effect");
         }
     } else {
-        play("ohono.mp3");
+        playSound("ohono.mp3");
         answerMark->setTexture("Right_2.png");
         answerMark->runAction(engine::seq(engine::show(), engine::delay(0.3), engine::hide()));
     }
 }
 
-void Quiz_area::onTouchesMoved(const std::vector<engine::Touch>& touches) {
-    (void)touches;
-}
-
-void Quiz_area::onTouchesEnded(const std::vector<engine::Touch>& touches) {
-    (void)touches;
-}
-
-void Quiz_area::onKeyReleased(int keyCode) {
-    (void)keyCode;
+void Quiz_area::onKeyReleased(int) {
     openExitPopup();
 }
 
@@ -216,11 +179,11 @@ void Quiz_area::first_effect() {
 }
 
 void Quiz_area::sound_effect() {
-    play(numberedName("sound_2_%d.mp3", quiz_int));
+    playSound(numberedName("sound_2_%d.mp3", quiz_int));
 }
 
 void Quiz_area::next_prv_Effect() {
-    goToScene<Quiz_area>();
+    openRoute(Route::Quiz);
 }
 
 void Quiz_area::touch_true() {

@@ -7,13 +7,12 @@
 #include <vector>
 
 #include "app/game_layer.h"
+#include "app/item_stepper.h"
 #include "engine/geometry.h"
 
 namespace engine {
 class Sprite;
 }
-
-class setting_penal;
 
 class Quiz_area : public GameLayer {
   public:
@@ -23,11 +22,9 @@ class Quiz_area : public GameLayer {
     static std::unique_ptr<Quiz_area> create();
     const char* className() const override { return "Quiz_area"; }
 
-    ~Quiz_area() override;
+    Quiz_area();
     bool init() override;
     void onTouchesBegan(const std::vector<engine::Touch>& touches) override;
-    void onTouchesMoved(const std::vector<engine::Touch>& touches) override;
-    void onTouchesEnded(const std::vector<engine::Touch>& touches) override;
     void onKeyReleased(int keyCode) override;
 
     /// Replaces the scene with a fresh quiz for the current `quiz_int`.
@@ -51,7 +48,7 @@ class Quiz_area : public GameLayer {
     engine::Sprite* answerMark = nullptr;     ///< right / wrong mark over a tapped answer
     engine::Sprite* nextButton = nullptr;     ///< opacity 255 active, 150 dimmed
     engine::Sprite* backButton = nullptr;     ///< opacity 255 active, 150 dimmed
-    setting_penal* settingsPanel = nullptr;   ///< the settings overlay at z 10000
+    engine::Node* settingsPanel = nullptr;    ///< the settings overlay at z 10000
     int duplicateCount = 0;                   ///< repeats found by the last draw round
     int lastDraw = 0;                         ///< the last random value drawn
     bool optionPlaceSet[10] = {};             ///< per option: optionPlace entry is fixed
@@ -68,4 +65,6 @@ class Quiz_area : public GameLayer {
   private:
     /// One answer tap on option i (1 to 4).
     void answer(int option);
+
+    ItemStepper stepper_;
 };

@@ -2,22 +2,20 @@
 
 #include <string>
 
+#include "app/game_constants.h"
 #include "app/host_bridge.h"
 #include "app/names.h"
+#include "app/route.h"
 #include "app/shared_state.h"
 #include "engine/action.h"
 #include "engine/engine.h"
 #include "engine/layer.h"
 #include "engine/log.h"
 #include "engine/particle_system.h"
-#include "engine/platform.h"
-#include "engine/scene_manager.h"
-#include "engine/sound.h"
 #include "engine/sprite.h"
 #include "games/balloons.h"
 #include "games/distinct_draw.h"
 #include "games/level_data.h"
-#include "menus/setting_penal.h"
 
 using engine::Vec2;
 
@@ -51,16 +49,15 @@ constexpr int kFirstItem = 1;
 constexpr int kLastItem = 9;
 
 // [SECTION] Opacity as state
-constexpr std::uint8_t kHidden = 0;    // slot outside the word, placeholder tile
-constexpr std::uint8_t kDimmed = 150;  // next or back at a bound
-constexpr std::uint8_t kDone = 254;    // placed tile, filled slot
-constexpr std::uint8_t kActive = 255;  // open slot, free tile, active control
+constexpr std::uint8_t kHidden = 0;               // slot outside the word, placeholder tile
+constexpr std::uint8_t kDone = 254;               // placed tile, filled slot
+constexpr std::uint8_t kActive = kActiveOpacity;  // open slot, free tile
 
 // [SECTION] Timing, in seconds
 constexpr double kPressStep = 0.2;
+constexpr float kPressFactor = 0.9f;
 constexpr double kControlDelay = 0.4;
 constexpr double kSoundButtonLock = 2.0;
-constexpr double kStepLock = 0.8;
 constexpr double kDropLock = 0.7;
 constexpr double kSnap = 0.2;
 constexpr double kGoHome = 0.5;
@@ -68,6 +65,15 @@ constexpr double kWaveStep = 0.2;
 constexpr double kCelebrationDelay = 0.5;
 
 constexpr int kCelebrating = 100;
+
+/// Next and back: the new item opens 0.4 s after the press, the gate opens at 0.8 s.
+constexpr StepperStyle kStepper{.first = kFirstItem,
+                                .last = kLastItem,
+                                .pulseFactor = kPressFactor,
+                                .pulseStep = kPressStep,
+                                .unlockDelay = 0.8,
+                                .stepDelay = kControlDelay,
+                                .stepName = "next_prv_Effect"};
 
 // A tile and its slot carry the letter code × 10, so equal tags mean the same letter.
 constexpr int letterTag(int code) {
@@ -86,7 +92,7 @@ std::unique_ptr<Spalling_level> Spalling_level::create() {
     return createLayer<Spalling_level>();
 }
 
-Spalling_level::~Spalling_level() = default;
+Spalling_level::Spalling_level() : stepper_(kStepper, splling_int) {}
 
 // [SECTION] Creation
 
@@ -94,10 +100,9 @@ bool Spalling_level::init() {
     if (!GameLayer::init()) return false;
     clearRectAds();
 
-    settingsPanel = add(setting_penal::create(), zorder::kSettingsPanel);
+    settingsPanel = add(makeSettingsPanel(), zorder::kSettingsPanel);
 
     setTouchEnabled(true);
-    computeScaleFactors();
     celebration.setScale(scaleX, scaleY);
     setKeypadEnabled(true);
 
@@ -145,28 +150,51 @@ bool Spalling_level::init() {
         addSprite("spalling_sound_btn.png", scaled(kLowerSoundButton), scaleAvg, scaleAvg, 1);
     lowerSoundButton1 =
         addSprite("spalling_sound_btn1.png", scaled(kLowerSoundButton1), scaleAvg, scaleAvg, 1);
-    if (splling_int == kLastItem) nextButton->setOpacity(kDimmed);
-    if (splling_int == kFirstItem) backButton->setOpacity(kDimmed);
+    stepper_.attach(*this, backButton, nextButton, [this] { touch_true(); });
 
+    std::vector<TooLargeCode> tooLarge;
     for (int j = 1; j <= kSlots; ++j) {
         upperSlots[j] = addSprite("spalling_box.png", upperSlotPos[j], scaleAvg, scaleAvg, 1);
         upperSlots[j]->setOpacity(kHidden);
         lowerSlots[j] = addSprite("spalling_box.png", lowerSlotPos[j], scaleAvg, scaleAvg, 1);
         lowerSlots[j]->setOpacity(kHidden);
-        buildTile(upperWord(), j, usableLetterCode(codes.upper[j - 1], 1, j));
-        buildTile(lowerWord(), j, usableLetterCode(codes.lower[j - 1], 2, j));
+        buildTile(upperWord(), j, usableLetterCode(codes.upper[j - 1], 1, j, tooLarge));
+        buildTile(lowerWord(), j, usableLetterCode(codes.lower[j - 1], 2, j, tooLarge));
     }
+    reportTooLarge(tooLarge);
     return true;
 }
 
-int Spalling_level::usableLetterCode(int code, int word, int j) const {
+int Spalling_level::usableLetterCode(int code, int word, int j,
+                                     std::vector<TooLargeCode>& tooLarge) const {
     if (code < kLetterCodeLimit) return code;
-    const std::string where = std::string("\"") + level_data::kFileName + "\": \"item_" +
-                              std::to_string(splling_int) + "\" word \"" + std::to_string(word) +
-                              "\" position " + std::to_string(j);
-    engine::engine().log().error("spelling: " + where + " has letter code " + std::to_string(code) +
-                                 ", too large to be a letter; the position is left empty");
+    tooLarge.push_back({word, j, code});
     return 0;
+}
+
+void Spalling_level::reportTooLarge(const std::vector<TooLargeCode>& tooLarge) const {
+    if (tooLarge.empty()) return;
+    // One line for the whole item, however many of its positions are at fault.
+    const std::string item = std::string("\"") + level_data::kFileName + "\": \"item_" +
+                             std::to_string(splling_int) + "\"";
+    auto position = [](const TooLargeCode& c) {
+        return "word \"" + std::to_string(c.word) + "\" position " + std::to_string(c.position);
+    };
+    if (tooLarge.size() == 1) {
+        const TooLargeCode& c = tooLarge.front();
+        engine::engine().log().error("spelling: " + item + " " + position(c) + " has letter code " +
+                                     std::to_string(c.code) +
+                                     ", too large to be a letter; the position is left empty");
+        return;
+    }
+    std::string list;
+    for (const TooLargeCode& c : tooLarge) {
+        if (!list.empty()) list += ", ";
+        list += position(c) + ": " + std::to_string(c.code);
+    }
+    engine::engine().log().error("spelling: " + item + " has " + std::to_string(tooLarge.size()) +
+                                 " letter codes too large to be letters (" + list +
+                                 "); those positions are left empty");
 }
 
 void Spalling_level::buildTile(Word word, int j, int code) {
@@ -197,8 +225,7 @@ Spalling_level::Word Spalling_level::lowerWord() {
             &lowerPlaced, &lowerCount, &liftedLower};
 }
 
-void Spalling_level::Rendome_number(int count, int flag) {
-    (void)flag;
+void Spalling_level::Rendome_number(int count, int /*flag*/) {
     drawDistinct(count, count, tileOrder, tileOrderSet, lastDraw, duplicateCount);
 }
 
@@ -232,34 +259,14 @@ bool Spalling_level::pressControls(Vec2 point) {
         if (!hits(c.button, point)) continue;
         touchLocked = true;
         *c.kind = c.value;
-        pressControl(c.button);
-        engine::engine().audio().playEffect("button_more.mp3");
+        pressPulse(c.button, kPressFactor, kPressStep);
+        playSound("button_more.mp3");
         auto play = c.play;
         scheduleOnce([this, play] { (this->*play)(); }, kControlDelay, "sound_effect");
         scheduleOnce([this] { touch_true(); }, kSoundButtonLock, "touch_true");
         return true;
     }
-
-    const bool next = nextButton->getOpacity() == kActive && hits(nextButton, point);
-    const bool back = !next && backButton->getOpacity() == kActive && hits(backButton, point);
-    if (!next && !back) return false;
-    touchLocked = true;
-    engine::Sprite* pressed = next ? nextButton : backButton;
-    engine::Sprite* other = next ? backButton : nextButton;
-    splling_int += next ? 1 : -1;
-    pressControl(pressed);
-    engine::engine().audio().playEffect("button-17.mp3");
-    other->setOpacity(kActive);
-    if (splling_int == (next ? kLastItem : kFirstItem)) pressed->setOpacity(kDimmed);
-    scheduleOnce([this] { next_prv_Effect(); }, kControlDelay, "next_prv_Effect");
-    scheduleOnce([this] { touch_true(); }, kStepLock, "touch_true");
-    return true;
-}
-
-void Spalling_level::pressControl(engine::Sprite* control) {
-    // Slower than the menus' press pulse, and the control's running actions go on.
-    control->runAction(engine::seq(engine::scaleTo(kPressStep, scaleAvg * 0.9f),
-                                   engine::scaleTo(kPressStep, scaleAvg)));
+    return stepper_.press(point, [this](int) { next_prv_Effect(); });
 }
 
 bool Spalling_level::liftTile(Vec2 point) {
@@ -267,7 +274,7 @@ bool Spalling_level::liftTile(Vec2 point) {
         for (Word word : {upperWord(), lowerWord()}) {
             engine::Sprite* tile = word.tiles[j];
             if (touchLocked || tile->getOpacity() != kActive || !hits(tile, point)) continue;
-            engine::engine().audio().playEffect("arrow.mp3");
+            playSound("arrow.mp3");
             dropPending = false;
             touchLocked = true;
             *word.lifted = j;
@@ -322,7 +329,7 @@ bool Spalling_level::dropTile(Word word) {
         // Only the first slot under the tile decides.
         if (tile->getTag() != slot->getTag() || slot->getOpacity() != kActive) {
             tile->runAction(engine::moveTo(kGoHome, word.homePos[tileOrder[j]]));
-            engine::engine().audio().playEffect("wrongShape.mp3");
+            playSound("wrongShape.mp3");
             scheduleOnce([this] { touch_true(); }, kDropLock, "touch_true");
             *word.lifted = 0;
             return true;
@@ -365,15 +372,14 @@ void Spalling_level::runWordWave(Word word) {
     }
 }
 
-void Spalling_level::onKeyReleased(int keyCode) {
-    (void)keyCode;
+void Spalling_level::onKeyReleased(int) {
     openExitPopup();
 }
 
 // [SECTION] Timed steps
 
 void Spalling_level::next_prv_Effect() {
-    engine::engine().sceneManager().replaceScene(Spalling_level::scene());
+    openRoute(Route::Spelling);
 }
 
 void Spalling_level::touch_true() {
@@ -381,13 +387,13 @@ void Spalling_level::touch_true() {
 }
 
 void Spalling_level::sound_effect1() {
-    engine::engine().audio().playEffect(
-        numberedName(upperSoundKind == 1 ? "sound_1_%d.mp3" : "sound_2_%d.mp3", upperAnimal));
+    playSound(upperSoundKind == 1 ? numberedName("sound_1_%d.mp3", upperAnimal)
+                                  : numberedName("sound_2_%d.mp3", upperAnimal));
 }
 
 void Spalling_level::sound_effect() {
-    engine::engine().audio().playEffect(
-        numberedName(lowerSoundKind == 1 ? "sound_1_%d.mp3" : "sound_2_%d.mp3", lowerAnimal));
+    playSound(lowerSoundKind == 1 ? numberedName("sound_1_%d.mp3", lowerAnimal)
+                                  : numberedName("sound_2_%d.mp3", lowerAnimal));
 }
 
 // The spelling round's celebration has no burst of its own: only the balloon stream.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/game_layer.h"
+#include "app/item_stepper.h"
 #include "engine/geometry.h"
 #include "games/celebration.h"
 
@@ -27,7 +28,7 @@ class Spalling_level : public GameLayer {
     static std::unique_ptr<Spalling_level> create();
     const char* className() const override { return "Spalling_level"; }
 
-    ~Spalling_level() override;
+    Spalling_level();
     bool init() override;
     void onTouchesBegan(const std::vector<engine::Touch>& touches) override;
     void onTouchesMoved(const std::vector<engine::Touch>& touches) override;
@@ -118,12 +119,19 @@ class Spalling_level : public GameLayer {
     Word upperWord();
     Word lowerWord();
 
+    /// A letter code of the data file too large to be tagged below the balloons' tags.
+    struct TooLargeCode {
+        int word;      ///< 1 upper, 2 lower
+        int position;  ///< 1..kSlots
+        int code;
+    };
     /// The letter code of position j of word 1 (upper) or 2 (lower) as the screen uses it: a
-    /// code too large to be tagged below the balloons' tags is reported and reads as no letter.
-    int usableLetterCode(int code, int word, int j) const;
+    /// code too large to be a letter reads as no letter and is added to `tooLarge`.
+    int usableLetterCode(int code, int word, int j, std::vector<TooLargeCode>& tooLarge) const;
+    /// Reports the item's too-large codes in one line.
+    void reportTooLarge(const std::vector<TooLargeCode>& tooLarge) const;
     void buildTile(Word word, int j, int code);
     bool pressControls(engine::Vec2 point);
-    void pressControl(engine::Sprite* control);
     bool liftTile(engine::Vec2 point);
     /// Judges the lifted tile of `word` against the first of its slots it overlaps: right or
     /// wrong. False when it overlaps none (the caller then sends it home). A wrong drop leaves
@@ -131,4 +139,6 @@ class Spalling_level : public GameLayer {
     bool dropTile(Word word);
     void sendHome(Word word, int j);
     void runWordWave(Word word);
+
+    ItemStepper stepper_;
 };

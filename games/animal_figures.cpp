@@ -24,14 +24,13 @@ const AnimalFigure& animalFigure(int animal) {
 }
 
 std::string animalBodyPicture(int animal) {
-    return numberedName(
-        animalFigure(animal).levleFamily ? "animal_levle_%d.png" : "animal_level_%d.png", animal);
+    return animalFigure(animal).levleFamily ? numberedName("animal_levle_%d.png", animal)
+                                            : numberedName("animal_level_%d.png", animal);
 }
 
 std::string animalPartPicture(int animal, int k) {
-    return numberedName(
-        animalFigure(animal).levleFamily ? "animal_levle_%d_%d.png" : "animal_level_%d_%d.png",
-        animal, k);
+    return animalFigure(animal).levleFamily ? numberedName("animal_levle_%d_%d.png", animal, k)
+                                            : numberedName("animal_level_%d_%d.png", animal, k);
 }
 
 engine::ActionPtr blinkCycle() {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/game_constants.h"
 #include "engine/action.h"
 #include "engine/geometry.h"
 
@@ -48,9 +49,6 @@ struct AnimalFigure {
     int partCount;
     std::array<FigurePart, kMaxFigureParts> parts;
 };
-
-/// Number of animals.
-inline constexpr int kAnimalCount = 18;
 
 namespace detail {
 constexpr FigurePart still(int k, float x, float y, int z) {

@@ -1,14 +1,14 @@
 #include "games/card_level.h"
 
+#include "app/game_constants.h"
 #include "app/host_bridge.h"
 #include "app/names.h"
+#include "app/route.h"
 #include "app/shared_state.h"
 #include "engine/action.h"
 #include "engine/engine.h"
 #include "engine/layer.h"
-#include "engine/sound.h"
 #include "engine/sprite.h"
-#include "menus/setting_penal.h"
 
 namespace {
 
@@ -40,15 +40,16 @@ constexpr int kSunEyesZ = 2;
 /// Where the figure's body stands, in design units.
 constexpr engine::Vec2 kBodyDesignPos{426, 510};
 
-constexpr std::uint8_t kActive = 255;
-constexpr std::uint8_t kSwitchedOff = 150;
 constexpr float kPulseFactor = 0.95f;
-constexpr int kFirstAnimal = 1;
-constexpr int kLastAnimal = 18;
 
-void play(const std::string& sound) {
-    engine::engine().audio().playEffect(sound);
-}
+/// Next and back: every sound stops first, and the new card opens 0.3 s after the press.
+constexpr StepperStyle kStepper{.first = 1,
+                                .last = kAnimalCount,
+                                .pulseFactor = kPulseFactor,
+                                .stopSoundsFirst = true,
+                                .dimAtBound = false,
+                                .stepDelay = 0.3,
+                                .stepName = "next_effect"};
 
 }  // namespace
 
@@ -59,7 +60,7 @@ std::unique_ptr<card_level> card_level::create() {
     return createLayer<card_level>();
 }
 
-card_level::~card_level() = default;
+card_level::card_level() : stepper_(kStepper, card_int) {}
 
 // [SECTION] Creation
 
@@ -68,9 +69,7 @@ bool card_level::init() {
     setTouchEnabled(true);
     touchLocked = true;
     clearRectAds();
-    computeScaleFactors();
-    if (auto panel = setting_penal::create())
-        settingsPanel = add(std::move(panel), zorder::kCardSettingsPanel);
+    settingsPanel = add(makeSettingsPanel(), zorder::kCardSettingsPanel);
     setKeypadEnabled(true);
     host_bridge::callHost("cacheInterstitial");
 
@@ -92,8 +91,7 @@ bool card_level::init() {
     captionSprite = place(kCaption, numberedName(kCaption.picture, card_int));
     backButton = place(kBack, kBack.picture);
 
-    if (card_int <= kFirstAnimal) backButton->setOpacity(kSwitchedOff);
-    if (card_int >= kLastAnimal) nextButton->setOpacity(kSwitchedOff);
+    stepper_.attach(*this, backButton, nextButton);
 
     figure_ = buildAnimalFigure(card_int, this,
                                 {kBodyDesignPos.x * scaleX, kBodyDesignPos.y * scaleY}, scaleAvg);
@@ -113,44 +111,21 @@ void card_level::onTouchesBegan(const std::vector<engine::Touch>& touches) {
 
     if (hits(playButton, point)) {
         touchLocked = true;
-        play("button_more.mp3");
+        playSound("button_more.mp3");
         pressPulse(playButton, kPulseFactor);
         scheduleOnce([this] { sound_effect(); }, 0.3, "sound_effect");
         scheduleOnce([this] { touch_true(); }, 2.0, "touch_true");
     } else if (hits(captionSprite, point)) {
         touchLocked = true;
-        play(numberedName("sound_1_%d.mp3", card_int));
+        playSound(numberedName("sound_1_%d.mp3", card_int));
         pressPulse(captionSprite, kPulseFactor);
         scheduleOnce([this] { touch_true(); }, 1.0, "touch_true");
-    } else if (hits(nextButton, point) && nextButton->getOpacity() == kActive) {
-        engine::engine().audio().stopAllEffects();
-        touchLocked = true;
-        card_int += 1;
-        backButton->setOpacity(kActive);
-        play("button-17.mp3");
-        pressPulse(nextButton, kPulseFactor);
-        scheduleOnce([this] { next_effect(); }, 0.3, "next_effect");
-    } else if (hits(backButton, point) && backButton->getOpacity() == kActive) {
-        engine::engine().audio().stopAllEffects();
-        touchLocked = true;
-        card_int -= 1;
-        nextButton->setOpacity(kActive);
-        play("button-17.mp3");
-        pressPulse(backButton, kPulseFactor);
-        scheduleOnce([this] { next_effect(); }, 0.3, "next_effect");
+    } else {
+        stepper_.press(point, [this](int) { next_effect(); });
     }
 }
 
-void card_level::onTouchesMoved(const std::vector<engine::Touch>& touches) {
-    (void)touches;
-}
-
-void card_level::onTouchesEnded(const std::vector<engine::Touch>& touches) {
-    (void)touches;
-}
-
-void card_level::onKeyReleased(int keyCode) {
-    (void)keyCode;
+void card_level::onKeyReleased(int) {
     openExitPopup();
 }
 
@@ -159,18 +134,18 @@ void card_level::onKeyReleased(int keyCode) {
 void card_level::first_effect() {
     sunBackSprite->runAction(engine::repeatForever(engine::rotateTo(8.0, 720)));
     sunEyesSprite->runAction(engine::repeatForever(blinkCycle()));
-    play(numberedName("sound_1_%d.mp3", card_int));
+    playSound(numberedName("sound_1_%d.mp3", card_int));
     scheduleOnce([this] { touch_true(); }, 1.0, "touch_true");
     scheduleOnce([this] { sound_effect(); }, 1.5, "sound_effect");
     animateAnimalFigure(card_int, figure_);
 }
 
 void card_level::sound_effect() {
-    play(numberedName("sound_2_%d.mp3", card_int));
+    playSound(numberedName("sound_2_%d.mp3", card_int));
 }
 
 void card_level::next_effect() {
-    goToScene<card_level>();
+    openRoute(Route::Cards);
 }
 
 void card_level::touch_true() {

@@ -7,13 +7,12 @@
 #include <vector>
 
 #include "app/game_layer.h"
+#include "app/item_stepper.h"
 #include "games/animal_figures.h"
 
 namespace engine {
 class Sprite;
 }
-
-class setting_penal;
 
 class card_level : public GameLayer {
   public:
@@ -23,11 +22,9 @@ class card_level : public GameLayer {
     static std::unique_ptr<card_level> create();
     const char* className() const override { return "card_level"; }
 
-    ~card_level() override;
+    card_level();
     bool init() override;
     void onTouchesBegan(const std::vector<engine::Touch>& touches) override;
-    void onTouchesMoved(const std::vector<engine::Touch>& touches) override;
-    void onTouchesEnded(const std::vector<engine::Touch>& touches) override;
     void onKeyReleased(int keyCode) override;
 
     /// 1.0 s after creation: the sun turns, its eyes blink, the first recording plays, the
@@ -52,7 +49,7 @@ class card_level : public GameLayer {
     engine::Sprite* backButton = nullptr;      ///< opacity 255 active, 150 switched off
     engine::Sprite* animalBody = nullptr;      ///< the figure's body, child of this layer
     std::vector<engine::Sprite*> animalParts;  ///< the figure's parts, children of the body
-    setting_penal* settingsPanel = nullptr;    ///< the settings overlay at z 1010
+    engine::Node* settingsPanel = nullptr;     ///< the settings overlay at z 1010
 
     using GameLayer::scaleAvg;
     using GameLayer::scaleX;
@@ -62,4 +59,5 @@ class card_level : public GameLayer {
 
   private:
     BuiltFigure figure_;
+    ItemStepper stepper_;
 };

@@ -3,13 +3,13 @@
 #include <utility>
 #include <vector>
 
+#include "app/game_layer.h"
 #include "app/names.h"
 #include "app/shared_state.h"
 #include "engine/action.h"
 #include "engine/engine.h"
 #include "engine/particle_system.h"
 #include "engine/platform.h"
-#include "engine/sound.h"
 #include "engine/sprite.h"
 
 namespace {
@@ -25,7 +25,7 @@ engine::ParticleSystem* addBurst(engine::Node& layer, engine::Vec2 at, int z) {
 
 engine::ParticleSystem* Celebration::correctDropBurst(engine::Vec2 at) {
     engine::ParticleSystem* particles = addBurst(layer_, at, kDropBurstZ);
-    engine::engine().audio().playEffect(kRightShapeSound);
+    playSound(kRightShapeSound);
     return particles;
 }
 
@@ -77,6 +77,6 @@ engine::Sprite* Celebration::balloonTouch(engine::Vec2 point) {
         frames.push_back(numberedName("balloon%d_%d.png", selectedBalloon, frame));
     balloons::BalloonField::burst(balloon, std::move(frames),
                                   [this](engine::Sprite* b) { balloonTouched(b); });
-    engine::engine().audio().playEffect(kBurstSound);
+    playSound(kBurstSound);
     return balloon;
 }

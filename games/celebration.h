@@ -9,8 +9,6 @@
 // delayed steps are actions on the layer, so the layer's stopAllActions (the back key) cancels
 // whichever has not run yet.
 
-#include <string>
-
 #include "engine/geometry.h"
 #include "games/balloons.h"
 

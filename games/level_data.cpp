@@ -54,15 +54,18 @@ const engine::PlistValue* findEntry(const engine::PlistValue& image, const std::
     return entry;
 }
 
-/// A leaf by the decimal rule. A dictionary or an array where a number belongs reads 0 as well,
-/// but is reported: it is a damaged file, not a choice of value.
+/// A leaf by the decimal rule, on its text: <true/> and <false/> hold no digits and read 0. A
+/// dictionary or an array where a number belongs reads 0 as well, but is reported: it is a
+/// damaged file, not a choice of value.
 int readLeaf(const engine::PlistValue* entry, std::string_view key, const std::string& where) {
     const engine::PlistValue* value = entry ? entry->find(key) : nullptr;
-    if (value && (value->isDict() || value->isArray())) {
+    if (!value) return 0;
+    if (value->isDict() || value->isArray()) {
         reportError(inFile() + where + " has " + (value->isDict() ? "a dictionary" : "an array") +
                     " as \"" + std::string(key) + "\" where a number belongs; read as 0");
+        return 0;
     }
-    return engine::plistInt(value);
+    return engine::parseDecimalInt(value->text());
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 
 #include <string>
 
+#include "app/game_constants.h"
 #include "app/host_bridge.h"
 #include "app/names.h"
+#include "app/route.h"
 #include "app/shared_state.h"
 #include "engine/action.h"
 #include "engine/engine.h"
@@ -11,11 +13,7 @@
 #include "engine/layer.h"
 #include "engine/node.h"
 #include "engine/platform.h"
-#include "engine/sound.h"
 #include "engine/sprite.h"
-#include "games/play_level.h"
-#include "menus/ExitPopoupView.h"
-#include "menus/setting_penal.h"
 
 namespace {
 
@@ -32,7 +30,6 @@ constexpr const char* kBurstFrames[] = {"bollon_1.png", "bollon_2.png", "bollon_
 constexpr engine::Vec2 kItemPos{50, 50};  // in the balloon's unscaled pixels
 constexpr float kItemScale = 0.4f;
 constexpr int kItemZ = 5000;
-constexpr int kAnimalCount = 18;
 
 constexpr double kStartDelay = 2.0;
 constexpr double kBalloonInterval = 1.0;
@@ -55,9 +52,8 @@ play_area::play_area() : balloonField_(*this) {}
 
 bool play_area::init() {
     if (!GameLayer::init()) return false;
-    computeScaleFactors();
     host_bridge::callHost("cacheInterstitial");
-    settingsPanel = add(setting_penal::create(), zorder::kSettingsPanel);
+    settingsPanel = add(makeSettingsPanel(), zorder::kSettingsPanel);
     setTouchEnabled(true);
     setKeypadEnabled(true);
 
@@ -84,27 +80,17 @@ void play_area::onTouchesBegan(const std::vector<engine::Touch>& touches) {
 
     balloons::BalloonField::burst(balloon, {std::begin(kBurstFrames), std::end(kBurstFrames)},
                                   [this](engine::Sprite* b) { balloonTouched(b); });
-    auto& audio = engine::engine().audio();
     if (balloon->getOpacity() == kRightMark) {
         ++rightPops;
         if (rightPops == kPopsToWin) stopBalloons();
         scoreLabel->setString(std::to_string(rightPops));
-        audio.playEffect(numberedName("sound_2_%d.mp3", play_int));
+        playSound(numberedName("sound_2_%d.mp3", play_int));
     } else {
-        audio.playEffect("wrongShape.mp3");
+        playSound("wrongShape.mp3");
     }
 }
 
-void play_area::onTouchesMoved(const std::vector<engine::Touch>& touches) {
-    (void)touches;
-}
-
-void play_area::onTouchesEnded(const std::vector<engine::Touch>& touches) {
-    (void)touches;
-}
-
-void play_area::onKeyReleased(int keyCode) {
-    (void)keyCode;
+void play_area::onKeyReleased(int) {
     openExitPopup();
 }
 
@@ -154,5 +140,5 @@ void play_area::stopBalloons() {
 }
 
 void play_area::level_screen() {
-    goToScene<play_level>();
+    openRoute(Route::PlayChooser);
 }

@@ -35,10 +35,6 @@ class play_area : public GameLayer {
     bool init() override;
     /// Pops the oldest balloon under the first touch; counts it when it is a right one.
     void onTouchesBegan(const std::vector<engine::Touch>& touches) override;
-    /// Ignored.
-    void onTouchesMoved(const std::vector<engine::Touch>& touches) override;
-    /// Ignored.
-    void onTouchesEnded(const std::vector<engine::Touch>& touches) override;
     /// Any key: stop the layer's own actions and open the exit popup (once).
     void onKeyReleased(int keyCode) override;
 

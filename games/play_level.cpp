@@ -1,25 +1,22 @@
 #include "games/play_level.h"
 
 #include <cstdio>
-#include <string>
 
+#include "app/game_constants.h"
 #include "app/names.h"
+#include "app/route.h"
 #include "app/shared_state.h"
 #include "engine/action.h"
 #include "engine/engine.h"
 #include "engine/layer.h"
 #include "engine/node.h"
 #include "engine/platform.h"
-#include "engine/sound.h"
 #include "engine/sprite.h"
-#include "games/play_area.h"
-#include "menus/Level_Screen.h"
-#include "menus/setting_penal.h"
 
 namespace {
 
 // [SECTION] Layout, in design units (multiplied by the design factors).
-constexpr float kPageWidth = 768;
+constexpr float kPageWidth = kDesignWidth;
 constexpr engine::Vec2 kPanelPos{396, 556};
 constexpr engine::Vec2 kNextPos{690, 85};
 constexpr engine::Vec2 kBackPos{72, 85};
@@ -32,12 +29,15 @@ constexpr int kButtonZ = 100;
 constexpr int kPageZ = 1;
 constexpr int kInPageZ = 2;
 
-constexpr std::uint8_t kActive = 255;
-constexpr std::uint8_t kSwitchedOff = 150;
-
 constexpr float kPulse = 0.95f;
 constexpr double kSlideSeconds = 0.5;  // also the lock after next or back
 constexpr double kPlayDelay = 0.3;
+
+/// Next and back slide the strip at once; the gate opens when the slide ends.
+constexpr StepperStyle kStepper{.first = 1,
+                                .last = play_level::kPageCount,
+                                .pulseFactor = kPulse,
+                                .unlockDelay = kSlideSeconds};
 
 constexpr const char* kLogTag = "play_level";
 
@@ -50,7 +50,7 @@ std::unique_ptr<play_level> play_level::create() {
     return createLayer<play_level>();
 }
 
-play_level::~play_level() = default;
+play_level::play_level() : stepper_(kStepper, play_int) {}
 
 // [SECTION] Creation
 
@@ -59,11 +59,10 @@ bool play_level::init() {
     clearRectAds();
     play_int = 1;
     setTouchEnabled(true);
-    computeScaleFactors();
 
     itemStrip = add(engine::Node::create(), kStripZ);
     itemStrip->setPosition(0, 0);
-    settingsPanel = add(setting_penal::create(), zorder::kSettingsPanel);
+    settingsPanel = add(makeSettingsPanel(), zorder::kSettingsPanel);
     setKeypadEnabled(true);
 
     bgSprite =
@@ -76,11 +75,11 @@ bool play_level::init() {
                            scaleAvg, kButtonZ);
     playButton = addSprite("card_paly button.png", {kPlayPos.x * scaleX, kPlayPos.y * scaleY},
                            scaleAvg, scaleAvg, kButtonZ);
-    backButton->setOpacity(kSwitchedOff);
+    stepper_.attach(*this, backButton, nextButton, [this] { touch_true(); });
 
     for (int i = 1; i <= kPageCount; ++i) {
         engine::Node* page = itemStrip->add(engine::Node::create(), kPageZ);
-        page->setPosition((i - 1) * kPageWidth * scaleX, 0);
+        page->setPosition(static_cast<float>(i - 1) * kPageWidth * scaleX, 0);
         itemPages[i - 1] = page;
         itemCaptions[i - 1] = addSprite(numberedName("card_text_%d.png", i),
                                         {kCaptionPos.x * scaleX, kCaptionPos.y * scaleY}, scaleX,
@@ -97,33 +96,15 @@ bool play_level::init() {
 void play_level::onTouchesBegan(const std::vector<engine::Touch>& touches) {
     if (isEndPopShow || touches.empty()) return;
     const engine::Vec2 p = firstTouchLocation(touches);
-    auto& audio = engine::engine().audio();
-
-    if (hits(nextButton, p) && !touchLocked && nextButton->getOpacity() == kActive) {
-        touchLocked = true;
-        ++pageIndex;
-        ++play_int;
-        if (pageIndex == kPageCount - 1) nextButton->setOpacity(kSwitchedOff);
-        backButton->setOpacity(kActive);
-        audio.playEffect("button-17.mp3");
-        pressPulse(nextButton, kPulse);
-        scheduleOnce([this] { touch_true(); }, kSlideSeconds, "touch_true");
+    const bool stepped = stepper_.press(p, [this](int direction) {
+        pageIndex += direction;
+        const float slide = static_cast<float>(-direction) * kPageWidth * scaleX;
         itemStrip->runAction(
-            engine::moveTo(kSlideSeconds, {itemStrip->getPosition().x - kPageWidth * scaleX, 0}));
-    } else if (hits(backButton, p) && !touchLocked && backButton->getOpacity() == kActive) {
+            engine::moveTo(kSlideSeconds, {itemStrip->getPosition().x + slide, 0}));
+    });
+    if (!stepped && hits(playButton, p) && !touchLocked) {
         touchLocked = true;
-        --pageIndex;
-        --play_int;
-        if (pageIndex == 0) backButton->setOpacity(kSwitchedOff);
-        nextButton->setOpacity(kActive);
-        audio.playEffect("button-17.mp3");
-        pressPulse(backButton, kPulse);
-        scheduleOnce([this] { touch_true(); }, kSlideSeconds, "touch_true");
-        itemStrip->runAction(
-            engine::moveTo(kSlideSeconds, {itemStrip->getPosition().x + kPageWidth * scaleX, 0}));
-    } else if (hits(playButton, p) && !touchLocked) {
-        touchLocked = true;
-        audio.playEffect("button_more.mp3");
+        playSound("button_more.mp3");
         pressPulse(playButton, kPulse);
         scheduleOnce([this] { play_area(); }, kPlayDelay, "play_area");
     }
@@ -138,14 +119,9 @@ void play_level::onTouchesMoved(const std::vector<engine::Touch>& touches) {
     engine::engine().platform().debugLog(kLogTag, line);
 }
 
-void play_level::onTouchesEnded(const std::vector<engine::Touch>& touches) {
-    (void)touches;
-}
-
-void play_level::onKeyReleased(int keyCode) {
-    (void)keyCode;
+void play_level::onKeyReleased(int) {
     stopAllActions();
-    goToScene<Level_Screen>();
+    openRoute(Route::ModeChooser);
 }
 
 // [SECTION] Timed steps
@@ -154,7 +130,6 @@ void play_level::touch_true() {
     touchLocked = false;
 }
 
-// The member shares the balloon game's class name; a name before "::" only finds classes.
 void play_level::play_area() {
-    goToScene<::play_area>();
+    openRoute(Route::BalloonGame);
 }

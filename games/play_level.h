@@ -7,7 +7,9 @@
 #include <memory>
 #include <vector>
 
+#include "app/game_constants.h"
 #include "app/game_layer.h"
+#include "app/item_stepper.h"
 
 namespace engine {
 class Node;
@@ -17,7 +19,7 @@ class Sprite;
 class play_level : public GameLayer {
   public:
     /// Number of pages (animals) on the strip.
-    static constexpr int kPageCount = 18;
+    static constexpr int kPageCount = kAnimalCount;
 
     /// A new scene holding one chooser at z 0.
     static std::unique_ptr<engine::Scene> scene();
@@ -25,15 +27,13 @@ class play_level : public GameLayer {
     static std::unique_ptr<play_level> create();
     const char* className() const override { return "play_level"; }
 
-    ~play_level() override;
+    play_level();
     /// Builds the screen; sets `play_int` to 1, so the chooser always opens on animal 1.
     bool init() override;
     /// Next, back and play, in that order; ignored while an exit popup is open.
     void onTouchesBegan(const std::vector<engine::Touch>& touches) override;
     /// Drags the play button to the touch and logs the location (in any state).
     void onTouchesMoved(const std::vector<engine::Touch>& touches) override;
-    /// Ignored.
-    void onTouchesEnded(const std::vector<engine::Touch>& touches) override;
     /// Any key: back to the mode chooser.
     void onKeyReleased(int keyCode) override;
 
@@ -54,9 +54,13 @@ class play_level : public GameLayer {
     engine::Sprite* backButton = nullptr;   ///< opacity 255 active, 150 off (on page 1)
     engine::Sprite* playButton = nullptr;   ///< follows a dragged finger
     engine::Node* itemStrip = nullptr;      ///< the sliding container of the pages, z 100
-    std::array<engine::Node*, kPageCount> itemPages{};  ///< page i + 1, at x = i × 768 × scaleX
+    std::array<engine::Node*, kPageCount>
+        itemPages{};  ///< page i + 1, at x = i × kDesignWidth × scaleX
     std::array<engine::Sprite*, kPageCount> itemCaptions{};  ///< "card_text_%d.png"
     std::array<engine::Sprite*, kPageCount> itemPictures{};  ///< "play_item_%d.png"
     int pageIndex = 0;                      ///< page on show, from 0; always play_int − 1
     engine::Node* settingsPanel = nullptr;  ///< the settings overlay, z 10000
+
+  private:
+    ItemStepper stepper_;
 };

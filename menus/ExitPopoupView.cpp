@@ -1,11 +1,11 @@
 #include "menus/ExitPopoupView.h"
 
 #include "app/host_bridge.h"
+#include "app/route.h"
 #include "app/shared_state.h"
 #include "engine/action.h"
 #include "engine/input.h"
 #include "engine/sound.h"
-#include "menus/Level_Screen.h"
 
 std::unique_ptr<ExitPopoupView> ExitPopoupView::create() {
     return createLayer<ExitPopoupView>();
@@ -89,7 +89,7 @@ void ExitPopoupView::touchEnded(const std::vector<engine::Touch>& touches) {
         holdsOpenFlag_ = false;
         buttonPulse(leaveButton);
         host_bridge::storeFlag(host_bridge::kRectAds, false);
-        engine::engine().sceneManager().replaceSceneWithFade(Level_Screen::scene(), 0.5);
+        openRoute(Route::ModeChooser, 0.5);
     } else if (hits(stayButton, point) && isEndPopShow) {
         isEndPopShow = false;
         holdsOpenFlag_ = false;

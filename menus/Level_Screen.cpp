@@ -1,16 +1,14 @@
 #include "menus/Level_Screen.h"
 
+#include <iterator>
+
+#include "app/game_constants.h"
 #include "app/host_bridge.h"
 #include "app/names.h"
+#include "app/route.h"
 #include "app/shared_state.h"
 #include "engine/action.h"
 #include "engine/key_value_store.h"
-#include "games/Puzzle.h"
-#include "games/Quiz_area.h"
-#include "games/Spalling_level.h"
-#include "games/card_level.h"
-#include "games/play_level.h"
-#include "menus/main_Screen.h"
 
 namespace {
 
@@ -19,11 +17,12 @@ constexpr engine::Vec2 kModePlaces[6] = {
     {0, 0}, {387, 775}, {396, 607}, {390, 435}, {398, 272}, {374, 98},
 };
 
-constexpr const char* kUnlockPoll = "unlockPoll";
+/// The screen each mode button opens: mode m opens kModeRoutes[m - 1].
+constexpr Route kModeRoutes[] = {Route::Cards, Route::Puzzle, Route::Spelling, Route::PlayChooser,
+                                 Route::Quiz};
+constexpr int kModeCount = static_cast<int>(std::size(kModeRoutes));
 
-bool hasLock(int mode) {
-    return mode == 2 || mode == 4;
-}
+constexpr const char* kUnlockPoll = "unlockPoll";
 
 }  // namespace
 
@@ -48,29 +47,29 @@ bool Level_Screen::init() {
         addSprite("main_bg_ipad.png", {winSize.width / 2, winSize.height / 2}, scaleX, scaleY, 1);
     boardSprite = addSprite("levle_board.png", {389 * scaleX, 491 * scaleY}, scaleX, scaleY, 2);
 
-    for (int i = 1; i <= 5; ++i) {
+    for (int i = 1; i <= kModeCount; ++i) {
         const std::string picture = numberedName("level_%d.png", i);
         modeButtons[i] = addSprite(picture, {}, 0, 0, 2);
         modeButtons[i]->runAction(
             engine::seq(engine::delay(i * 0.3), engine::scaleTo(0.5, scaleAvg)));
-        if (i % 2 == 0) {
+        if (isLockedMode(i)) {
             lockShades[i] = addSprite(picture, {}, scaleAvg, scaleAvg, 2);
             lockShades[i]->runAction(engine::tintTo(0, engine::Color3B::black()));
-            lockShades[i]->setOpacity(150);
+            lockShades[i]->setOpacity(kDimmedOpacity);
             const engine::Size shade = lockShades[i]->getContentSize();
             lockIcons[i] = addSprite("LS_Video.png", {shade.width / 2, shade.height / 2}, 1, 1, 2,
                                      lockShades[i]);
         }
     }
 
-    for (int i = 1; i <= 5; ++i) {
+    for (int i = 1; i <= kModeCount; ++i) {
         const engine::Vec2 place{kModePlaces[i].x * scaleX, kModePlaces[i].y * scaleY};
         modeButtons[i]->setPosition(place);
         if (lockShades[i]) lockShades[i]->setPosition(place);
     }
     homeButton = addSprite("Setting_2.png", {72 * scaleX, 850 * scaleY}, scaleAvg, scaleAvg, 100);
 
-    for (int mode : {2, 4}) {
+    for (int mode : kLockedModes) {
         if (isAdSeen[mode]) {
             lockIcons[mode]->setVisible(false);
             lockShades[mode]->setVisible(false);
@@ -90,7 +89,7 @@ void Level_Screen::onTouchesBegan(const std::vector<engine::Touch>& touches) {
         scheduleOnce([this] { home_effect(); }, 0.3, "home_effect");
     }
     // The pulses below leave a button's pop-up running: a button still growing keeps growing.
-    for (int i = 1; i <= 5; ++i) {
+    for (int i = 1; i <= kModeCount; ++i) {
         if (touchLocked || !hits(modeButtons[i], point)) continue;
         selectedMode = i;
         const bool locked = lockIcons[i] && lockIcons[i]->isVisible();
@@ -110,39 +109,21 @@ void Level_Screen::onTouchesBegan(const std::vector<engine::Touch>& touches) {
 
 void Level_Screen::onKeyReleased(int) {
     stopAllActions();
-    goToScene<main_Screen>();
+    openRoute(Route::Main);
 }
 
 // [SECTION] Timed steps
 
 void Level_Screen::home_effect() {
-    goToScene<main_Screen>();
+    openRoute(Route::Main);
 }
 
 void Level_Screen::level_effect() {
-    switch (selectedMode) {
-        case 1:
-            goToScene<card_level>();
-            break;
-        case 2:
-            goToScene<Puzzle>();
-            break;
-        case 3:
-            goToScene<Spalling_level>();
-            break;
-        case 4:
-            goToScene<play_level>();
-            break;
-        case 5:
-            goToScene<Quiz_area>();
-            break;
-        default:
-            break;
-    }
+    if (selectedMode >= 1 && selectedMode <= kModeCount) openRoute(kModeRoutes[selectedMode - 1]);
 }
 
 int Level_Screen::modeToUnlock() const {
-    return hasLock(selectedMode) ? selectedMode : requestedUnlock;
+    return isLockedMode(selectedMode) ? selectedMode : requestedUnlock;
 }
 
 void Level_Screen::unlockPoll() {
@@ -150,7 +131,7 @@ void Level_Screen::unlockPoll() {
     host_bridge::storeFlag(host_bridge::kAllowApplovin, false);
     unschedule(kUnlockPoll);
     const int mode = modeToUnlock();
-    if (!hasLock(mode)) return;
+    if (!isLockedMode(mode)) return;
     lockIcons[mode]->setVisible(false);
     lockShades[mode]->setVisible(false);
     isAdSeen[mode] = true;

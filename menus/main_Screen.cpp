@@ -2,9 +2,9 @@
 
 #include "app/host_bridge.h"
 #include "app/names.h"
+#include "app/route.h"
 #include "engine/action.h"
 #include "engine/platform.h"
-#include "menus/Level_Screen.h"
 
 std::unique_ptr<engine::Scene> main_Screen::scene() {
     return createScene<main_Screen>();
@@ -17,7 +17,6 @@ std::unique_ptr<main_Screen> main_Screen::create() {
 
 bool main_Screen::init() {
     if (!GameLayer::init()) return false;
-    setTouchEnabled(true);
     setTouchEnabled(true);
     setKeypadEnabled(true);
     host_bridge::callHost("cacheInterstitial");
@@ -94,7 +93,7 @@ void main_Screen::title_Effect() {
 }
 
 void main_Screen::playarea() {
-    goToScene<Level_Screen>();
+    openRoute(Route::ModeChooser);
 }
 
 void main_Screen::touch_true() {

@@ -1,9 +1,9 @@
 #include "menus/setting_penal.h"
 
 #include "app/names.h"
+#include "app/route.h"
 #include "app/shared_state.h"
 #include "engine/action.h"
-#include "menus/main_Screen.h"
 
 std::unique_ptr<setting_penal> setting_penal::create() {
     return createLayer<setting_penal>();
@@ -97,7 +97,7 @@ void setting_penal::Touch_true() {
 
 void setting_penal::Home_page() {
     setting_bool = false;
-    goToScene<main_Screen>();
+    openRoute(Route::Main);
 }
 
 void setting_penal::Level_page() {
@@ -106,6 +106,5 @@ void setting_penal::Level_page() {
 }
 
 void setting_penal::panelPulse(engine::Node* button) const {
-    button->runAction(
-        engine::seq(engine::scaleTo(0.3, scaleAvg * 0.95f), engine::scaleTo(0.3, scaleAvg)));
+    pressPulse(button, 0.95f, 0.3);
 }

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev
-  libpugixml-dev libfontconfig-dev
+  libpugixml-dev libfontconfig-dev libpng-dev nlohmann-json3-dev
   fonts-dejavu-core fonts-liberation2
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format
@@ -14,16 +14,32 @@ packages=(
   file appstream desktop-file-utils  # the Debian package and the checks of the installed game
 )
 if [[ "${BT_REGENERATE_ASSETS:-0}" == 1 ]]; then
-  # Only whoever regenerates the asset pack needs these.
-  packages+=(python3-pil fonts-noto-color-emoji espeak-ng sox lame
-    tuxpaint-stamps-default)  # human recordings for the language packs
+  # Only whoever regenerates the asset pack (tools/gen_assets) and the language packs
+  # (tools/gen_assets/gen_lang.py, espeak-ng where no human recording says the word) or
+  # measures its speech (tools/check_speech.py) needs these.
+  packages+=(python3-pil librsvg2-bin festival festvox-us-slt-hts tuxpaint-stamps-default
+             espeak-ng sox libsox-fmt-mp3 lame pocketsphinx pocketsphinx-en-us)
+  command -v npm >/dev/null || packages+=(npm)  # a newer node may already bring its own
 fi
+
+# The generator's vector pictures come from the npm package named in tools/gen_assets.
+install_pictures() {
+  [[ "${BT_REGENERATE_ASSETS:-0}" == 1 ]] || return 0
+  local dir
+  dir="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/gen_assets"
+  [[ -d "$dir/node_modules/@twemoji/svg" ]] && return 0
+  echo "setup: installing the generator's pictures (npm ci in tools/gen_assets)"
+  (cd "$dir" && npm ci --no-audit --no-fund --silent)
+}
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-[[ ${#missing[@]} -eq 0 ]] && exit 0
+if [[ ${#missing[@]} -eq 0 ]]; then
+  install_pictures
+  exit 0
+fi
 
 echo "setup: installing ${missing[*]}"
 sudo=""
@@ -31,3 +47,4 @@ sudo=""
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -qq
 $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+install_pictures

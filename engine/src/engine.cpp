@@ -322,9 +322,7 @@ void drawNode(const Node& node, const AffineTransform& parentWorld, Renderer& r)
 }  // namespace detail
 
 void Engine::draw(Renderer& renderer) {
-    renderer.beginFrame();
     detail::sceneManagerDraw(*d_->scenes, *this, renderer);
-    renderer.endFrame();
 }
 
 void Engine::drawTree(Node& root, Renderer& renderer) {

@@ -1,15 +1,21 @@
 #include "engine/key_value_store.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <system_error>
 
+#include "engine/file_reader.h"
+#include "engine/file_writer.h"
 #include "engine/log.h"
 #include "engine/trace.h"
 
@@ -55,27 +61,82 @@ bool unescapeKey(const std::string& text, std::string& out) {
     return true;
 }
 
-std::string errnoText() {
-    return std::strerror(errno);
+// Lines that could not be read, as "line 3" or "lines 3, 5 and 7" (the first few, then how
+// many more).
+std::string lineList(const std::vector<std::size_t>& lines) {
+    constexpr std::size_t kShown = 5;
+    std::string out = lines.size() == 1 ? "line " : "lines ";
+    const std::size_t shown = std::min(lines.size(), kShown);
+    for (std::size_t i = 0; i < shown; ++i) {
+        if (i > 0) out += (i + 1 == shown && lines.size() == shown) ? " and " : ", ";
+        out += std::to_string(lines[i]);
+    }
+    if (lines.size() > shown) out += " and " + std::to_string(lines.size() - shown) + " more";
+    return out;
 }
 
-// Writes all of `text` to `fd`.
-bool writeAll(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += std::size_t(n);
-    }
-    return true;
+std::string inQuotes(const std::string& path) {
+    return "\"" + path + "\"";
 }
+
+// A free name beside `file` for a copy of it as it was found.
+std::string asideName(const std::string& file) {
+    std::string aside = file + ".corrupt";
+    struct stat st {};
+    for (int n = 1; ::lstat(aside.c_str(), &st) == 0 && n < 1000; ++n)
+        aside = file + ".corrupt." + std::to_string(n);
+    return aside;
+}
+
+// The advisory lock two games on one store take around a write. Waits a little for the other
+// game's write to end (it takes a few milliseconds), never for ever.
+class StoreLock {
+  public:
+    explicit StoreLock(const std::string& path, mode_t mode) {
+        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+        if (fd_ < 0) {
+            error_ = "cannot open the lock file " + inQuotes(path) + ": " + std::strerror(errno);
+            return;
+        }
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+            error_ = "the lock file " + inQuotes(path) + " is not a regular file";
+            return;
+        }
+        constexpr int kTries = 500;
+        constexpr timespec kNap{0, 2'000'000};  // 2 ms: a second in all
+        int why = 0;
+        for (int i = 0; i < kTries; ++i) {
+            if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+                locked_ = true;
+                return;
+            }
+            why = errno;
+            if (why != EWOULDBLOCK && why != EINTR) break;
+            ::nanosleep(&kNap, nullptr);
+        }
+        error_ = "cannot lock " + inQuotes(path) + ": " +
+                 (why == EWOULDBLOCK ? "another game holds it" : std::strerror(why));
+    }
+    ~StoreLock() {
+        if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+    }
+    StoreLock(const StoreLock&) = delete;
+    StoreLock& operator=(const StoreLock&) = delete;
+
+    bool locked() const { return locked_; }
+    const std::string& error() const { return error_; }
+
+  private:
+    int fd_ = -1;
+    bool locked_ = false;
+    std::string error_;
+};
+
 }  // namespace
 
-KeyValueStore::KeyValueStore(std::string path, Log& log, Trace* trace)
-    : path_(std::move(path)), log_(log), trace_(trace) {
+KeyValueStore::KeyValueStore(std::string path, Log& log, Trace* trace, FileOps* ops)
+    : path_(std::move(path)), log_(log), trace_(trace), ops_(ops) {
     load();
 }
 
@@ -86,30 +147,38 @@ bool KeyValueStore::getBool(const std::string& key, bool defaultValue) const {
 
 void KeyValueStore::setBool(const std::string& key, bool value) {
     values_[key] = value;
+    changed_.insert(key);
     if (trace_) trace_->emit("store", {{"key", key}, {"value", value}});
 }
 
-bool KeyValueStore::parse(const std::string& text, std::map<std::string, bool>& out) {
-    std::map<std::string, bool> values;
+bool KeyValueStore::parse(const std::string& text, std::map<std::string, bool>& out,
+                          std::vector<std::size_t>* badLines) {
     std::istringstream in(text);
     std::string line;
-    if (!std::getline(in, line) || line != kHeader) return false;
-    while (std::getline(in, line)) {
+    auto next = [&] {
+        if (!std::getline(in, line)) return false;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        return true;
+    };
+    if (!next() || line != kHeader) {
+        if (badLines) badLines->push_back(1);
+        return false;
+    }
+    bool clean = true;
+    for (std::size_t number = 2; next(); ++number) {
         if (line.empty()) continue;
         const auto eq = line.find('=');
-        if (eq == std::string::npos) return false;
         std::string key;
-        if (!unescapeKey(line.substr(0, eq), key) || key.empty()) return false;
-        const std::string v = line.substr(eq + 1);
-        if (v == "true")
-            values[key] = true;
-        else if (v == "false")
-            values[key] = false;
-        else
-            return false;
+        const std::string v = eq == std::string::npos ? "" : line.substr(eq + 1);
+        if (eq == std::string::npos || !unescapeKey(line.substr(0, eq), key) || key.empty() ||
+            (v != "true" && v != "false")) {
+            clean = false;
+            if (badLines) badLines->push_back(number);
+            continue;
+        }
+        out[key] = v == "true";
     }
-    out = std::move(values);
-    return true;
+    return clean;
 }
 
 std::string KeyValueStore::serialise(const std::map<std::string, bool>& values) {
@@ -118,72 +187,144 @@ std::string KeyValueStore::serialise(const std::map<std::string, bool>& values) 
     return out;
 }
 
+// [SECTION] Reading
+
+KeyValueStore::Disk KeyValueStore::readDisk(std::map<std::string, bool>& out, std::string& why) {
+    struct stat st {};
+    if (::lstat(file_.c_str(), &st) != 0) {
+        if (errno == ENOENT) return Disk::Missing;
+        why = "cannot look at " + inQuotes(file_) + " (" + std::strerror(errno) + ")";
+        return Disk::Refused;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        why = inQuotes(file_) + " is not a regular file (" + fileKindName(st.st_mode) + ")";
+        return Disk::Refused;
+    }
+    FileRead r = readBoundedFile(file_, kStoreFileCap);
+    if (r.status == FileRead::Status::Missing) return Disk::Missing;
+    if (!r.ok()) {
+        why = r.error;
+        return Disk::Refused;
+    }
+    mode_ = st.st_mode & 07777;
+    if (r.bytes.empty()) return Disk::Read;
+
+    std::map<std::string, bool> values;
+    std::vector<std::size_t> bad;
+    if (!parse(r.bytes, values, &bad) && !bad.empty() && bad.front() == 1) {
+        why = inQuotes(file_) + " is not a store (its first line is not \"" + kHeader + "\")";
+        return Disk::Refused;
+    }
+    if (!bad.empty() && r.bytes != kept_) {
+        // Keep the file as found before a write drops the lines that cannot be read.
+        const std::string aside = asideName(file_);
+        std::string error;
+        if (!replaceFile(aside, r.bytes, error, {mode_, ops_})) {
+            why = inQuotes(file_) + ": " + lineList(bad) +
+                  " cannot be read, and a copy could not be kept in " + inQuotes(aside) + " (" +
+                  error + ")";
+            return Disk::Refused;
+        }
+        const std::size_t n = values.size();
+        log_.error("store: " + inQuotes(file_) + ": " + lineList(bad) +
+                   " cannot be read and left out (the file as found is kept in " + inQuotes(aside) +
+                   "); " + std::to_string(n) + (n == 1 ? " flag is" : " flags are") + " used");
+        kept_ = std::move(r.bytes);
+    }
+    out = std::move(values);
+    // A store its owner made read-only stays as it is; the flags in it are still used.
+    if ((st.st_mode & 0222) == 0 || ::access(file_.c_str(), W_OK) != 0) {
+        why = inQuotes(file_) + " is read-only";
+        return Disk::Refused;
+    }
+    return Disk::Read;
+}
+
 void KeyValueStore::load() {
     if (path_.empty()) return;
-    std::error_code ec;
-    if (!std::filesystem::exists(path_, ec)) return;  // a first run: empty
-
-    std::ifstream in(path_, std::ios::binary);
-    std::string text;
-    bool readOk = false;
-    if (in) {
-        std::ostringstream ss;
-        ss << in.rdbuf();
-        text = ss.str();
-        readOk = !in.bad();
+    file_ = path_;
+    struct stat st {};
+    if (::lstat(path_.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        // A link to the store: the file it names is the one read and replaced.
+        std::error_code ec;
+        const auto target = std::filesystem::canonical(path_, ec);
+        if (ec) {
+            saving_ = false;
+            log_.error("store: " + inQuotes(path_) + " is a symbolic link to nothing (" +
+                       ec.message() + "); it is kept as it is and nothing will be saved");
+            return;
+        }
+        file_ = target.string();
     }
-    if (readOk && parse(text, values_)) return;
+    std::string why;
+    if (readDisk(values_, why) == Disk::Refused) {
+        saving_ = false;
+        log_.error("store: " + why + "; it is kept as it is and nothing will be saved");
+        return;
+    }
+    removeStaleTemporaries();
+}
 
-    // Unreadable or corrupt: keep the file for inspection under a free ".corrupt" name, start
-    // empty, report once.
-    std::string aside = path_ + ".corrupt";
-    for (int n = 1; std::filesystem::exists(aside, ec) && n < 1000; ++n)
-        aside = path_ + ".corrupt." + std::to_string(n);
-    std::filesystem::rename(path_, aside, ec);
-    values_.clear();
-    if (ec)
-        log_.error("store file \"" + path_ + "\" is " + (readOk ? "corrupt" : "unreadable") +
-                   " and could not be moved aside (" + ec.message() + "); starting empty");
-    else
-        log_.error("store file \"" + path_ + "\" is " + (readOk ? "corrupt" : "unreadable") +
-                   "; moved to \"" + aside + "\"; starting empty");
+void KeyValueStore::removeStaleTemporaries() const {
+    const std::filesystem::path file(file_);
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+    const std::string prefix = file.filename().string() + ".tmp.";
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string digits = name.substr(prefix.size());
+        if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(digits));
+        struct stat st {};
+        if (pid <= 0 || ::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        // Only a process that no longer exists leaves its temporary file behind for good.
+        if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
+        ::unlink(it->path().c_str());
+    }
+}
+
+// [SECTION] Writing
+
+void KeyValueStore::reportFlush(const std::string& failure) {
+    if (failure == lastFailure_) return;
+    lastFailure_ = failure;
+    log_.error(failure);
 }
 
 bool KeyValueStore::flush() {
     if (trace_) trace_->emit("flush");
     if (path_.empty()) return true;
+    if (!saving_) return false;  // said once, when the store was read
 
-    const std::filesystem::path target(path_);
-    const std::filesystem::path folder =
-        target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-    const std::string temp = path_ + ".tmp." + std::to_string(::getpid());
-    const std::string text = serialise(values_);
-
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        log_.error("store: cannot write \"" + temp + "\" (" + errnoText() + ")");
+    StoreLock lock(file_ + ".lock", mode_);
+    if (!lock.locked()) {
+        reportFlush("store: cannot write " + inQuotes(file_) + " (" + lock.error() +
+                    "); the old file is kept");
         return false;
     }
-    bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
-    std::string why = ok ? "" : errnoText();
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        why = errnoText();
-    }
-    if (ok && ::rename(temp.c_str(), path_.c_str()) != 0) {
-        ok = false;
-        why = errnoText();
-    }
-    if (!ok) {
-        ::unlink(temp.c_str());
-        log_.error("store: cannot write \"" + path_ + "\" (" + why + "); the old file is kept");
+    // Another game may have written since: take its flags, then ours on top.
+    std::map<std::string, bool> merged;
+    std::string why;
+    if (readDisk(merged, why) == Disk::Refused) {
+        reportFlush("store: " + why + "; not written");
         return false;
     }
-    // Make the rename itself durable.
-    const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
+    for (const std::string& key : changed_) merged[key] = values_[key];
+    values_ = std::move(merged);
+
+    std::string error;
+    if (!replaceFile(file_, serialise(values_), error, {mode_, ops_})) {
+        reportFlush("store: cannot write " + inQuotes(file_) + " (" + error +
+                    "); the old file is kept");
+        return false;
+    }
+    changed_.clear();
+    if (!lastFailure_.empty()) {
+        lastFailure_.clear();
+        log_.error("store: " + inQuotes(file_) + " is written again");
     }
     return true;
 }

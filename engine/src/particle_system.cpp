@@ -193,8 +193,8 @@ void ParticleSystem::emit() {
         const double start = c.maxRadius + c.maxRadiusVariance * minusOneToOne();
         p.radius = start;
         p.deltaRadius = (c.minRadius - start) / p.timeToLive;
-        p.angle = angle;
-        p.degreesPerSecond =
+        p.angleRadians = angle;
+        p.radiansPerSecond =
             (c.rotatePerSecond + c.rotatePerSecondVariance * minusOneToOne()) * kPi / 180.0;
     }
     particles_.push_back(p);
@@ -242,10 +242,10 @@ void ParticleSystem::simulate(double dt) {
             p.pos.x += float(p.dir.x * dt);
             p.pos.y += float(p.dir.y * dt);
         } else {
-            p.angle += p.degreesPerSecond * dt;
+            p.angleRadians += p.radiansPerSecond * dt;
             p.radius += p.deltaRadius * dt;
-            p.pos =
-                Vec2{float(-std::cos(p.angle) * p.radius), float(-std::sin(p.angle) * p.radius)};
+            p.pos = Vec2{float(-std::cos(p.angleRadians) * p.radius),
+                         float(-std::sin(p.angleRadians) * p.radius)};
         }
         for (int k = 0; k < 4; ++k) p.color[k] += float(p.deltaColor[k] * dt);
         p.size = std::max(0.0, p.size + p.deltaSize * dt);

@@ -3,9 +3,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <fstream>
 #include <pugixml.hpp>
-#include <sstream>
+
+#include "engine/file_reader.h"
 
 namespace engine {
 
@@ -131,15 +131,13 @@ std::optional<PlistValue> parsePropertyList(std::string_view xml, std::string& e
 }
 
 std::optional<PlistValue> loadPropertyList(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read \"" + path + "\"";
+    const FileRead file = readBoundedFile(path, kDataFileCap);
+    if (!file.ok()) {
+        error = file.error;
         return std::nullopt;
     }
-    std::ostringstream ss;
-    ss << in.rdbuf();
     std::string inner;
-    auto v = parsePropertyList(ss.str(), inner);
+    auto v = parsePropertyList(file.bytes, inner);
     if (!v) error = "\"" + path + "\": " + inner;
     return v;
 }

@@ -1,9 +1,6 @@
 #include "engine/scene_dump.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
+#include "engine/file_writer.h"
 #include "engine/label.h"
 #include "engine/node.h"
 #include "engine/sprite.h"
@@ -104,16 +101,8 @@ std::string dumpSceneJson(const Node& root) {
 }
 
 bool writeSceneDump(const Node& root, const std::string& path, std::string& error) {
-    const std::string text = dumpSceneJson(root);
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        error = "cannot write the dump " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    const bool closed = std::fclose(f) == 0;
-    if (!ok || !closed) {
-        error = "cannot write the dump " + path + ": write failed";
+    if (!replaceFile(path, dumpSceneJson(root), error)) {
+        error = "cannot write the dump " + path + ": " + error;
         return false;
     }
     return true;

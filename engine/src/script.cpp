@@ -1,15 +1,15 @@
 #include "engine/script.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
-#include <system_error>
+
+#include "engine/file_reader.h"
 
 namespace engine::script {
 
@@ -80,9 +80,21 @@ bool endsWith(std::string_view s, std::string_view suffix) {
     return s.size() > suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
 }
 
+// A word of the script as an error line shows it: at most 40 bytes, and every byte that is not
+// printable ASCII (a binary file given as a script) written as \xNN, never echoed raw.
 std::string quoted(std::string_view word) {
+    static constexpr char kHex[] = "0123456789abcdef";
     std::string out = "'";
-    for (char c : word.substr(0, 40)) out += (static_cast<unsigned char>(c) < 0x20) ? '?' : c;
+    for (char c : word.substr(0, 40)) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x20 && b < 0x7f && b != '\\') {
+            out += c;
+        } else {
+            out += "\\x";
+            out += kHex[b >> 4];
+            out += kHex[b & 0xf];
+        }
+    }
     if (word.size() > 40) out += "...";
     return out + "'";
 }
@@ -214,75 +226,138 @@ std::optional<Script> parse(std::string_view text, std::string& error) {
 }
 
 std::optional<Script> load(const std::string& path, std::string& error) {
-    // A folder opens like a file and reads as nothing: it would pass for an empty script.
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        error = "script: cannot read " + path + ": " + std::strerror(EISDIR);
+    // Bounded: a FIFO, a device or a huge file is refused before it is read.
+    FileRead file = readBoundedFile(path, kDataFileCap);
+    if (!file.ok()) {
+        error = "script: " + file.error;
         return std::nullopt;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "script: cannot read " + path + ": " + std::strerror(errno);
-        return std::nullopt;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parse(text.str(), error);
+    return parse(file.bytes, error);
 }
 
-std::vector<Step> timeline(const Script& script, double frame) {
-    std::vector<Step> steps;
-    auto touch = [&](double t, const Line& line, TouchPhase phase, Vec2 p) {
-        Step s;
-        s.time = t;
-        s.line = &line;
+// [SECTION] Timeline
+
+namespace {
+// Heap order: true when `a` comes after `b` (the earliest step, then the earliest line, on top).
+template <typename C>
+bool after(const C& a, const C& b) {
+    return a.time > b.time || (a.time == b.time && a.index > b.index);
+}
+
+// The moves of a drag: one a frame, at least one.
+std::int64_t dragMoves(const Line& line, double frame) {
+    const double n = frame > 0 ? std::round(line.seconds / frame) : 1;
+    if (!(n >= 1)) return 1;
+    return n < 1e15 ? static_cast<std::int64_t>(n) : std::int64_t(1e15);
+}
+}  // namespace
+
+Timeline::Timeline(Script script, double frame) : script_(std::move(script)), frame_(frame) {
+    order_.resize(script_.lines.size());
+    for (std::size_t i = 0; i < order_.size(); ++i) order_[i] = i;
+    std::stable_sort(order_.begin(), order_.end(), [&](std::size_t a, std::size_t b) {
+        return script_.lines[a].time < script_.lines[b].time;
+    });
+    for (const Line& line : script_.lines)
+        lastTime_ = std::max(lastTime_, timeOf(line, stepsOf(line) - 1));
+    activate();
+}
+
+std::int64_t Timeline::stepsOf(const Line& line) const {
+    switch (line.command) {
+        case Command::Tap:
+            return 2;
+        case Command::Drag:
+            return dragMoves(line, frame_) + 2;
+        default:
+            return 1;
+    }
+}
+
+double Timeline::timeOf(const Line& line, std::int64_t step) const {
+    switch (line.command) {
+        case Command::Tap:
+            return step == 0 ? line.time : line.time + kTapSeconds;
+        case Command::Drag:
+            return line.time +
+                   static_cast<double>(std::min(step, dragMoves(line, frame_))) * frame_;
+        default:
+            return line.time;
+    }
+}
+
+// Puts under way every line that starts no later than the earliest step under way, so the top
+// of the heap is always the next step of the whole script.
+void Timeline::activate() {
+    auto later = [](const Cursor& a, const Cursor& b) { return after(a, b); };
+    while (nextLine_ < order_.size()) {
+        const std::size_t index = order_[nextLine_];
+        const double start = script_.lines[index].time;
+        if (!active_.empty() && start > active_.front().time) break;
+        active_.push_back(Cursor{start, index, 0});
+        std::push_heap(active_.begin(), active_.end(), later);
+        ++nextLine_;
+    }
+}
+
+double Timeline::nextTime() const {
+    assert(!done() && "nextTime of a finished timeline");
+    return active_.front().time;
+}
+
+Step Timeline::take() {
+    assert(!done() && "take from a finished timeline");
+    auto later = [](const Cursor& a, const Cursor& b) { return after(a, b); };
+    std::pop_heap(active_.begin(), active_.end(), later);
+    Cursor& c = active_.back();
+    const Line& line = script_.lines[c.index];
+    Step s;
+    s.time = c.time;
+    s.line = &line;
+    auto touch = [&](TouchPhase phase, Vec2 p) {
         s.isTouch = true;
         s.touch = TouchEvent{phase, 0, p};
-        steps.push_back(s);
     };
-    for (const Line& line : script.lines) {
-        switch (line.command) {
-            case Command::Tap:
-                touch(line.time, line, TouchPhase::Began, line.from);
-                touch(line.time + kTapSeconds, line, TouchPhase::Ended, line.from);
-                break;
-            case Command::Down:
-                touch(line.time, line, TouchPhase::Began, line.from);
-                break;
-            case Command::Move:
-                touch(line.time, line, TouchPhase::Moved, line.from);
-                break;
-            case Command::Up:
-                touch(line.time, line, TouchPhase::Ended, line.from);
-                break;
-            case Command::Cancel:
-                touch(line.time, line, TouchPhase::Cancelled, line.from);
-                break;
-            case Command::Drag: {
-                touch(line.time, line, TouchPhase::Began, line.from);
-                const int n = std::max(1, static_cast<int>(std::lround(line.seconds / frame)));
-                for (int k = 1; k <= n; ++k) {
-                    const float f = static_cast<float>(k) / static_cast<float>(n);
-                    Vec2 p = line.from + (line.to - line.from) * f;
-                    if (k == n) p = line.to;
-                    touch(line.time + k * frame, line, TouchPhase::Moved, p);
-                }
-                touch(line.time + n * frame, line, TouchPhase::Ended, line.to);
-                break;
+    switch (line.command) {
+        case Command::Tap:
+            touch(c.step == 0 ? TouchPhase::Began : TouchPhase::Ended, line.from);
+            break;
+        case Command::Down:
+            touch(TouchPhase::Began, line.from);
+            break;
+        case Command::Move:
+            touch(TouchPhase::Moved, line.from);
+            break;
+        case Command::Up:
+            touch(TouchPhase::Ended, line.from);
+            break;
+        case Command::Cancel:
+            touch(TouchPhase::Cancelled, line.from);
+            break;
+        case Command::Drag: {
+            const std::int64_t n = dragMoves(line, frame_);
+            if (c.step == 0) {
+                touch(TouchPhase::Began, line.from);
+            } else if (c.step <= n) {
+                const float f = static_cast<float>(c.step) / static_cast<float>(n);
+                touch(TouchPhase::Moved,
+                      c.step == n ? line.to : line.from + (line.to - line.from) * f);
+            } else {
+                touch(TouchPhase::Ended, line.to);
             }
-            default: {
-                Step s;
-                s.time = line.time;
-                s.line = &line;
-                steps.push_back(s);
-                break;
-            }
+            break;
         }
+        default:
+            break;
     }
-    // Stable: steps at the same moment keep the order of their lines.
-    std::stable_sort(steps.begin(), steps.end(),
-                     [](const Step& a, const Step& b) { return a.time < b.time; });
-    return steps;
+    if (++c.step < stepsOf(line)) {
+        c.time = timeOf(line, c.step);
+        std::push_heap(active_.begin(), active_.end(), later);
+    } else {
+        active_.pop_back();
+    }
+    activate();
+    return s;
 }
 
 }  // namespace engine::script

@@ -7,12 +7,12 @@
 namespace engine {
 
 namespace {
-const Texture* lookUp(const std::string& name) {
+std::shared_ptr<const Texture> lookUp(const std::string& name) {
     if (Engine::hasCurrent()) return Engine::current().textures().get(name);
     // Without an engine (a programmer mistake outside tests) a shared placeholder stands in.
-    static const Texture placeholder{"", TextureCache::kPlaceholderSize,
-                                     TextureCache::kPlaceholderSize, true, nullptr};
-    return &placeholder;
+    static const auto placeholder = std::make_shared<const Texture>(
+        Texture{"", TextureCache::kPlaceholderSize, TextureCache::kPlaceholderSize, true, nullptr});
+    return placeholder;
 }
 }  // namespace
 

@@ -12,7 +12,9 @@ namespace engine {
 
 namespace {
 // The size a PNG file declares in its header (the first chunk, IHDR, at a fixed place), read
-// before the decoder allocates for it. False when the file is no PNG or too short to tell.
+// before any decoder allocates for it. False when the file is no PNG or too short to tell: only
+// PNG pictures are decoded, so a picture of another format under a .png name never reaches a
+// decoder that would trust its header.
 bool declaredPngSize(const std::string& path, std::uint32_t& width, std::uint32_t& height) {
     unsigned char head[24];
     std::ifstream in(path, std::ios::binary);
@@ -30,14 +32,24 @@ bool declaredPngSize(const std::string& path, std::uint32_t& width, std::uint32_
 }
 }  // namespace
 
+std::string TextureCache::sizeRefusal(std::uint32_t width, std::uint32_t height) {
+    const std::string size = std::to_string(width) + "x" + std::to_string(height) + " pixels";
+    if (width == 0 || height == 0) return "it declares " + size;
+    if (width > kMaxSide || height > kMaxSide)
+        return "it declares " + size + ", more than " + std::to_string(kMaxSide) + " on a side";
+    if (std::uint64_t(width) * height > kMaxPixels)
+        return "it declares " + size + ", more than " + std::to_string(kMaxPixels) + " in all";
+    return {};
+}
+
 TextureCache::TextureCache(ImageLoader& loader, const ResourcePath& path, Log& log)
     : loader_(loader), path_(path), log_(log) {}
 
-const Texture* TextureCache::get(const std::string& name) {
+std::shared_ptr<const Texture> TextureCache::get(const std::string& name) {
     auto it = cache_.find(name);
-    if (it != cache_.end()) return it->second.get();
+    if (it != cache_.end()) return it->second;
 
-    auto tex = std::make_unique<Texture>();
+    auto tex = std::make_shared<Texture>();
     tex->name = name;
     const auto path = path_.find(name);
     bool ok = false;
@@ -45,11 +57,13 @@ const Texture* TextureCache::get(const std::string& name) {
         log_.error("missing picture: \"" + name + "\"");
     } else {
         std::uint32_t w = 0, h = 0;
-        const auto side = static_cast<std::uint32_t>(kMaxSide);
-        if (declaredPngSize(*path, w, h) && (w > side || h > side)) {
-            log_.error("broken picture: \"" + name + "\" (it declares " + std::to_string(w) + "x" +
-                       std::to_string(h) + " pixels, more than " + std::to_string(kMaxSide) +
-                       " on a side)");
+        std::string refusal;
+        if (!declaredPngSize(*path, w, h))
+            refusal = "it is no PNG picture";
+        else
+            refusal = sizeRefusal(w, h);
+        if (!refusal.empty()) {
+            log_.error("broken picture: \"" + name + "\" (" + refusal + ")");
         } else {
             ++decodes_;
             std::string error;
@@ -71,13 +85,8 @@ const Texture* TextureCache::get(const std::string& name) {
         tex->placeholder = true;
         tex->image.reset();
     }
-    const Texture* raw = tex.get();
-    cache_.emplace(name, std::move(tex));
-    return raw;
-}
-
-void TextureCache::clear() {
-    cache_.clear();
+    cache_.emplace(name, tex);
+    return tex;
 }
 
 }  // namespace engine

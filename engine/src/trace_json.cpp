@@ -118,11 +118,11 @@ void appendNumber(std::string& out, float value) {
 
 }  // namespace json
 
-JsonLinesTrace::JsonLinesTrace(std::FILE* out) : out_(out) {}
+JsonLinesTrace::JsonLinesTrace(std::FILE* out, std::string name)
+    : out_(out), name_(std::move(name)) {}
 
 JsonLinesTrace::~JsonLinesTrace() {
-    if (out_) std::fflush(out_);
-    if (owned_ && out_) std::fclose(out_);
+    (void)close();
 }
 
 std::unique_ptr<JsonLinesTrace> JsonLinesTrace::open(const std::string& path, std::string& error) {
@@ -132,9 +132,24 @@ std::unique_ptr<JsonLinesTrace> JsonLinesTrace::open(const std::string& path, st
         error = "cannot write the trace " + path + ": " + std::strerror(errno);
         return nullptr;
     }
-    auto sink = std::make_unique<JsonLinesTrace>(f);
+    auto sink = std::make_unique<JsonLinesTrace>(f, path);
     sink->owned_ = true;
     return sink;
+}
+
+void JsonLinesTrace::fail() {
+    if (failure_.empty())
+        failure_ = "cannot write the trace " + name_ + ": " +
+                   (errno != 0 ? std::strerror(errno) : "write failed");
+}
+
+bool JsonLinesTrace::close() {
+    if (!out_) return !failed();
+    errno = 0;
+    if (std::fflush(out_) != 0) fail();
+    if (owned_ && std::fclose(out_) != 0) fail();
+    out_ = nullptr;
+    return !failed();
 }
 
 std::string JsonLinesTrace::format(const TraceEvent& event) {
@@ -165,11 +180,12 @@ std::string JsonLinesTrace::format(const TraceEvent& event) {
 
 void JsonLinesTrace::record(const TraceEvent& event) {
     ++counts_[event.ev];
-    if (!out_) return;
+    if (!out_ || failed()) return;
     std::string line = format(event);
     line += '\n';
-    std::fwrite(line.data(), 1, line.size(), out_);
-    std::fflush(out_);
+    errno = 0;
+    if (std::fwrite(line.data(), 1, line.size(), out_) != line.size() || std::fflush(out_) != 0)
+        fail();
 }
 
 std::size_t JsonLinesTrace::count(std::string_view ev) const {

@@ -47,7 +47,6 @@ TEST_F(ApplicationTest, BackgroundStopsTheLoopAndForegroundResumesWhereItWas) {
     auto* screen = this->screen<main_Screen>();
     ASSERT_NE(screen, nullptr);
     h.advance(0.5);
-    card_int = 7;
 
     app->applicationDidEnterBackground();
     EXPECT_FALSE(scenes().isAnimating());
@@ -56,12 +55,15 @@ TEST_F(ApplicationTest, BackgroundStopsTheLoopAndForegroundResumesWhereItWas) {
     EXPECT_DOUBLE_EQ(h.now(), stoppedAt) << "no frame runs in the background";
     EXPECT_EQ(screen->boardSprite->getPosition().y, 1872) << "the entry animation waits";
 
+    // The entry animation is due 1.0 s after the screen was made: the two seconds spent in the
+    // background must not bring it forward.
     app->applicationWillEnterForeground();
     EXPECT_TRUE(scenes().isAnimating());
-    h.advance(1.1);
+    h.advance(0.4);
+    EXPECT_EQ(screen->boardSprite->getPosition().y, 1872) << "not yet 1.0 s of running time";
+    h.advance(0.7);
     EXPECT_EQ(this->screen<main_Screen>(), screen) << "same screen, same state";
     EXPECT_EQ(screen->boardSprite->getPosition().y, 872);
-    EXPECT_EQ(card_int, 7);
 }
 
 TEST(SharedState, StartValuesAndReset) {

@@ -85,7 +85,7 @@ class DesktopHostTest : public GameTest {
     }
     // The main screen with its buttons in place, and the gate opened by its more-apps button.
     main_Screen* openGateFromMoreApps(DesktopHost& d) {
-        main_Screen* s = start<main_Screen>();
+        main_Screen* s = start<main_Screen>(Route::Main);
         run(d, 1.6);
         press(d, engine::headless::worldCentre(s->moreAppsButton), 0.05);
         return s;
@@ -168,7 +168,7 @@ TEST_F(DesktopHostTest, VideoTextShowsAVideoAdvertisementWithoutUnlocking) {
 
 TEST_F(DesktopHostTest, UnlocksALockedModeOfTheModeChooser) {
     auto d = make(AdMode::Simulate);
-    Level_Screen* s = start<Level_Screen>();
+    Level_Screen* s = start<Level_Screen>(Route::ModeChooser);
     run(*d, 2.1);
     tapOn(s->modeButtons[4]);
     EXPECT_TRUE(d->isShowingAd());
@@ -265,7 +265,7 @@ TEST_F(DesktopHostTest, KioskOpensNoWebPageAtAll) {
 
 TEST_F(DesktopHostTest, KioskAsksAGrownUpBeforeTheMainScreenQuits) {
     auto d = make(AdMode::Grant, true);
-    start<main_Screen>();
+    start<main_Screen>(Route::Main);
     run(*d, 1.6);
     backKey(*d);
     ASSERT_TRUE(d->isShowingGate());
@@ -285,7 +285,7 @@ TEST_F(DesktopHostTest, KioskAsksAGrownUpBeforeTheMainScreenQuits) {
 
 TEST_F(DesktopHostTest, KioskLeavesTheBackKeyOfOtherScreensAlone) {
     auto d = make(AdMode::Grant, true);
-    start<Level_Screen>();
+    start<Level_Screen>(Route::ModeChooser);
     run(*d, 1.0);
     backKey(*d);
     run(*d, 0.1);

@@ -91,6 +91,22 @@ TEST_F(HostBridgeTest, DeveloperPageHasADefaultAnEnvironmentOverrideAndASetting)
     ::unsetenv("BRAMBLE_TOTS_MORE_APPS_URL");
 }
 
+// A link read once stays what it was when read, whatever later reads or settings do.
+TEST_F(HostBridgeTest, ADeveloperPageReadEarlierKeepsItsText) {
+    host_bridge::setDeveloperPageUrl("");
+    ::setenv("BRAMBLE_TOTS_MORE_APPS_URL", "https://example.test/first", 1);
+    const auto& fromEnvironment = host_bridge::developerPageUrl();
+    ::setenv("BRAMBLE_TOTS_MORE_APPS_URL", "https://example.test/second", 1);
+    EXPECT_EQ(host_bridge::developerPageUrl(), "https://example.test/second");
+    EXPECT_EQ(fromEnvironment, "https://example.test/first");
+    ::unsetenv("BRAMBLE_TOTS_MORE_APPS_URL");
+
+    host_bridge::setDeveloperPageUrl("https://example.test/chosen");
+    const auto& chosen = host_bridge::developerPageUrl();
+    host_bridge::setDeveloperPageUrl("https://example.test/chosen-later");
+    EXPECT_EQ(chosen, "https://example.test/chosen");
+}
+
 class StoredFlagTest : public GameTest {
   protected:
     static engine::headless::HarnessOptions withFile() {

@@ -1,9 +1,11 @@
-// The checker finds every kind of damage in a pack, and reads MP3 frames and plist integers right.
+// The checker finds every kind of damage in a pack, reads MP3 frames right and judges plist
+// leaves as the game reads them.
 
 #include "asset_check.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +14,7 @@
 #include <pugixml.hpp>
 #include <sstream>
 
-#include "plist_reader.h"
+#include "layout_check.h"
 
 namespace fs = std::filesystem;
 using asset_check::walkMp3Frames;
@@ -137,6 +139,134 @@ TEST_F(PackCopy, ChecksEachLanguagePackThroughTheBasePack) {
               "pack's (regenerate the pack)");
 }
 
+// Sounds that clip, a recording far quieter than the others and an effect as loud as the
+// speech are each one line; the rest of the pack is even and stays silent.
+TEST_F(PackCopy, ReportsClippingAndUnevenLoudness) {
+    const fs::path fixtures = fs::path(BT_SOURCE_DIR) / "tests/asset_check/fixtures";
+    for (const auto& [fixture, over] : {std::pair{"clipped_call.mp3", "sound_2_3.mp3"},
+                                        std::pair{"quiet_name.mp3", "sound_1_5.mp3"},
+                                        std::pair{"loud_effect.mp3", "wrongShape.mp3"}})
+        fs::copy_file(fixtures / fixture, dir_ / over, fs::copy_options::overwrite_existing);
+
+    const std::vector<std::string> got = asset_check::checkAssets(dir_);
+    const std::vector<std::string> wanted_starts = {
+        "sound_2_3.mp3: peaks at -0.",
+        "sound_1_5.mp3: RMS -3",
+        "wrongShape.mp3: RMS -1",
+    };
+    ASSERT_EQ(got.size(), wanted_starts.size()) << ::testing::PrintToString(got);
+    for (std::size_t i = 0; i < got.size(); ++i)
+        EXPECT_EQ(got[i].rfind(wanted_starts[i], 0), 0u) << got[i];
+}
+
+// [SECTION] Layout
+
+// One picture of a hand-made scene dump: its box is x, y, w, h in design units (y up).
+struct Pic {
+    std::string picture;
+    double x, y, w, h;
+    std::vector<Pic> children = {};
+};
+
+std::string dumpOf(const Pic& p) {
+    std::ostringstream out;
+    out << R"({"kind": "picture", "picture": ")" << p.picture << R"(", "visible": true, )"
+        << R"("opacity": 255, "z": 1, "rotation": 0, "box": [)" << p.x << ", " << p.y << ", " << p.w
+        << ", " << p.h << R"(], "children": [)";
+    for (std::size_t i = 0; i < p.children.size(); ++i)
+        out << (i ? ", " : "") << dumpOf(p.children[i]);
+    out << "]}";
+    return out.str();
+}
+
+// A scene of one screen layer of class `screen` holding `pictures` in drawing order.
+std::string sceneOf(const std::string& screen, const std::vector<Pic>& pictures) {
+    std::string out = R"({"kind": "scene", "visible": true, "opacity": 255, "z": 0, "box": )"
+                      R"([0, 0, 768, 1024], "children": [{"kind": "layer", "class": ")" +
+                      screen + R"(", "visible": true, "opacity": 255, "z": 0, "children": [)";
+    for (std::size_t i = 0; i < pictures.size(); ++i) out += (i ? ", " : "") + dumpOf(pictures[i]);
+    return out + "]}]}";
+}
+
+// Each kind of layout fault, shown by the smallest scene that has it, is one line naming the
+// pictures; the same scenes set right pass. Pictures are the bundled ones.
+TEST(LayoutCheck, FindsEachKindOfFaultInASceneDump) {
+    const Pic board{"levle_board.png", 89, 1, 600, 980};  // centred at x 389
+    // A locked mode: the button, its darkened copy, and the badge on the copy.
+    const auto locked = [](double badgeDx) {
+        return std::vector<Pic>{
+            {"level_2.png", 151, 532, 490, 150},
+            {"level_2.png", 151, 532, 490, 150, {{"LS_Video.png", 151 + badgeDx, 532, 490, 150}}}};
+    };
+    struct Case {
+        const char* what;
+        std::string screen;
+        std::vector<Pic> pictures;
+        const char* problem;  // the start of the one line expected; "" for none
+    };
+    std::vector<Case> cases = {
+        {"a button covered by another",
+         "card_level",
+         {{"next button.png", 600, 40, 100, 100}, {"back button.png", 560, 40, 100, 100}},
+         "covered.json: next button.png covered by back button.png"},
+        {"buttons side by side",
+         "card_level",
+         {{"next button.png", 600, 40, 100, 100}, {"back button.png", 490, 40, 100, 100}},
+         ""},
+        {"a button cut by the window's edge",
+         "card_level",
+         {{"next button.png", 690, 40, 100, 100}},
+         "cut.json: next button.png cut by the window's edge by"},
+        {"a lock badge over the label", "Level_Screen", locked(200),
+         "lock.json: LS_Video.png over the label of level_2.png"},
+        {"a lock badge over the icon", "Level_Screen", locked(0), ""},
+        {"a mode button off the board's centre line",
+         "Level_Screen",
+         {board, {"level_5.png", 149, 23, 490, 150}},
+         "centre.json: level_5.png 20 px off the centre line of levle_board.png"},
+        {"a mode button on it", "Level_Screen", {board, {"level_5.png", 129, 23, 490, 150}}, ""},
+    };
+    const char* files[] = {"covered", "covered", "cut", "lock", "lock", "centre", "centre"};
+    const fs::path dir = fs::temp_directory_path() / "bt_layout_check_cases";
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        std::ofstream(dir / (std::string(files[i]) + ".json"))
+            << sceneOf(cases[i].screen, cases[i].pictures);
+        const std::vector<std::string> got = asset_check::checkLayout(dir, BT_ASSETS_DIR);
+        if (*cases[i].problem == '\0') {
+            EXPECT_TRUE(got.empty()) << ::testing::PrintToString(got);
+        } else {
+            ASSERT_EQ(got.size(), 1u) << ::testing::PrintToString(got);
+            EXPECT_EQ(got[0].rfind(cases[i].problem, 0), 0u) << got[0];
+        }
+    }
+    fs::remove_all(dir);
+}
+
+// A dump that is broken, wrongly typed or nested without end is one clear line, never a crash.
+TEST(LayoutCheck, RefusesABrokenDumpWithOneLine) {
+    const std::pair<std::string, const char*> cases[] = {
+        {"{\"kind\": \"scene\", \"children\": [", "broken.json: not a scene dump"},
+        {R"({"kind": "picture", "picture": "video.png", "box": ["a", 0, 1, 1]})",
+         "broken.json: not a scene dump"},
+        {R"({"kind": "scene", "children": [{"kind": "layer", "z": "front", "children": []}]})",
+         "broken.json: not a scene dump"},
+        {std::string(100000, '[') + std::string(100000, ']'),
+         "broken.json: nested deeper than any scene dump"},
+    };
+    const fs::path dir = fs::temp_directory_path() / "bt_layout_check_broken";
+    for (const auto& [text, line] : cases) {
+        SCOPED_TRACE(line);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        std::ofstream(dir / "broken.json") << text;
+        EXPECT_THAT(asset_check::checkLayout(dir, BT_ASSETS_DIR), ::testing::ElementsAre(line));
+    }
+    fs::remove_all(dir);
+}
+
 TEST(AssetCheck, MissingFolderIsOneProblem) {
     const auto problems = asset_check::checkAssets("/nonexistent/bt_assets");
     ASSERT_EQ(problems.size(), 1u);
@@ -192,36 +322,17 @@ TEST(Mp3Frames, WalksChainedFramesAndRejectsDamage) {
     }
 }
 
-// A file nested far deeper than any data file is refused with a clear line; reading it by
-// recursion once overflowed the stack and crashed the checker.
-TEST(PlistReader, RefusesNestingBeyondAnyDataFile) {
-    const fs::path file = fs::temp_directory_path() / "bt_asset_check_deep.plist";
-    for (const int depth : {200, 1'000'000}) {
-        SCOPED_TRACE(depth);
-        {
-            std::ofstream out(file, std::ios::binary);
-            out << "<?xml version=\"1.0\"?><plist version=\"1.0\">";
-            for (int i = 0; i < depth; ++i) out << "<array>";
-            for (int i = 0; i < depth; ++i) out << "</array>";
-            out << "</plist>";
-        }
-        std::string error;
-        const auto root = asset_check::readPlist(file.string(), error);
-        if (depth <= 256) {
-            EXPECT_TRUE(root) << error;
-        } else {
-            EXPECT_FALSE(root);
-            EXPECT_EQ(error, "nested deeper than 256 levels");
-        }
-    }
-    fs::remove(file);
-}
-
-TEST(PlistReader, LeafIntegersReadAsTheGameReadsThem) {
-    const std::pair<const char*, long long> cases[] = {
-        {"12", 12}, {"-3", -3}, {"+7", 7}, {"0", 0}, {"abc", 0}, {"42px", 42}, {"", 0}, {" 5", 5},
-    };
-    for (const auto& [text, want] : cases) EXPECT_EQ(asset_check::leadingInt(text), want) << text;
+// A leaf is judged as the game converts it: "<integer> 5</integer>" reads as 0 there (no blanks
+// before the digits), so a first slot written that way leaves the word starting with a gap.
+TEST_F(PackCopy, LeafIntegersAreJudgedAsTheGameReadsThem) {
+    editPlist("GetData.plist", [](pugi::xml_node root) {
+        value(value(value(value(root, "Image"), "item_1"), "1"), "1").text().set(" 12");
+    });
+    const std::string word = "GetData.plist: item_1 word 1: slot ";
+    EXPECT_THAT(asset_check::checkAssets(dir_),
+                ::testing::ElementsAre(word + "2 holds a letter after an empty slot",
+                                       word + "3 holds a letter after an empty slot",
+                                       word + "4 holds a letter after an empty slot"));
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "games/celebration.h"
 #include "menus/Level_Screen.h"
 #include "menus/main_Screen.h"
+#include "tests/support/screen_fixture.h"
 
 namespace {
 
@@ -111,15 +112,14 @@ class BadAssetsTest : public ::testing::Test {
         engine::headless::HarnessOptions o;
         o.searchPaths = {assets.path()};
         harness = std::make_unique<engine::headless::Harness>(o);
-        harness->engine().sceneManager().setDesignResolution({768, 1024},
+        harness->engine().sceneManager().setDesignResolution({kDesignWidth, kDesignHeight},
                                                              engine::ResolutionPolicy::ExactFit);
         return *harness;
     }
 
     template <class T>
-    T* open() {
-        harness->engine().sceneManager().runWithScene(T::scene());
-        harness->frames(2);
+    T* open(Route route) {
+        bt_test::openScreen(*harness, route, 2);
         return screen<T>();
     }
 
@@ -177,7 +177,7 @@ TEST_F(BadAssetsTest, BrokenAndMissingPicturesAreOneLineEachAndDrawAsPlaceholder
     assets.remove("video.png");
     assets.write("moreapps.png", pngDeclaring(30000, 30000));
     auto& h = start();
-    ASSERT_NE(open<main_Screen>(), nullptr);
+    ASSERT_NE(open<main_Screen>(Route::Main), nullptr);
     h.frames(60);
 
     for (const char* name :
@@ -199,7 +199,7 @@ TEST_F(BadAssetsTest, AnEmptyOrMissingSoundIsOneLineAndTheButtonStillWorks) {
     assets.write("play_btn_click.mp3", "");
     assets.remove("button_more.mp3");
     auto& h = start();
-    ASSERT_NE(open<main_Screen>(), nullptr);
+    ASSERT_NE(open<main_Screen>(Route::Main), nullptr);
     h.advance(2.0);  // the play button has flown in
 
     h.tap({380, 455});
@@ -254,14 +254,14 @@ TEST_F(BadAssetsTest, UnreadableLevelDataIsOneLinePerScreenAndTheScreensStillRun
         puzzle_int = 1;
         splling_int = 1;
 
-        ASSERT_NE(open<Puzzle>(), nullptr);
+        ASSERT_NE(open<Puzzle>(Route::Puzzle), nullptr);
         h.drag({100, 150}, {384, 512}, 0.3);
         h.advance(1.0);
         EXPECT_EQ(linesNaming(h.errors(), "GetData.plist"), 1u) << joined(h.errors());
         EXPECT_NE(joined(h.errors()).find(c.expect), std::string::npos) << joined(h.errors());
 
         h.errors().clear();
-        ASSERT_NE(open<Spalling_level>(), nullptr);
+        ASSERT_NE(open<Spalling_level>(Route::Spelling), nullptr);
         h.drag({100, 150}, {384, 512}, 0.3);
         h.advance(1.0);
         EXPECT_EQ(linesNaming(h.errors(), "GetData.plist"), 1u) << joined(h.errors());
@@ -288,12 +288,12 @@ TEST_F(BadAssetsTest, LevelDataLeavesOfTheWrongTypeAreReportedAndReadAsZero) {
     puzzle_int = 1;
     splling_int = 1;
 
-    ASSERT_NE(open<Puzzle>(), nullptr);
+    ASSERT_NE(open<Puzzle>(Route::Puzzle), nullptr);
     EXPECT_EQ(linesNaming(h.errors(), "GetData.plist"), 1u) << joined(h.errors());
     EXPECT_NE(joined(h.errors()).find("\"X\""), std::string::npos) << joined(h.errors());
 
     h.errors().clear();
-    ASSERT_NE(open<Spalling_level>(), nullptr);
+    ASSERT_NE(open<Spalling_level>(Route::Spelling), nullptr);
     EXPECT_EQ(linesNaming(h.errors(), "GetData.plist"), 1u) << joined(h.errors());
     h.advance(2.0);
     EXPECT_NE(screen<Spalling_level>(), nullptr);
@@ -308,11 +308,13 @@ TEST_F(BadAssetsTest, AnAbsurdLetterCodeLeavesItsSlotEmptyWithOneLineAndNoOverfl
                        "</dict></dict></dict>"));
     auto& h = start();
     splling_int = 1;
-    auto* layer = open<Spalling_level>();
+    auto* layer = open<Spalling_level>(Route::Spelling);
     ASSERT_NE(layer, nullptr);
-    EXPECT_EQ(linesNaming(h.errors(), "2147483647"), 2u) << joined(h.errors());
-    EXPECT_EQ(linesNaming(h.errors(), "GetData.plist"), 2u) << joined(h.errors());
-    EXPECT_EQ(h.errors().size(), 2u) << joined(h.errors());
+    // One line for the item, naming both positions.
+    EXPECT_EQ(linesNaming(h.errors(), "2147483647"), 1u) << joined(h.errors());
+    EXPECT_EQ(linesNaming(h.errors(), "GetData.plist"), 1u) << joined(h.errors());
+    EXPECT_EQ(h.errors().size(), 1u) << joined(h.errors());
+    EXPECT_EQ(linesNaming(h.errors(), "word \"2\" position 1"), 1u) << joined(h.errors());
     h.drag({100, 150}, {384, 512}, 0.3);
     h.advance(2.0);
     EXPECT_NE(screen<Spalling_level>(), nullptr);
@@ -380,7 +382,7 @@ TEST_F(BadAssetsTest, ABrokenParticleFileGivesAnEmptyBurstAndOneLine) {
         fs::create_symlink(fs::path(BT_ASSETS_DIR) / texture, assets.file(texture));
         c.damage(assets);
         auto& h = start();
-        auto* layer = open<Puzzle>();
+        auto* layer = open<Puzzle>(Route::Puzzle);
         ASSERT_NE(layer, nullptr);
         h.errors().clear();
 

@@ -185,6 +185,10 @@ TEST_F(ActionTest, ActionOfANodeOutsideTheRunningSceneWaitsAndStartsValuesAtRun)
     stage.harness.frames(10);
     EXPECT_FLOAT_EQ(loose->getPosition().x, 0);  // not in the running scene: no ticks
     Node* n = stage.layer->addChild(std::move(loose));
-    stage.harness.frames(31);
+    // Half-way, where the start value shows: 15 from the start taken at run, not 10 from the
+    // position the node had when the action first ticked.
+    stage.harness.frames(16);  // the first tick is at elapsed 0, so this is 0.25 s of 0.5 s
+    EXPECT_NEAR(n->getPosition().x, 15, 1e-3);
+    stage.harness.frames(15);
     EXPECT_FLOAT_EQ(n->getPosition().x, 20);
 }

@@ -1,17 +1,31 @@
 #include "engine/key_value_store.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
 
+#include "engine/file_reader.h"
+#include "engine/file_writer.h"
 #include "engine/log.h"
 #include "engine/trace.h"
 #include "fixtures.h"
+#include "tests/support/hostile_files.h"
 
+namespace fs = std::filesystem;
 using namespace engine;
 using fixtures::TempDir;
+using Flags = std::map<std::string, bool>;
 
 namespace {
+
 struct StoreTest : ::testing::Test {
     StoreTest() { log.setCapture(&errors); }
     std::string path() const { return dir.file("flags.store"); }
@@ -19,7 +33,88 @@ struct StoreTest : ::testing::Test {
     std::vector<std::string> errors;
     Log log;
 };
+
+// What a path holds, to see that nothing about it changed.
+struct Snapshot {
+    mode_t mode = 0;  // kind and permission bits; 0 when nothing is there
+    std::string bytes;
+    bool operator==(const Snapshot&) const = default;
+};
+
+Snapshot snapshot(const std::string& path) {
+    Snapshot s;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return s;
+    s.mode = st.st_mode;
+    if (S_ISREG(st.st_mode) && (st.st_mode & 0444) != 0 && st.st_size < 4096)
+        s.bytes = fixtures::readFile(path);
+    return s;
+}
+
+// Names of the files in `folder` that look like a store's temporary file.
+std::vector<std::string> temporaries(const std::string& folder) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.path().filename().string().find(".tmp.") != std::string::npos)
+            out.push_back(e.path().filename().string());
+    return out;
+}
+
+// The calls a file is written through, recorded in order ("fsync flags.store.tmp.123");
+// writes fail with `failWrites` when it is set.
+class RecordingOps : public FileOps {
+  public:
+    std::vector<std::string> calls;
+    int failWrites = 0;
+
+    std::size_t find(const std::string& call) const {
+        for (std::size_t i = 0; i < calls.size(); ++i)
+            if (calls[i] == call) return i;
+        return std::string::npos;
+    }
+    std::size_t findLast(const std::string& call) const {
+        for (std::size_t i = calls.size(); i-- > 0;)
+            if (calls[i] == call) return i;
+        return std::string::npos;
+    }
+
+    int open(const char* path, int flags, mode_t mode) override {
+        const int fd = FileOps::open(path, flags, mode);
+        const std::string name =
+            (flags & O_DIRECTORY) ? "folder" : fs::path(path).filename().string();
+        if (fd >= 0) names_[fd] = name;
+        calls.push_back("open " + name);
+        return fd;
+    }
+    ssize_t write(int fd, const void* data, std::size_t size) override {
+        calls.push_back("write " + names_[fd]);
+        if (failWrites != 0) {
+            errno = failWrites;
+            return -1;
+        }
+        return FileOps::write(fd, data, size);
+    }
+    int fsync(int fd) override {
+        calls.push_back("fsync " + names_[fd]);
+        return FileOps::fsync(fd);
+    }
+    int close(int fd) override {
+        calls.push_back("close " + names_[fd]);
+        return FileOps::close(fd);
+    }
+    int rename(const char* from, const char* to) override {
+        calls.push_back("rename " + fs::path(from).filename().string() + " " +
+                        fs::path(to).filename().string());
+        return FileOps::rename(from, to);
+    }
+
+  private:
+    std::map<int, std::string> names_;
+};
+
 }  // namespace
+
+// [SECTION] Reading and writing
 
 TEST_F(StoreTest, MissingFileReadsEmptyAndFlushRoundTrips) {
     RecordingTrace sink;
@@ -45,11 +140,12 @@ TEST_F(StoreTest, MissingFileReadsEmptyAndFlushRoundTrips) {
     EXPECT_FALSE(again.getBool("AllowApplovin", true));
     EXPECT_TRUE(again.getBool("odd=key\nwith%stuff"));
     EXPECT_TRUE(errors.empty());
-    // Nothing but the file itself is left in the folder.
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+    // Nothing but the file and its lock file is left in the folder.
+    EXPECT_TRUE(temporaries(dir.path()).empty());
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 2);
 }
 
-TEST_F(StoreTest, FailedFlushKeepsTheGoodFileAndMemory) {
+TEST_F(StoreTest, FailedFlushKeepsTheGoodFileAndMemoryAndNamesTheStore) {
     {
         KeyValueStore s(path(), log);
         s.setBool("rectads", true);
@@ -59,33 +155,13 @@ TEST_F(StoreTest, FailedFlushKeepsTheGoodFileAndMemory) {
     KeyValueStore s(path(), log);
     s.setBool("rectads", false);
     // Block the temporary file's name so the write cannot even start.
-    std::filesystem::create_directory(path() + ".tmp." + std::to_string(::getpid()));
+    fs::create_directory(temporaryFileFor(path()));
     EXPECT_FALSE(s.flush());
-    EXPECT_EQ(errors.size(), 1u);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("cannot write \"" + path() + "\""), std::string::npos) << errors[0];
+    EXPECT_EQ(errors[0].find(".tmp."), std::string::npos) << errors[0];
     EXPECT_EQ(fixtures::readFile(path()), good);
     EXPECT_FALSE(s.getBool("rectads", true));
-}
-
-TEST_F(StoreTest, CorruptFileIsMovedAsideReportedOnceAndStoreStartsEmpty) {
-    const char* corrupt[] = {"garbage", "bramble-tots-store 1\nrectads=maybe\n",
-                             "bramble-tots-store 2\nrectads=true\n",
-                             "bramble-tots-store 1\n=true\n"};
-    for (std::size_t i = 0; i < std::size(corrupt); ++i) {
-        errors.clear();
-        fixtures::writeFile(path(), corrupt[i]);
-        KeyValueStore s(path(), log);
-        EXPECT_TRUE(s.values().empty());
-        ASSERT_EQ(errors.size(), 1u) << corrupt[i];
-        EXPECT_NE(errors[0].find("corrupt"), std::string::npos);
-        const std::string aside =
-            i == 0 ? path() + ".corrupt" : path() + ".corrupt." + std::to_string(i);
-        EXPECT_EQ(fixtures::readFile(aside), corrupt[i]);  // an older one is not overwritten
-        EXPECT_FALSE(std::filesystem::exists(path()));
-        s.setBool("AllowApplovin", true);
-        EXPECT_TRUE(s.flush());
-        EXPECT_TRUE(KeyValueStore(path(), log).getBool("AllowApplovin"));
-        std::filesystem::remove(path());
-    }
 }
 
 TEST_F(StoreTest, InMemoryStoreNeverTouchesDisk) {
@@ -95,4 +171,236 @@ TEST_F(StoreTest, InMemoryStoreNeverTouchesDisk) {
     EXPECT_TRUE(s.getBool("a"));
     EXPECT_EQ(KeyValueStore::serialise({{"a", true}, {"b", false}}),
               "bramble-tots-store 1\na=true\nb=false\n");
+}
+
+// [SECTION] Files that are not what the store expects
+
+TEST_F(StoreTest, WhatItMustNotReplaceIsKeptAndWhatItCanReadIsUsed) {
+    struct Case {
+        const char* name;
+        // Makes the file at the path; false: the case cannot be made safely here.
+        std::function<bool(const std::string&)> make;
+        bool saves;
+        Flags values;
+        const char* says;  // part of the one line reported; null: nothing is reported
+    };
+    auto text = [](const char* bytes) {
+        return [bytes](const std::string& p) {
+            fixtures::writeFile(p, bytes);
+            return true;
+        };
+    };
+    const Case cases[] = {
+        {"a folder, with a file in it",
+         [](const std::string& p) {
+             fs::create_directory(p);
+             fixtures::writeFile(p + "/keep", "mine");
+             return true;
+         },
+         false,
+         {},
+         "is not a regular file (a directory)"},
+        {"a device that reads as nothing",
+         [](const std::string& p) { return fixture::memoryDeviceAt(p, 3).has_value(); },
+         false,
+         {},
+         "is not a regular file (a character device)"},
+        {"a device that reads without end",
+         [](const std::string& p) { return fixture::memoryDeviceAt(p, 5).has_value(); },
+         false,
+         {},
+         "is not a regular file (a character device)"},
+        {"a FIFO nobody writes to",
+         [](const std::string& p) {
+             fixture::fifoAt(p);
+             return true;
+         },
+         false,
+         {},
+         "is not a regular file (a FIFO)"},
+        {"a sparse file of 3 GB",
+         [](const std::string& p) {
+             fixture::sparseFileAt(p, std::uintmax_t{3} << 30);
+             return true;
+         },
+         false,
+         {},
+         "is 3221225472 bytes, over the cap of 1048576"},
+        {"a text that is not a store",
+         text("my notes\nrectads=true\n"),
+         false,
+         {},
+         "is not a store"},
+        {"a store of a later version",
+         text("bramble-tots-store 2\nrectads=true\n"),
+         false,
+         {},
+         "is not a store"},
+        {"an empty file", text(""), true, {}, nullptr},
+        {"a store with CRLF line ends",
+         text("bramble-tots-store 1\r\nrectads=true\r\nAllowApplovin=false\r\n"),
+         true,
+         {{"AllowApplovin", false}, {"rectads", true}},
+         nullptr},
+        {"a store with lines it cannot read",
+         text("bramble-tots-store 1\nrectads=yes\nAllowApplovin=true\n=true\n"),
+         true,
+         {{"AllowApplovin", true}},
+         "lines 2 and 4 cannot be read"},
+        {"a read-only store",
+         [](const std::string& p) {
+             fixtures::writeFile(p, "bramble-tots-store 1\nAllowApplovin=true\n");
+             ::chmod(p.c_str(), 0444);
+             return true;
+         },
+         false,
+         {{"AllowApplovin", true}},
+         "is read-only"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir folder;
+        const std::string file = folder.file("flags.store");
+        if (!c.make(file)) {
+            std::printf("[  SKIPPED ] %s: root here may not make a private device node\n", c.name);
+            continue;
+        }
+        const Snapshot before = snapshot(file);
+        errors.clear();
+        KeyValueStore s(file, log);
+        EXPECT_EQ(s.saving(), c.saves);
+        EXPECT_EQ(s.values(), c.values);
+        if (c.says) {
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_NE(errors[0].find(c.says), std::string::npos) << errors[0];
+        } else {
+            EXPECT_TRUE(errors.empty()) << errors.front();
+        }
+
+        s.setBool("rectads", true);
+        EXPECT_EQ(s.flush(), c.saves);
+        EXPECT_EQ(errors.size(), c.says ? 1u : 0u) << "a store that is not saved said so once";
+        EXPECT_TRUE(temporaries(folder.path()).empty());
+        if (!c.saves) {
+            EXPECT_TRUE(snapshot(file) == before) << "the file was changed or replaced";
+            if (fs::is_directory(file)) {
+                EXPECT_EQ(fixtures::readFile(file + "/keep"), "mine");
+            }
+            continue;
+        }
+        Flags expected = c.values;
+        expected["rectads"] = true;
+        EXPECT_EQ(KeyValueStore(file, log).values(), expected);
+        if (c.says) {
+            EXPECT_EQ(fixtures::readFile(file + ".corrupt"), before.bytes);
+        }
+    }
+}
+
+TEST_F(StoreTest, AStoreItCannotReadIsKeptAndNotSaved) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads a file whatever its permission bits say";
+    fixtures::writeFile(path(), "bramble-tots-store 1\nAllowApplovin=true\n");
+    ::chmod(path().c_str(), 0);
+    KeyValueStore s(path(), log);
+    EXPECT_FALSE(s.saving());
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("Permission denied"), std::string::npos) << errors[0];
+    s.setBool("rectads", true);
+    EXPECT_FALSE(s.flush());
+    ::chmod(path().c_str(), 0644);
+    EXPECT_EQ(fixtures::readFile(path()), "bramble-tots-store 1\nAllowApplovin=true\n");
+}
+
+TEST_F(StoreTest, AWriteKeepsThePermissionBitsOfTheFile) {
+    for (mode_t mode : {0600, 0640, 0664}) {
+        fixtures::writeFile(path(), "bramble-tots-store 1\n");
+        ::chmod(path().c_str(), mode);
+        KeyValueStore s(path(), log);
+        s.setBool("rectads", true);
+        ASSERT_TRUE(s.flush());
+        struct stat st {};
+        ASSERT_EQ(::stat(path().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(StoreTest, TemporaryFilesOfDeadProcessesAreRemovedOnLoad) {
+    const pid_t dead = ::fork();
+    ASSERT_GE(dead, 0);
+    if (dead == 0) ::_exit(0);
+    ::waitpid(dead, nullptr, 0);
+    const std::string stale = "flags.store.tmp." + std::to_string(dead);
+    const std::string live = "flags.store.tmp." + std::to_string(::getppid());
+    for (const std::string& name : {stale, live, std::string("flags.store.tmp.12ab"),
+                                    "other.store.tmp." + std::to_string(dead)})
+        fixtures::writeFile(dir.file(name), "bramble-tots-store 1\n");
+
+    KeyValueStore s(path(), log);
+    EXPECT_FALSE(fs::exists(dir.file(stale)));
+    for (const std::string& kept :
+         {live, std::string("flags.store.tmp.12ab"), "other.store.tmp." + std::to_string(dead)})
+        EXPECT_TRUE(fs::exists(dir.file(kept))) << kept;
+}
+
+// [SECTION] Writing: order, failures, two games
+
+TEST_F(StoreTest, TheNewFileIsSyncedBeforeItTakesTheNameAndTheFolderAfter) {
+    RecordingOps ops;
+    KeyValueStore s(path(), log, nullptr, &ops);
+    s.setBool("rectads", true);
+    ASSERT_TRUE(s.flush());
+    const std::string temp = fs::path(temporaryFileFor(path())).filename().string();
+    const std::size_t lastWrite = ops.findLast("write " + temp);
+    const std::size_t sync = ops.find("fsync " + temp);
+    const std::size_t close = ops.find("close " + temp);
+    const std::size_t rename = ops.find("rename " + temp + " flags.store");
+    const std::size_t folderSync = ops.find("fsync folder");
+    ASSERT_NE(lastWrite, std::string::npos);
+    ASSERT_NE(sync, std::string::npos) << "the temporary file is never synced";
+    ASSERT_NE(rename, std::string::npos);
+    ASSERT_NE(folderSync, std::string::npos) << "the rename is never made durable";
+    EXPECT_LT(lastWrite, sync);
+    EXPECT_LT(sync, close);
+    EXPECT_LT(close, rename);
+    EXPECT_LT(rename, folderSync);
+}
+
+TEST_F(StoreTest, AWriteFailingEveryFrameIsReportedOnceUntilItChangesOrWorks) {
+    RecordingOps ops;
+    KeyValueStore s(path(), log, nullptr, &ops);
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            s.setBool("rectads", i % 2 == 0);
+            s.flush();
+        }
+    };
+    ops.failWrites = ENOSPC;
+    frames(5);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("\"" + path() + "\" (No space left on device)"), std::string::npos)
+        << errors[0];
+    ops.failWrites = EIO;
+    frames(3);
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_NE(errors[1].find("Input/output error"), std::string::npos) << errors[1];
+    ops.failWrites = 0;
+    frames(3);
+    ASSERT_EQ(errors.size(), 3u);
+    EXPECT_EQ(errors[2], "store: \"" + path() + "\" is written again");
+    EXPECT_TRUE(temporaries(dir.path()).empty());
+}
+
+TEST_F(StoreTest, TwoStoresOnOneFileKeepEachOthersKeys) {
+    KeyValueStore a(path(), log), b(path(), log);
+    a.setBool("AllowApplovin", true);
+    ASSERT_TRUE(a.flush());
+    b.setBool("rectads", true);  // b read the file before a wrote it
+    ASSERT_TRUE(b.flush());
+    EXPECT_TRUE(b.getBool("AllowApplovin")) << "b takes a's key when it writes";
+    a.setBool("rectads", false);
+    ASSERT_TRUE(a.flush());
+    EXPECT_EQ(KeyValueStore(path(), log).values(),
+              (Flags{{"AllowApplovin", true}, {"rectads", false}}));
+    EXPECT_TRUE(errors.empty());
 }

@@ -36,7 +36,7 @@ TEST_F(GraphTest, DrawingOrderNegativeEqualAndChangedZ) {
     EXPECT_EQ(names(p), (std::vector<std::string>{"b.png", "e.png", "a.png", "c.png", "d.png"}));
 
     fixtures::RecordingRenderer r;
-    stage.harness.engine().draw(r);
+    stage.harness.drawFrame(r);
     EXPECT_EQ(r.drawn,
               (std::vector<std::string>{"b.png", "e.png", "p.png", "a.png", "c.png", "d.png"}));
 
@@ -105,11 +105,32 @@ TEST_F(GraphTest, OpacityAndTintAreNotInheritedVisibilityIs) {
     p->setOpacity(100);
     p->add(Sprite::create("a.png"));
     fixtures::RecordingRenderer r;
-    stage.harness.engine().draw(r);
+    stage.harness.drawFrame(r);
     EXPECT_EQ(r.opacities, (std::vector<std::uint8_t>{100, 255}));
     p->setVisible(false);
-    stage.harness.engine().draw(r);
+    stage.harness.drawFrame(r);
     EXPECT_TRUE(r.drawn.empty());
+}
+
+TEST_F(GraphTest, TheLoopOwnsTheFrameAndTheEngineOnlyDraws) {
+    // A frame with an overlay on top, as the window loop draws it: one begin and one end.
+    struct CountingRenderer : fixtures::RecordingRenderer {
+        void beginFrame() override {
+            ++begins;
+            RecordingRenderer::beginFrame();
+        }
+        void endFrame() override { ++ends; }
+        int begins = 0, ends = 0;
+    } r;
+    stage.layer->add(Sprite::create("p.png"));
+    auto overlay = Sprite::create("a.png");
+    r.beginFrame();
+    stage.harness.engine().draw(r);
+    stage.harness.engine().drawTree(*overlay, r);
+    r.endFrame();
+    EXPECT_EQ(r.begins, 1);
+    EXPECT_EQ(r.ends, 1);
+    EXPECT_EQ(r.drawn, (std::vector<std::string>{"p.png", "a.png"}));
 }
 
 TEST_F(GraphTest, TagLookupKeepsEarliestThroughRetagAndRemoval) {
@@ -180,10 +201,26 @@ TEST_F(GraphTest, RemovalOutsideFrameFreesAtOnce) {
 }
 
 TEST_F(GraphTest, NodeJoiningRunningSceneEntersAndLeavingExits) {
-    auto holder = Node::create();
-    auto* inner = holder->add(Node::create());
+    // Records each exit.
+    struct ExitRecorder : Node {
+        explicit ExitRecorder(std::vector<std::string>& log, std::string name)
+            : log_(log), name_(std::move(name)) {}
+        void onExit() override {
+            Node::onExit();
+            log_.push_back(name_);
+        }
+        std::vector<std::string>& log_;
+        std::string name_;
+    };
+    std::vector<std::string> exits;
+    auto holder = std::make_unique<ExitRecorder>(exits, "holder");
+    auto* inner = holder->add(std::make_unique<ExitRecorder>(exits, "inner"));
     EXPECT_FALSE(inner->isRunning());
     Node* h = stage.layer->addChild(std::move(holder));
     EXPECT_TRUE(h->isRunning());
     EXPECT_TRUE(inner->isRunning());
+    EXPECT_TRUE(exits.empty());
+
+    h->removeFromParent();
+    EXPECT_EQ(exits, (std::vector<std::string>{"holder", "inner"}));  // parent first
 }

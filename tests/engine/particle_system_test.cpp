@@ -56,7 +56,7 @@ TEST_F(ParticleTest, BurstWithOverriddenDurationFinishesWhenTheLastParticleDies)
     EXPECT_EQ(p->getParent(), stage.layer);  // stays unless asked to go
 
     fixtures::RecordingRenderer r;
-    stage.harness.engine().draw(r);
+    stage.harness.drawFrame(r);
     EXPECT_TRUE(r.drawn.empty());
 }
 

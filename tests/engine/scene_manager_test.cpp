@@ -144,7 +144,7 @@ TEST_F(SceneTest, FadeDropsInputFreezesAndThenReleasesTheOldScene) {
 
     fixtures::RecordingRenderer r;
     h.frames(6);  // 0.1 s into the fade: the old scene, darkening
-    h.engine().draw(r);
+    h.drawFrame(r);
     ASSERT_EQ(r.drawn.size(), 2u);
     EXPECT_EQ(r.drawn[0], "old.png");
     EXPECT_EQ(r.drawn[1], "fill:102");
@@ -153,7 +153,7 @@ TEST_F(SceneTest, FadeDropsInputFreezesAndThenReleasesTheOldScene) {
 
     h.frames(11);  // past the middle: the old scene is gone, the new one lightens
     EXPECT_EQ(Engine::liveNodeCount(), before - 3);
-    h.engine().draw(r);
+    h.drawFrame(r);
     ASSERT_EQ(r.drawn.size(), 2u);
     EXPECT_EQ(r.drawn[0], "new.png");
     EXPECT_EQ(oldTicks, oldAtSwitch);  // frozen since the switch
@@ -163,7 +163,7 @@ TEST_F(SceneTest, FadeDropsInputFreezesAndThenReleasesTheOldScene) {
     EXPECT_FALSE(sm().isInTransition());
     h.tap({5, 5});
     EXPECT_EQ(newLayer->touches, 1);
-    h.engine().draw(r);
+    h.drawFrame(r);
     EXPECT_EQ(r.drawn, std::vector<std::string>{"new.png"});
 }
 

@@ -68,7 +68,7 @@ TEST(Label, MeasuredByTheBackendUnlessGivenABox) {
     EXPECT_EQ(boxed->getContentSize(), (Size{300, 50}));
     EXPECT_EQ(boxed->hAlign(), HAlign::Left);
     fixtures::RecordingRenderer r;
-    stage.harness.engine().draw(r);
+    stage.harness.drawFrame(r);
     EXPECT_EQ(r.drawn, (std::vector<std::string>{"label:Hi", "label:Hello"}));
 }
 

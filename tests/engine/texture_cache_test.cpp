@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/particle_system.h"
 #include "engine/resources.h"
 #include "engine/sprite.h"
 #include "fixtures.h"
@@ -47,6 +48,100 @@ TEST(TextureCache, MissingOrBrokenPictureIsAPlaceholderReportedOnce) {
     EXPECT_EQ(e[0], "missing picture: \"missing.png\"");
     EXPECT_EQ(e[1].rfind("broken picture: \"broken.png\" (", 0), 0u) << e[1];
     EXPECT_EQ(stage.harness.events("error").size(), 2u);
+}
+
+TEST(TextureCache, APictureOutlivesTheEngineThatDecodedIt) {
+    // Nodes may outlive an engine (a test's own sprite, a tree held outside the scene): the
+    // picture they show must not go with the engine's cache.
+    TempDir dir;
+    fixtures::writePng(dir.file("wide.png"), 120, 30);
+    fixtures::writeFile(dir.file("dots.plist"), R"(<plist><dict>
+        <key>maxParticles</key><integer>4</integer>
+        <key>textureFileName</key><string>wide.png</string></dict></plist>)");
+    std::unique_ptr<Sprite> sprite;
+    std::unique_ptr<ParticleSystem> particles;
+    {
+        Stage stage(dir);
+        sprite = Sprite::create("wide.png");
+        particles = ParticleSystem::create("dots.plist");
+        ASSERT_NE(particles->texture(), nullptr);
+    }
+    EXPECT_EQ(sprite->texture()->name, "wide.png");
+    EXPECT_EQ(sprite->texture()->width, 120);
+    EXPECT_EQ(particles->texture()->name, "wide.png");
+    Stage next(dir);
+    fixtures::RecordingRenderer r;
+    r.beginFrame();
+    next.harness.engine().drawTree(*sprite, r);
+    r.endFrame();
+    EXPECT_EQ(r.drawn, std::vector<std::string>{"wide.png"});
+}
+
+namespace {
+// A file that is only the start of a picture: enough for any decoder to read its declared size.
+std::string pngHeader(std::uint32_t width, std::uint32_t height) {
+    std::string ihdr;
+    fixtures::detail::be32(ihdr, width);
+    fixtures::detail::be32(ihdr, height);
+    ihdr += std::string{8, 6, 0, 0, 0};
+    std::string png = "\x89PNG\r\n\x1a\n";
+    fixtures::detail::chunk(png, "IHDR", ihdr);
+    return png;
+}
+}  // namespace
+
+TEST(TextureCache, HostilePicturesAreRefusedBeforeDecoding) {
+    using namespace std::string_literals;
+    constexpr std::uint32_t side = TextureCache::kMaxSide;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* said;  // in the error line
+    };
+    const Case cases[] = {
+        {"one side too long", pngHeader(side + 1, 1), "8193x1 pixels"},
+        {"the other side too long", pngHeader(1, side + 1), "1x8193 pixels"},
+        {"both sides at the limit, too many pixels", pngHeader(side, side), "8192x8192 pixels"},
+        {"no pixels", pngHeader(0, 5), "0x5 pixels"},
+        {"a BMP", "BM"s + std::string(16, '\0') + "\x20\x4e\0\0\x20\x4e\0\0"s, "no PNG"},
+        {"a JPEG",
+         "\xff\xd8\xff\xe0\0\x10JFIF\0\x01\x01\0\0\x01\0\x01\0\0\xff\xc0\0\x11\x08"
+         "\x4e\x20\x4e\x20\x03\x01\x22\0"s,
+         "no PNG"},
+        {"an SVG", R"(<svg xmlns="http://www.w3.org/2000/svg" width="20000" height="20000"/>)",
+         "no PNG"},
+        {"a QOI", "qoif\0\0\x4e\x20\0\0\x4e\x20\x04\0"s, "no PNG"},
+        {"a PPM", "P6\n20000 20000\n255\n", "no PNG"},
+        {"a torn PNG header", pngHeader(10, 10).substr(0, 20), "no PNG"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        fixtures::writeFile(dir.file("bomb.png"), c.bytes);
+        Stage stage(dir);
+        auto* s = stage.layer->add(Sprite::create("bomb.png"));
+        EXPECT_TRUE(s->texture()->placeholder);
+        EXPECT_EQ(stage.harness.engine().textures().decodeCount(), 0u);
+        ASSERT_EQ(stage.harness.errors().size(), 1u);
+        EXPECT_NE(stage.harness.errors()[0].find(c.said), std::string::npos)
+            << stage.harness.errors()[0];
+    }
+}
+
+TEST(TextureCache, ABrokenPictureIsOurLineAloneNotTheDecodersToo) {
+    TempDir dir;
+    fixtures::writePng(dir.file("torn.png"), 40, 40);
+    std::string bytes = fixtures::readFile(dir.file("torn.png"));
+    bytes[41] = 'y';  // the first byte of the compressed data: its check fails
+    fixtures::writeFile(dir.file("torn.png"), bytes);
+    Stage stage(dir);
+    testing::internal::CaptureStderr();
+    auto* s = stage.layer->add(Sprite::create("torn.png"));
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(s->texture()->placeholder);
+    EXPECT_EQ(printed, "");
+    ASSERT_EQ(stage.harness.errors().size(), 1u);
+    EXPECT_EQ(stage.harness.errors()[0].rfind("broken picture: \"torn.png\" (", 0), 0u);
 }
 
 TEST(ResourcePath, FindsInOrderAndRefusesEscapes) {

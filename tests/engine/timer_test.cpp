@@ -111,3 +111,32 @@ TEST_F(TimerTest, RepeatingTimerMayUnscheduleItselfAndRemoveItsNode) {
     stage.harness.advance(1);
     EXPECT_EQ(calls, 2);
 }
+
+TEST_F(TimerTest, ARepeatingTimerThatEndsItselfFiresOnceInALongFrame) {
+    // One frame of 0.5 s holds five intervals of 0.1 s: a timer that ends itself at its first
+    // call must not be called for the other four.
+    struct Case {
+        const char* how;
+        std::function<void(Node*)> end;
+    };
+    const Case cases[] = {
+        {"unschedule by key", [](Node* n) { n->unschedule("tick"); }},
+        {"unschedule every timer", [](Node* n) { n->unscheduleAllTimers(); }},
+        {"remove its node", [](Node* n) { n->removeFromParent(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        auto* n = stage.layer->add(Node::create());
+        int calls = 0;
+        n->schedule(
+            [&, n] {
+                ++calls;
+                c.end(n);
+            },
+            0.1, "tick");
+        stage.harness.engine().step(0.5);
+        EXPECT_EQ(calls, 1);
+        stage.harness.engine().step(0.5);
+        EXPECT_EQ(calls, 1);
+    }
+}

@@ -8,6 +8,7 @@
 #include "engine/trace.h"
 #include "menus/ExitPopoupView.h"
 #include "menus/setting_penal.h"
+#include "tests/support/screen_fixture.h"
 
 namespace {
 
@@ -410,7 +411,7 @@ TEST(CardMissingFiles, TheCardPlaysThroughWithPlaceholders) {
     engine::headless::Harness h(options);
 
     card_int = 11;
-    h.engine().sceneManager().runWithScene(card_level::scene());
+    bt_test::openScreen(h, Route::Cards, 0);
     h.advance(2.6);
     auto* c = dynamic_cast<card_level*>(
         h.engine().sceneManager().getRunningScene()->getChildren().front());

@@ -19,6 +19,7 @@
 #include "engine/sprite.h"
 #include "engine/texture_cache.h"
 #include "games/card_level.h"
+#include "tests/support/screen_fixture.h"
 
 namespace cards_test {
 
@@ -57,12 +58,7 @@ class CardTest : public ::testing::Test {
     card_level* open(int animal) {
         card_int = animal;
         start_ = h.now();
-        auto& scenes = h.engine().sceneManager();
-        if (scenes.getRunningScene())
-            scenes.replaceScene(card_level::scene());
-        else
-            scenes.runWithScene(card_level::scene());
-        h.frames(1);
+        bt_test::openScreen(h, Route::Cards);
         return card();
     }
 

@@ -80,6 +80,24 @@ TEST_F(LevelDataTest, PlacesAreDesignUnitsTimesTheFactorsAndLeavesFollowTheInteg
     EXPECT_TRUE(harness->errors().empty());
 }
 
+// A leaf is read as text by the decimal rule, so <true/> and <false/> hold no number: 0.
+TEST_F(LevelDataTest, ATrueOrFalseLeafReadsZero) {
+    dir.write(
+        "GetData.plist",
+        fixture::file({{"level_1_main", dict({{"1", dict({{"X", "<true/>"}, {"Y", "<false/>"}})}})},
+                       {"item_1", dict({{"1", dict({{"1", "<true/>"}, {"2", integer(5)}})},
+                                        {"2", dict({{"1", "<false/>"}})}})}}));
+    auto level = level_data::readPuzzleLevel(1, 1, 1);
+    ASSERT_TRUE(level);
+    EXPECT_EQ(*level->targets[0], (engine::Vec2{0, 0}));
+    auto item = level_data::readSpellingItem(1);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->upper[0], 0);
+    EXPECT_EQ(item->upper[1], 5);
+    EXPECT_EQ(item->lower[0], 0);
+    EXPECT_TRUE(harness->errors().empty());
+}
+
 TEST_F(LevelDataTest, AnEditToTheFileShowsAtTheNextRead) {
     dir.write(
         "GetData.plist",

@@ -17,6 +17,7 @@
 #include "games/balloons.h"
 #include "play_fixture.h"
 #include "tests/support/png_writer.h"
+#include "tests/support/screen_fixture.h"
 
 using engine::headless::worldCentre;
 
@@ -41,7 +42,7 @@ class PlayAreaTest : public PlayFixture {
 
     void SetUp() override {
         play_int = 3;
-        game = open<play_area>();
+        game = open<play_area>(Route::BalloonGame);
         ASSERT_NE(game, nullptr);
     }
 
@@ -119,11 +120,11 @@ TEST(PlayAreaBalloon, FollowsTheAnimalThenStartThenRiseDrawsAndContinuesTheNumbe
     engine::headless::HarnessOptions options;
     options.seed = kSeed;
     engine::headless::Harness h(options);
-    h.engine().sceneManager().setDesignResolution({768, 1024}, engine::ResolutionPolicy::ExactFit);
+    h.engine().sceneManager().setDesignResolution({kDesignWidth, kDesignHeight},
+                                                  engine::ResolutionPolicy::ExactFit);
     balloonCounter = 40;  // balloons of earlier screens
     play_int = 5;
-    h.engine().sceneManager().runWithScene(play_area::scene());
-    h.frames(1);
+    bt_test::openScreen(h, Route::BalloonGame);
     auto* game = dynamic_cast<play_area*>(
         h.engine().sceneManager().getRunningScene()->getChildren().front());
     ASSERT_NE(game, nullptr);
@@ -326,8 +327,9 @@ TEST_P(WideBalloonTest, StartsAtTheWindowCentre) {
     engine::headless::HarnessOptions options;
     options.searchPaths = {dir.string(), BT_ASSETS_DIR};
     engine::headless::Harness h(options);
-    h.engine().sceneManager().setDesignResolution({768, 1024}, engine::ResolutionPolicy::ExactFit);
-    h.engine().sceneManager().runWithScene(play_area::scene());
+    h.engine().sceneManager().setDesignResolution({kDesignWidth, kDesignHeight},
+                                                  engine::ResolutionPolicy::ExactFit);
+    bt_test::openScreen(h, Route::BalloonGame, 0);
     h.advance(5.1);
     auto* game = dynamic_cast<play_area*>(
         h.engine().sceneManager().getRunningScene()->getChildren().front());

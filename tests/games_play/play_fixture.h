@@ -12,21 +12,21 @@
 #include "engine/layer.h"
 #include "engine/node.h"
 #include "engine/scene_manager.h"
+#include "tests/support/screen_fixture.h"
 
 class PlayFixture : public ::testing::Test {
   protected:
     explicit PlayFixture(engine::headless::HarnessOptions options = {}) : h(std::move(options)) {
         resetSharedState();
-        h.engine().sceneManager().setDesignResolution({768, 1024},
+        h.engine().sceneManager().setDesignResolution({kDesignWidth, kDesignHeight},
                                                       engine::ResolutionPolicy::ExactFit);
     }
     ~PlayFixture() override { resetSharedState(); }
 
-    /// Runs a new scene of T as the first scene and lets one frame pass.
+    /// Opens a new screen of `route` and lets one frame pass.
     template <class T>
-    T* open() {
-        h.engine().sceneManager().runWithScene(T::scene());
-        h.frames(1);
+    T* open(Route route) {
+        bt_test::runScene(h, routeScene(route));
         return screen<T>();
     }
 

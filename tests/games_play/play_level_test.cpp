@@ -23,7 +23,7 @@ class PlayLevelTest : public PlayFixture {
     play_level* chooser = nullptr;
 
     void SetUp() override {
-        chooser = open<play_level>();
+        chooser = open<play_level>(Route::PlayChooser);
         ASSERT_NE(chooser, nullptr);
     }
 
@@ -90,7 +90,7 @@ TEST_F(PlayLevelTest, AlwaysOpensOnAnimalOneWhateverWasChosenBefore) {
     stepWith(chooser->nextButton);
     stepWith(chooser->nextButton);
     play_int = 7;
-    chooser = open<play_level>();
+    chooser = open<play_level>(Route::PlayChooser);
     expectOnPage(1);
     EXPECT_EQ(chooser->backButton->getOpacity(), 150);
     EXPECT_EQ(chooser->nextButton->getOpacity(), 255);

@@ -81,7 +81,7 @@ class PlayRun : public PlayFixture {
 };
 
 TEST_F(PlayRun, WinsABalloonGameByPoppingOnlyRightBalloonsAndReturnsToTheChooser) {
-    play_level* chooser = open<play_level>();
+    play_level* chooser = open<play_level>(Route::PlayChooser);
     ASSERT_NE(chooser, nullptr);
     tapNode(chooser->nextButton);
     h.advance(0.5);

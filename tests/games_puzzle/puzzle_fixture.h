@@ -16,6 +16,7 @@
 #include "engine/sprite.h"
 #include "games/Puzzle.h"
 #include "tests/games_level_data/plist_fixture.h"
+#include "tests/support/screen_fixture.h"
 
 namespace puzzle_test {
 
@@ -76,12 +77,7 @@ class PuzzleTest : public ::testing::Test {
     /// Opens the puzzle for `level` and returns its layer.
     Puzzle* open(int level) {
         puzzle_int = level;
-        auto& scenes = harness->engine().sceneManager();
-        if (scenes.getRunningScene())
-            scenes.replaceScene(Puzzle::scene());
-        else
-            scenes.runWithScene(Puzzle::scene());
-        harness->frames(1);
+        bt_test::openScreen(*harness, Route::Puzzle);
         return current();
     }
 

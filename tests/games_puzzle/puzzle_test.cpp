@@ -249,6 +249,25 @@ TEST_F(PuzzleTest, NextAndBackStepWithinOneToEighteen) {
     }
 }
 
+// Next locks the screen until the new puzzle opens (0.4 s): a second press at 0.33 s, after the
+// pulse's first half, does not step again, and the new puzzle takes a press at once.
+TEST_F(PuzzleTest, NextStaysLockedUntilTheNewPuzzleOpens) {
+    Puzzle* puzzle = open(5);
+    harness->advance(2);
+    const engine::Vec2 at = worldCentre(puzzle->nextButton);
+    const double pressedAt = harness->now();
+    harness->tap(at);
+    harness->advance(0.33 - (harness->now() - pressedAt));
+    harness->tap(at);
+    EXPECT_EQ(puzzle_int, 6);
+    EXPECT_EQ(current(), puzzle) << "still the puzzle that was pressed";
+    harness->advance(0.45 - (harness->now() - pressedAt));
+    Puzzle* fresh = current();
+    ASSERT_NE(fresh, puzzle);
+    harness->tap(worldCentre(fresh->nextButton));
+    EXPECT_EQ(puzzle_int, 7) << "the new puzzle opens unlocked";
+}
+
 TEST_F(PuzzleTest, CaptionAndBoardReplayTheRecordingsBehindTheLock) {
     Puzzle* puzzle = open(4);
     harness->advance(2);

@@ -14,6 +14,7 @@
 #include "engine/scene_manager.h"
 #include "engine/sprite.h"
 #include "games/Puzzle.h"
+#include "tests/support/screen_fixture.h"
 
 namespace {
 
@@ -44,8 +45,7 @@ TEST(PuzzleScriptedRun, EveryBundledPuzzleIsSolvedAndCelebrated) {
         auto& scenes = h.engine().sceneManager();
         if (level == 1) {
             puzzle_int = 1;
-            scenes.runWithScene(Puzzle::scene());
-            h.frames(1);
+            bt_test::openScreen(h, Route::Puzzle);
         } else {
             auto* before = dynamic_cast<Puzzle*>(scenes.getRunningScene()->getChildren().front());
             ASSERT_TRUE(before);

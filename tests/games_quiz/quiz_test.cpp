@@ -24,6 +24,7 @@
 #include "games/Quiz_area.h"
 #include "menus/ExitPopoupView.h"
 #include "menus/setting_penal.h"
+#include "tests/support/screen_fixture.h"
 #include "tests/support/scripted_random.h"
 
 namespace {
@@ -53,12 +54,7 @@ class QuizTest : public ::testing::Test {
     Quiz_area* open(int question) {
         quiz_int = question;
         start_ = h->now();
-        auto& scenes = h->engine().sceneManager();
-        if (scenes.getRunningScene())
-            scenes.replaceScene(Quiz_area::scene());
-        else
-            scenes.runWithScene(Quiz_area::scene());
-        h->frames(1);
+        bt_test::openScreen(*h, Route::Quiz);
         return quiz();
     }
 
@@ -574,7 +570,7 @@ TEST_F(QuizTest, PopupOpenedJustBeforeTheNextQuestionDoesNotLockIt) {
 TEST_F(QuizTest, ANewQuestionAfterLeavingWithThePanelOpenTakesAnswers) {
     Quiz_area* q = open(4);
     at(2.1);
-    press(q->settingsPanel->settingButtons[1]);
+    press(dynamic_cast<setting_penal&>(*q->settingsPanel).settingButtons[1]);
     ASSERT_TRUE(setting_bool);
     at(3.0);
     press(q->nextButton);
@@ -582,7 +578,7 @@ TEST_F(QuizTest, ANewQuestionAfterLeavingWithThePanelOpenTakesAnswers) {
     Quiz_area* fresh = quiz();
     ASSERT_NE(fresh, nullptr);
     ASSERT_NE(fresh, q);
-    EXPECT_FALSE(fresh->settingsPanel->panelOpen);
+    EXPECT_FALSE(dynamic_cast<setting_penal&>(*fresh->settingsPanel).panelOpen);
     EXPECT_FALSE(setting_bool) << "the flag follows the only panel on the screen";
     expectTakesAnswers(fresh);
 }

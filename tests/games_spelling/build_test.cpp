@@ -10,6 +10,7 @@
 #include "engine/key_value_store.h"
 #include "engine/platform.h"
 #include "spelling_fixture.h"
+#include "tests/support/screen_fixture.h"
 #include "tests/support/scripted_random.h"
 
 namespace spelling_test {
@@ -110,8 +111,9 @@ TEST_F(SpellingTest, SlotCodesBelowOneAreEmpty) {
     EXPECT_EQ(s.upperTiles[3]->pictureName(), "splling_12.png");
 }
 
-// A code whose tag would reach the balloons' tags (or overflow) cannot be a letter: reported by
-// position and read as no letter, so no tile can be taken for a balloon.
+// A code whose tag would reach the balloons' tags (or overflow) cannot be a letter: reported,
+// every such position of the item in one line, and read as no letter, so no tile can be taken
+// for a balloon.
 TEST_F(SpellingTest, LetterCodesTooLargeForATagAreReportedAndEmpty) {
     start(1, {{1, {Codes{2147483647, 900000, 3, 0, 0, 0, 0}, kFrog}}});
     Spalling_level& s = screen();
@@ -127,9 +129,11 @@ TEST_F(SpellingTest, LetterCodesTooLargeForATagAreReportedAndEmpty) {
     for (const std::string& line : h().errors()) {
         if (line.find("letter code") != std::string::npos) reports.push_back(line);
     }
-    ASSERT_EQ(reports.size(), 2u);
-    EXPECT_NE(reports[0].find("\"item_1\" word \"1\" position 1"), std::string::npos) << reports[0];
-    EXPECT_NE(reports[1].find("position 2"), std::string::npos) << reports[1];
+    ASSERT_EQ(reports.size(), 1u);
+    for (const char* part :
+         {"\"item_1\"", "word \"1\" position 1: 2147483647", "word \"1\" position 2: 900000"}) {
+        EXPECT_NE(reports[0].find(part), std::string::npos) << reports[0];
+    }
     for (engine::Node* child : s.getChildren()) EXPECT_LT(child->getTag(), 9000000);
 }
 
@@ -198,8 +202,7 @@ TEST_F(SpellingTest, MissingLevelDataFileIsReported) {
     engine::headless::HarnessOptions options;
     options.searchPaths = {std::filesystem::temp_directory_path().string() + "/bt_no_such_dir"};
     engine::headless::Harness harness(std::move(options));
-    harness.engine().sceneManager().runWithScene(Spalling_level::scene());
-    harness.frames(1);
+    bt_test::openScreen(harness, Route::Spelling);
     int reports = 0;
     for (const std::string& line : harness.errors()) {
         reports += line.find("GetData.plist") != std::string::npos;

@@ -81,6 +81,13 @@ TEST_F(SpellingTest, DropsThatDoNotFitGoHome) {
          [](Spalling_level& s) { return centre(s.lowerSlots[1]); }, false},
         {"lower tile over the upper word", 1, false, 1, false,
          [](Spalling_level& s) { return centre(s.upperSlots[1]); }, false},
+        // The same for the lower word: it goes back to its own home spot, not the upper word's.
+        {"lower slot needs another letter", 1, false, 2, false,
+         [](Spalling_level& s) { return centre(s.lowerSlots[1]); }, true},
+        {"invisible lower slot", 1, false, 1, false,
+         [](Spalling_level& s) { return centre(s.lowerSlots[5]); }, true},
+        {"upper word's slot of the same letter", 2, false, 1, false,
+         [](Spalling_level& s) { return centre(s.upperSlots[1]); }, false},
         {"empty background", 1, true, 1, false,
          [](Spalling_level&) {
              return Vec2{384, 600};

@@ -21,6 +21,7 @@
 #include "engine/scene_manager.h"
 #include "engine/sprite.h"
 #include "games/Spalling_level.h"
+#include "tests/support/screen_fixture.h"
 
 namespace spelling_test {
 
@@ -166,8 +167,7 @@ class SpellingTest : public ::testing::Test {
         harness_.reset();  // one engine at a time
         harness_ = std::make_unique<engine::headless::Harness>(std::move(options));
         splling_int = item;
-        h().engine().sceneManager().runWithScene(Spalling_level::scene());
-        h().frames(1);
+        bt_test::openScreen(h(), Route::Spelling);
     }
 
     std::unique_ptr<engine::headless::Harness> harness_;

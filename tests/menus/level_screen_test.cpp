@@ -16,7 +16,7 @@ class LevelScreenTest : public GameTest {
   protected:
     Level_Screen* open() {
         h.clearTrace();
-        Level_Screen* s = start<Level_Screen>();
+        Level_Screen* s = start<Level_Screen>(Route::ModeChooser);
         EXPECT_NE(s, nullptr);
         return s;
     }
@@ -184,16 +184,14 @@ TEST_F(LevelScreenTest, UnlocksLastTheProcessButNotARestart) {
 
     h.keyRelease();  // home, then back again
     ASSERT_EQ(screenName(), "main_Screen");
-    scenes().replaceScene(Level_Screen::scene());
-    h.frames(1);
+    start<Level_Screen>(Route::ModeChooser);
     Level_Screen* again = screen<Level_Screen>();
     ASSERT_NE(again, nullptr);
     EXPECT_FALSE(locked(again, 4));
     EXPECT_TRUE(locked(again, 2));
 
     resetSharedState();  // a new process
-    scenes().replaceScene(Level_Screen::scene());
-    h.frames(1);
+    start<Level_Screen>(Route::ModeChooser);
     EXPECT_TRUE(locked(screen<Level_Screen>(), 4));
 }
 
@@ -207,7 +205,7 @@ TEST_F(LevelScreenTest, HomeThenModeWithinTheDelayOnlyGoesHome) {
     h.advance(0.3);
     EXPECT_EQ(screenName(), "main_Screen");
 
-    Level_Screen* other = start<Level_Screen>();
+    Level_Screen* other = start<Level_Screen>(Route::ModeChooser);
     h.advance(2.1);
     tapOn(other->modeButtons[3]);
     tapOn(other->homeButton);
@@ -251,7 +249,7 @@ class NoHostTest : public GameTest, public ::testing::WithParamInterface<bool> {
 };
 
 TEST_P(NoHostTest, EveryScreenStillWorksAndLockedModesStayLocked) {
-    main_Screen* m = start<main_Screen>();
+    main_Screen* m = start<main_Screen>(Route::Main);
     h.advance(1.6);
     tapOn(m->playButton);
     h.advance(0.3);

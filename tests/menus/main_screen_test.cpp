@@ -17,7 +17,7 @@ class MainScreenTest : public GameTest {
   protected:
     main_Screen* open() {
         h.clearTrace();
-        main_Screen* s = start<main_Screen>();
+        main_Screen* s = start<main_Screen>(Route::Main);
         EXPECT_NE(s, nullptr);
         return s;
     }
@@ -143,6 +143,20 @@ TEST_F(MainScreenTest, MoreAppsTwiceWithinTheGateOpensThePageOnce) {
     tapOn(s->moreAppsButton);
     EXPECT_EQ(links().size(), 2u);
     EXPECT_EQ(screenName(), "main_Screen");
+}
+
+// More apps shuts the gate for 0.8 s: a tap at 0.65 s opens nothing, one after 0.8 s opens the
+// page again.
+TEST_F(MainScreenTest, MoreAppsKeepsTheGateShutForItsWholeWindow) {
+    main_Screen* s = openSettled();
+    const double pressedAt = h.now();
+    tapOn(s->moreAppsButton);
+    h.advance(0.65 - (h.now() - pressedAt));
+    tapOn(s->moreAppsButton);
+    EXPECT_EQ(links().size(), 1u) << "still shut at 0.65 s";
+    h.advance(0.85 - (h.now() - pressedAt));
+    tapOn(s->moreAppsButton);
+    EXPECT_EQ(links().size(), 2u) << "open again after 0.8 s";
 }
 
 TEST_F(MainScreenTest, VideoButtonRunsOncePerTapEvenWhileLocked) {

@@ -16,6 +16,7 @@
 #include "engine/layer.h"
 #include "engine/scene_manager.h"
 #include "engine/sprite.h"
+#include "tests/support/screen_fixture.h"
 
 namespace bt_test {
 
@@ -62,33 +63,20 @@ class GameTest : public ::testing::Test {
     engine::SceneManager& scenes() { return h.engine().sceneManager(); }
     engine::KeyValueStore& store() { return h.engine().store(); }
 
-    /// Runs a new scene of Screen (the first one, or in place of the running one) and lets one
-    /// frame pass.
+    /// Opens a new screen of `route` and lets one frame pass.
     template <class Screen>
-    Screen* start() {
-        if (scenes().getRunningScene()) {
-            scenes().replaceScene(Screen::scene());
-        } else {
-            scenes().runWithScene(Screen::scene());
-        }
-        h.frames(1);
-        return screen<Screen>();
+    Screen* start(Route route) {
+        return openScreen<Screen>(h, route);
     }
 
     /// The running scene's screen layer, when it is of class Screen.
     template <class Screen>
     Screen* screen() {
-        engine::Scene* scene = scenes().getRunningScene();
-        if (!scene || scene->getChildren().empty()) return nullptr;
-        return dynamic_cast<Screen*>(scene->getChildren().front());
+        return runningScreen<Screen>(h);
     }
 
     /// Class name of the running scene's screen layer ("" when none).
-    std::string screenName() {
-        engine::Scene* scene = scenes().getRunningScene();
-        if (!scene || scene->getChildren().empty()) return "";
-        return scene->getChildren().front()->className();
-    }
+    std::string screenName() { return runningScreenName(h); }
 
     /// Taps the centre of a node as drawn.
     void tapOn(const engine::Node* node) {

@@ -40,7 +40,7 @@ class MissingFilesTest : public GameTest {
 };
 
 TEST_F(MissingFilesTest, MenusBuildWithPlaceholdersAndStillWork) {
-    main_Screen* m = start<main_Screen>();
+    main_Screen* m = start<main_Screen>(Route::Main);
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->bgSprite->getContentSize(), engine::Size(engine::TextureCache::kPlaceholderSize,
                                                           engine::TextureCache::kPlaceholderSize));

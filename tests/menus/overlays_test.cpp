@@ -40,7 +40,9 @@ class TestLearningScreen : public GameLayer {
     /// What a next or back control does: lock, then rebuild the screen 0.4 s later.
     void stepToTheNextItem() {
         touchLocked = true;
-        scheduleOnce([] { goToScene<TestLearningScreen>(); }, 0.4, "next_prv_Effect");
+        scheduleOnce(
+            [] { engine::engine().sceneManager().replaceScene(TestLearningScreen::scene()); }, 0.4,
+            "next_prv_Effect");
     }
 
     setting_penal* panel = nullptr;
@@ -58,7 +60,7 @@ struct GameLayerOpener : GameLayer {
 class OverlayTest : public GameTest {
   protected:
     OverlayTest() {
-        screen_ = start<TestLearningScreen>();
+        screen_ = bt_test::runScene<TestLearningScreen>(h, TestLearningScreen::scene());
         h.clearTrace();
     }
 
@@ -187,7 +189,7 @@ TEST_F(OverlayTest, StayClosesThePopupAtOnce) {
 TEST_F(OverlayTest, ASecondReleaseAfterTheFirstWasHandledDoesNothing) {
     for (const bool leave : {true, false}) {
         SCOPED_TRACE(leave ? "leave" : "stay");
-        screen_ = start<TestLearningScreen>();
+        screen_ = bt_test::runScene<TestLearningScreen>(h, TestLearningScreen::scene());
         h.clearTrace();
         ExitPopoupView* p = openPopup();
         ASSERT_NE(p, nullptr);
@@ -252,7 +254,7 @@ TEST_F(OverlayTest, APressCountsWhereTheTouchEnds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        screen_ = start<TestLearningScreen>();
+        screen_ = bt_test::runScene<TestLearningScreen>(h, TestLearningScreen::scene());
         ExitPopoupView* p = openPopup();
         ASSERT_NE(p, nullptr);
         const Vec2 on = at(p->stayButton);
@@ -401,7 +403,7 @@ TEST_F(OverlayTest, SettingFlagStaysSetWhenTheScreenIsLeftWithThePanelOpen) {
 TEST_F(OverlayTest, AStepScheduledBeforeThePopupOpenedDoesNotLockTheNextScreen) {
     for (const bool fromPanel : {false, true}) {
         SCOPED_TRACE(fromPanel ? "popup inside the panel" : "popup on the screen");
-        screen_ = start<TestLearningScreen>();
+        screen_ = bt_test::runScene<TestLearningScreen>(h, TestLearningScreen::scene());
         if (fromPanel) {
             openPanel();
             tapOn(panel()->settingButtons[3]);

@@ -2,48 +2,19 @@
 // session checked through its trace, screenshot and dump.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 
+#include "runner/binary_fixture.h"
 #include "sdl/sdl_fixture.h"
 
 namespace {
 
-const std::string kBinary = std::string(BT_BINARY_DIR) + "/app/bramble-tots";
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-class BinaryTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        if (!std::filesystem::exists(kBinary)) GTEST_SKIP() << "no game binary at " << kBinary;
-    }
-
-    // Runs the binary with `args` (and `env` in front); returns its exit code.
-    int runGame(const std::string& args, const std::string& env = "") {
-        const std::string cmd = env + " '" + kBinary + "' " + args + " >'" + dir.file("stdout") +
-                                "' 2>'" + dir.file("stderr") + "'";
-        const int status = std::system(cmd.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    std::string script(const std::string& text) {
-        std::ofstream(dir.file("s.script")) << text;
-        return "'" + dir.file("s.script") + "'";
-    }
-    std::string err() { return readFile(dir.file("stderr")); }
-
-    fixture::TempDir dir;
-};
+using fixture::BinaryTest;
+using fixture::readFile;
 
 TEST_F(BinaryTest, AMalformedScriptStopsBeforeAnythingRuns) {
     EXPECT_EQ(runGame("--headless --script " + script("at 0 tap 1 1\nat 1 jump\n") + " --trace '" +

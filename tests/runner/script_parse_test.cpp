@@ -8,9 +8,17 @@ using engine::TouchPhase;
 using engine::script::Command;
 using engine::script::parse;
 using engine::script::Script;
-using engine::script::timeline;
+using engine::script::Step;
+using engine::script::Timeline;
 
 namespace {
+
+// Every step of a timeline, in the order it hands them out.
+std::vector<Step> takeAll(Timeline& timeline) {
+    std::vector<Step> steps;
+    while (!timeline.done()) steps.push_back(timeline.take());
+    return steps;
+}
 
 TEST(ScriptParse, ReadsEveryCommandWithItsArguments) {
     const char* text =
@@ -99,6 +107,9 @@ TEST(ScriptParse, ABadLineIsReportedWithItsNumberAndNothingIsKept) {
         {"at 1 shot .png", "must end in .png"},
         {"at 1 dump tree.txt", "must end in .json"},
         {"at 1 quit now", "too many arguments for 'quit'"},
+        // Bytes of a binary file are shown escaped, never raw.
+        {"\x89PNG\x1b[2J\xff", "found '\\x89PNG\\x1b[2J\\xff'"},
+        {"at 1 \xc3\xa9", "unknown command '\\xc3\\xa9'"},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -120,11 +131,13 @@ TEST(ScriptParse, TimesMayRepeatButNeverGoBackwards) {
 TEST(ScriptParse, AMissingFileSaysWhich) {
     std::string error;
     EXPECT_FALSE(engine::script::load("/no/such/dir/tour.script", error));
-    EXPECT_NE(error.find("cannot read /no/such/dir/tour.script"), std::string::npos) << error;
+    EXPECT_NE(error.find("cannot read \"/no/such/dir/tour.script\""), std::string::npos) << error;
     // A folder reads as nothing: it must not pass for an empty script.
     error.clear();
     EXPECT_FALSE(engine::script::load(BT_SOURCE_DIR, error));
-    EXPECT_NE(error.find("cannot read " + std::string(BT_SOURCE_DIR)), std::string::npos) << error;
+    EXPECT_NE(error.find(std::string(BT_SOURCE_DIR) + "\" is not a regular file"),
+              std::string::npos)
+        << error;
 }
 
 TEST(ScriptTimeline, TapsAndDragsBecomeTouchesOnTheFrameClock) {
@@ -132,7 +145,9 @@ TEST(ScriptTimeline, TapsAndDragsBecomeTouchesOnTheFrameClock) {
     auto script = parse("at 1 tap 10 20\nat 2 drag 0 0 60 30 0.1\nat 3 shot a.png\n", error);
     ASSERT_TRUE(script) << error;
     const double frame = 1.0 / 60;
-    auto steps = timeline(*script, frame);
+    Timeline timeline(*script, frame);
+    EXPECT_NEAR(timeline.lastTime(), 3, 1e-12);
+    auto steps = takeAll(timeline);
     // tap: began, ended; drag over 6 frames: began, 6 moves, ended; shot.
     ASSERT_EQ(steps.size(), 2u + 8u + 1u);
     EXPECT_EQ(steps[0].touch.phase, TouchPhase::Began);
@@ -160,11 +175,58 @@ TEST(ScriptTimeline, StepsAtTheSameMomentKeepTheirLineOrder) {
     // The tap's end (1.05) falls after the shot written below it at 1.02.
     auto script = parse("at 1 tap 1 1\nat 1.02 shot a.png\nat 1.05 dump b.json\n", error);
     ASSERT_TRUE(script) << error;
-    auto steps = timeline(*script, 1.0 / 60);
+    Timeline timeline(*script, 1.0 / 60);
+    auto steps = takeAll(timeline);
     ASSERT_EQ(steps.size(), 4u);
     EXPECT_EQ(steps[1].line->command, Command::Shot);
     EXPECT_EQ(steps[2].touch.phase, TouchPhase::Ended);
     EXPECT_EQ(steps[3].line->command, Command::Dump);
+}
+
+TEST(ScriptTimeline, OverlappingDragsInterleaveFrameByFrameInLineOrder) {
+    // Two drags under way together and a tap in the middle of them: each frame gives the first
+    // drag's move, then the second's; the tap's touches fall between them in line order.
+    std::string error;
+    auto script =
+        parse("at 1 drag 0 0 30 0 0.75\nat 1 drag 0 10 30 10 0.75\nat 1.5 tap 5 5\n", error);
+    ASSERT_TRUE(script) << error;
+    Timeline timeline(*script, 0.25);
+    EXPECT_DOUBLE_EQ(timeline.lastTime(), 1.75);
+    const auto steps = takeAll(timeline);
+    std::vector<std::pair<int, TouchPhase>> got;
+    for (const Step& s : steps) got.emplace_back(s.line->number, s.touch.phase);
+    using P = TouchPhase;
+    const std::vector<std::pair<int, TouchPhase>> expected = {
+        {1, P::Began}, {2, P::Began},                                // 1
+        {1, P::Moved}, {2, P::Moved},                                // 1.25
+        {1, P::Moved}, {2, P::Moved}, {3, P::Began},                 // 1.5, the tap too
+        {3, P::Ended},                                               // 1.55
+        {1, P::Moved}, {1, P::Ended}, {2, P::Moved}, {2, P::Ended},  // 1.75
+    };
+    EXPECT_EQ(got, expected);
+    for (std::size_t i = 1; i < steps.size(); ++i) EXPECT_LE(steps[i - 1].time, steps[i].time);
+}
+
+TEST(ScriptTimeline, ALongDragIsLaidOutAsItPlaysNotAllAtOnce) {
+    // Ten thousand minute-long drags on a fine clock: billions of moves if laid out up front.
+    std::string text;
+    for (int i = 0; i < 10000; ++i) text += "at 0 drag 0 0 100 100 60\n";
+    text += "at 0.5 key\n";
+    std::string error;
+    auto script = parse(text, error);
+    ASSERT_TRUE(script) << error;
+    Timeline timeline(*script, 1e-4);
+    EXPECT_NEAR(timeline.lastTime(), 60, 1e-9);
+    for (int line = 1; line <= 10000; ++line) {
+        const Step s = timeline.take();
+        ASSERT_EQ(s.line->number, line);
+        ASSERT_EQ(s.touch.phase, TouchPhase::Began);
+    }
+    const Step first = timeline.take();
+    EXPECT_EQ(first.line->number, 1);
+    EXPECT_EQ(first.touch.phase, TouchPhase::Moved);
+    EXPECT_NEAR(first.time, 1e-4, 1e-12);
+    EXPECT_NEAR(first.touch.location.x, 100.0 / 600000, 1e-6);
 }
 
 }  // namespace

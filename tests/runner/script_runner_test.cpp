@@ -190,6 +190,24 @@ TEST_F(ScriptRunnerTest, HooksBlockInputAndHearBackgroundAndForeground) {
     EXPECT_NEAR(calls[0].second, 2.0, 1.0 / 60 + 1e-9);
 }
 
+TEST_F(ScriptRunnerTest, ThePlayerKeepsItsOwnScriptWhenTheCallersIsGone) {
+    run->engine.sceneManager().runWithScene(probeScene());
+    std::unique_ptr<ScriptPlayer> player;
+    {
+        std::string error;
+        auto script = engine::script::parse(
+            "at 0.1 store AllowApplovin true\nat 0.2 drag 5 5 50 50 0.1\n", error);
+        ASSERT_TRUE(script) << error;
+        player = std::make_unique<ScriptPlayer>(run->engine, run->backend.fontLibrary(), *script,
+                                                RunHooks{}, RunOptions{});
+    }
+    player->runHeadless();
+    EXPECT_TRUE(run->engine.store().getBool("AllowApplovin"));
+    EXPECT_EQ(probe::count(seen, "moved"), 6u);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back().at, engine::Vec2(50, 50));
+}
+
 TEST_F(ScriptRunnerTest, AShotThatCannotBeWrittenIsReportedAndTheRunGoesOn) {
     run->engine.sceneManager().runWithScene(probeScene());
     std::ofstream(dir.file("out")) << "a file where the folder should be";

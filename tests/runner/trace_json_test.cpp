@@ -1,4 +1,4 @@
-// The JSON Lines trace: the line format, string escaping and the sink's files.
+// The JSON Lines trace: the line format, string escaping, the sink's files and a full disk.
 
 #include "engine/trace_json.h"
 
@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "sdl/sdl_fixture.h"
+#include "tests/support/hostile_files.h"
 
 using engine::JsonLinesTrace;
 using engine::TraceEvent;
@@ -73,6 +74,26 @@ TEST(TraceJson, WritesOneFlushedLinePerEvent) {
 
     EXPECT_FALSE(JsonLinesTrace::open(dir.file("no/such/dir/trace.jsonl"), error));
     EXPECT_NE(error.find("cannot write the trace"), std::string::npos);
+    EXPECT_TRUE(sink->close());
+    EXPECT_FALSE(sink->failed());
+}
+
+// A full disk: the first line that cannot be written marks the trace failed, and nothing more
+// is tried.
+TEST(TraceJson, AWriteThatFailsMarksTheTraceFailed) {
+    fixture::TempDir dir;
+    const auto full = fixture::memoryDeviceAt(dir.file("full.jsonl"), 7);
+    if (!full) GTEST_SKIP() << "root here may not make a private device node";
+    std::string error;
+    auto sink = JsonLinesTrace::open(*full, error);
+    ASSERT_TRUE(sink) << error;
+    EXPECT_FALSE(sink->failed());
+    sink->record(TraceEvent{0.5, "scene", {{"name", std::string("main_Screen")}}});
+    EXPECT_TRUE(sink->failed());
+    EXPECT_EQ(sink->failure(), "cannot write the trace " + *full + ": No space left on device");
+    sink->record(TraceEvent{1, "quit", {}});
+    EXPECT_FALSE(sink->close());
+    EXPECT_EQ(sink->failure(), "cannot write the trace " + *full + ": No space left on device");
 }
 
 }  // namespace

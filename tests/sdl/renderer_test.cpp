@@ -7,6 +7,7 @@
 
 #include "engine/label.h"
 #include "engine/layer.h"
+#include "engine/particle_system.h"
 #include "engine/sprite.h"
 #include "sdl/sdl_fixture.h"
 
@@ -100,6 +101,31 @@ TEST_F(RendererTest, BothPathsTurnAPictureClockwiseAlike) {
         EXPECT_TRUE(near(off.pixel(384 - 24, 512), 0, 0, 0));  // 32 wide once turned
         EXPECT_EQ(off.renderer().geometryQuads(), path == SdlRenderer::Path::PerQuadCopy ? 0 : 1);
     }
+}
+
+TEST_F(RendererTest, ARadiusModeParticleTurnsByItsAngleInRadians) {
+    // A particle circling its emitter, a quarter turn round: its picture turns a quarter turn
+    // counter-clockwise with it, so the red left half faces down.
+    engine::EmitterConfig config;
+    config.maxParticles = 100;
+    config.lifespan = 1;
+    config.emitterType = 1;
+    config.angle = 90;
+    config.startSize = 200;
+    config.finishSize = -1;
+    config.finishColor[3] = 1;
+    config.textureFileName = "halves.png";
+    auto* system = root->add(std::make_unique<engine::ParticleSystem>(config));
+    system->setPosition(384, 512);
+    system->simulate(0.015);
+    ASSERT_EQ(system->particles().size(), 1u);
+    EXPECT_NEAR(system->particles()[0].angleRadians, 3.14159265 / 2, 1e-6);
+    Offscreen off(768, 1024, &run->backend.fontLibrary());
+    ASSERT_TRUE(off.ok());
+    draw(off);
+    // Right of the middle, below it and above it (pixel rows run down).
+    EXPECT_TRUE(near(off.pixel(384 + 30, 512 + 50), 255, 0, 0));
+    EXPECT_TRUE(near(off.pixel(384 + 30, 512 - 50), 0, 0, 255));
 }
 
 TEST_F(RendererTest, ShearGoesThroughGeometryEvenOnTheCopyPath) {

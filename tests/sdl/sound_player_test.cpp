@@ -1,11 +1,14 @@
 // The SDL2_mixer player on the dummy audio driver: real MP3s play, a file that is no sound is
-// reported once by name and never retried, and nothing stops.
+// reported once by name and never retried, a sound too long for an effect is refused, and
+// nothing stops.
 
 #include "engine/sdl/sound_player.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -43,6 +46,68 @@ TEST(MixerSoundPlayer, ABrokenSoundIsOneLineNamingItAndTheRestStillPlays) {
               0u);
     player.stopAllEffects();
     EXPECT_TRUE(lines.empty());
+}
+
+namespace {
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A silent 8 kHz, 8-bit mono WAV of `seconds`.
+std::string silentWav(int seconds) {
+    auto le = [](std::uint32_t v, int bytes) {
+        std::string s;
+        for (int i = 0; i < bytes; ++i) s += char((v >> (8 * i)) & 0xFF);
+        return s;
+    };
+    const std::uint32_t n = 8000u * std::uint32_t(seconds);
+    return "RIFF" + le(36 + n, 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(1, 2) + le(8000, 4) +
+           le(8000, 4) + le(1, 2) + le(8, 2) + "data" + le(n, 4) + std::string(n, '\x80');
+}
+}  // namespace
+
+TEST(MixerSoundPlayer, ASoundTooLongForAnEffectIsRefusedWhateverItsFormat) {
+    std::vector<std::string> lines;
+    engine::sdl::MixerSoundPlayer player([&](const std::string& l) { lines.push_back(l); });
+    std::string error;
+    if (!player.open(error)) GTEST_SKIP() << "no audio device, not even the dummy one: " << error;
+    fixture::TempDir dir;
+    // The pack's pop, about 0.24 s, over and over: a longer MP3 of the same kind.
+    const std::string pop = readAll(std::string(BT_ASSETS_DIR) + "/bubble_burst.mp3");
+    auto repeated = [&](int times) {
+        std::string out;
+        for (int i = 0; i < times; ++i) out += pop;
+        return out;
+    };
+    struct Case {
+        const char* file;
+        std::string bytes;
+        bool plays;
+    };
+    const Case cases[] = {
+        {"mp3_24s.mp3", repeated(100), true},
+        {"mp3_35s.mp3", repeated(150), false},
+        {"wav_40s.mp3", silentWav(40), false},
+        {"ogg_40s.mp3", readAll(std::string(BT_SOURCE_DIR) + "/tests/sdl/data/silence_40s.ogg"),
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_GT(c.bytes.size(), 1000u);
+        const std::string path = dir.file(c.file);
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        lines.clear();
+        EXPECT_EQ(player.playEffect(path, false, 1, 0, 1) != 0, c.plays);
+        player.stopAllEffects();
+        if (c.plays) {
+            EXPECT_TRUE(lines.empty());
+        } else {
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_NE(lines[0].find(path + ": it lasts "), std::string::npos) << lines[0];
+            EXPECT_NE(lines[0].find("more than the 30.0 s"), std::string::npos) << lines[0];
+        }
+    }
 }
 
 }  // namespace

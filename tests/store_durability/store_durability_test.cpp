@@ -1,5 +1,6 @@
 // The store file under a flush loop killed at random moments: it must always hold either the
-// old or the new content, never a torn mix; and a corrupt file is set aside, not lost.
+// old or the new content, never a torn mix; a corrupt file is set aside, not lost; and two
+// processes on one store lose nothing of each other's.
 
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -77,7 +78,7 @@ TEST(StoreDurability, AFlushKilledAtAnyMomentLeavesOldOrNewContent) {
     EXPECT_GT(sawContent, 0);
 }
 
-TEST(StoreDurability, ACorruptFileIsSetAsideWhole) {
+TEST(StoreDurability, LinesItCannotReadAreLeftOutAndTheFileIsKeptWhole) {
     fixture::TempDir dir;
     const fs::path file = dir.file("store");
     const std::string garbage = "bramble-tots-store 1\nrectads=true\n\x01\x02 not a line\n";
@@ -88,8 +89,10 @@ TEST(StoreDurability, ACorruptFileIsSetAsideWhole) {
     log.setCapture(&errors);
     {
         engine::KeyValueStore store(file.string(), log);
-        EXPECT_TRUE(store.values().empty());
+        EXPECT_EQ(store.values(), (std::map<std::string, bool>{{"rectads", true}}));
         EXPECT_EQ(errors.size(), 1u);
+        store.setBool("AllowApplovin", false);
+        ASSERT_TRUE(store.flush());
     }
     // The bad bytes are kept beside the store, untouched.
     bool found = false;
@@ -100,6 +103,35 @@ TEST(StoreDurability, ACorruptFileIsSetAsideWhole) {
         }
     }
     EXPECT_TRUE(found);
+}
+
+// Two games flushing one store at once: each keeps the other's keys, as the lock and the read
+// under it promise.
+TEST(StoreDurability, TwoProcessesWritingOneStoreKeepEachOthersKeys) {
+    fixture::TempDir dir;
+    const std::string file = dir.file("store");
+    constexpr int kEach = 40;
+    pid_t children[2];
+    for (int c = 0; c < 2; ++c) {
+        children[c] = ::fork();
+        ASSERT_GE(children[c], 0);
+        if (children[c] != 0) continue;
+        engine::Log log;
+        engine::KeyValueStore store(file, log);
+        for (int i = 0; i < kEach; ++i) {
+            store.setBool("game" + std::to_string(c) + "." + std::to_string(i), true);
+            if (!store.flush()) ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    std::map<std::string, bool> values;
+    ASSERT_TRUE(engine::KeyValueStore::parse(readFile(file), values));
+    EXPECT_EQ(values.size(), std::size_t{2 * kEach});
 }
 
 TEST(StoreDurability, AGoodFileIsReadWhole) {

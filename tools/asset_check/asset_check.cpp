@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -15,10 +17,17 @@
 #include <set>
 
 #include "asset_names.h"
-#include "plist_reader.h"
+#include "engine/property_list.h"
 
 namespace asset_check {
 namespace {
+
+using engine::PlistValue;
+
+// Leaf values are converted exactly as the game converts them.
+int leafInt(const PlistValue* value) {
+    return engine::plistInt(value);
+}
 
 // [SECTION] Layout figures the pack must fit (design units, y up)
 
@@ -31,6 +40,13 @@ constexpr int kSlots = 7;
 constexpr double kMaxEffectSeconds = 0.5, kMaxRecordingSeconds = 2.5;
 // Letter codes stay below the balloons' tags (9000000) once multiplied by 10 (the tiles' tags).
 constexpr long long kLetterCodeLimit = 900000;
+
+// Loudness, as sox `stats` measures it: RMS and peak levels in dB below full scale.
+constexpr double kMaxPeakDb = -1.0;         // louder peaks clip once decoded and mixed
+constexpr double kSilentDb = -45.0;         // a recording this quiet holds nothing to hear
+constexpr double kRecordingSpreadDb = 3.0;  // every recording within this of their median
+constexpr double kEffectBelowMinDb = 2.0;   // effects at least this far below the recordings,
+constexpr double kEffectBelowMaxDb = 10.0;  // and no further than this
 
 constexpr std::array<const char*, 17> kParticleKeys = {
     "maxParticles",      "duration",
@@ -48,10 +64,21 @@ struct Size {
     int w = 0, h = 0;
 };
 
-template <typename... Args>
-std::string format(const char* pattern, Args... args) {
+/// The levels of a decoded sound, in dBFS.
+struct Levels {
+    double rms = 0, peak = 0;
+};
+
+double toDb(double amplitude) {
+    return amplitude > 0 ? 20.0 * std::log10(amplitude) : -200.0;
+}
+
+__attribute__((format(printf, 1, 2))) std::string format(const char* pattern, ...) {
     char buffer[256];
-    std::snprintf(buffer, sizeof buffer, pattern, args...);
+    va_list args;
+    va_start(args, pattern);
+    std::vsnprintf(buffer, sizeof buffer, pattern, args);
+    va_end(args);
     return buffer;
 }
 
@@ -80,6 +107,27 @@ class Decoders {
 
     bool audio() const { return audio_; }
 
+    /// The levels of a chunk decoded to the opened format; nullopt unless it is 16-bit.
+    std::optional<Levels> levels(const Mix_Chunk& chunk) const {
+        int rate = 0, channels = 0;
+        Uint16 format = 0;
+        if (!Mix_QuerySpec(&rate, &format, &channels) || format != AUDIO_S16SYS)
+            return std::nullopt;
+        const std::size_t count = chunk.alen / sizeof(Sint16);
+        if (count == 0) return Levels{toDb(0), toDb(0)};
+        const auto* samples = reinterpret_cast<const Sint16*>(chunk.abuf);
+        double sum = 0;
+        int peak = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const int v = samples[i];
+            sum += static_cast<double>(v) * v;
+            peak = std::max(peak, v < 0 ? -v : v);
+        }
+        constexpr double kFull = 32768.0;
+        return Levels{toDb(std::sqrt(sum / static_cast<double>(count)) / kFull),
+                      toDb(peak / kFull)};
+    }
+
   private:
     bool sdl_ = false, audio_ = false;
 };
@@ -87,6 +135,10 @@ class Decoders {
 std::vector<unsigned char> readBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool isRecording(const std::string& name) {
+    return name.rfind("sound_", 0) == 0;
 }
 
 // Checks the pack seen through a search path: each name is taken from the first folder that
@@ -103,6 +155,7 @@ class Checker {
             }
         for (const std::string& name : expectedPictures()) picture(name);
         for (const std::string& name : expectedSounds()) sound(name);
+        loudness();
         levelData();
         particles();
         balloonWidths();
@@ -158,13 +211,49 @@ class Checker {
                 problem(name + ": cannot be decoded (" + Mix_GetError() + ")");
                 return;
             }
+            if (const std::optional<Levels> l = decoders_.levels(*chunk))
+                (isRecording(name) ? recordings_ : effects_).emplace(name, *l);
             Mix_FreeChunk(chunk);
         }
-        const bool recording = name.rfind("sound_", 0) == 0;
+        const bool recording = isRecording(name);
         const double limit = recording ? kMaxRecordingSeconds : kMaxEffectSeconds;
         if (info.seconds >= limit)
             problem(format("%s: lasts %.2f s, the limit for %s is %.1f s", name.c_str(),
                            info.seconds, recording ? "a recording" : "an effect", limit));
+    }
+
+    // [SECTION] Loudness and clipping
+
+    // Every sound stays below the clipping ceiling; recordings share one loudness and effects
+    // sit a few dB below them, so no sound startles and none is lost under another.
+    void loudness() {
+        for (const auto* group : {&recordings_, &effects_})
+            for (const auto& [name, l] : *group)
+                if (l.peak > kMaxPeakDb)
+                    problem(format("%s: peaks at %.1f dBFS, above %.0f dBFS (it clips)",
+                                   name.c_str(), l.peak, kMaxPeakDb));
+        if (recordings_.empty()) return;
+        std::vector<double> levels;
+        for (const auto& [name, l] : recordings_) levels.push_back(l.rms);
+        std::sort(levels.begin(), levels.end());
+        const double median = levels[levels.size() / 2];
+        for (const auto& [name, l] : recordings_) {
+            if (l.rms < kSilentDb)
+                problem(format("%s: silent (RMS %.1f dBFS)", name.c_str(), l.rms));
+            else if (std::abs(l.rms - median) > kRecordingSpreadDb)
+                problem(
+                    format("%s: RMS %.1f dBFS, the recordings' median is %.1f dBFS (allowed "
+                           "%.0f dB either side)",
+                           name.c_str(), l.rms, median, kRecordingSpreadDb));
+        }
+        for (const auto& [name, l] : effects_) {
+            const double below = median - l.rms;
+            if (below < kEffectBelowMinDb || below > kEffectBelowMaxDb)
+                problem(
+                    format("%s: RMS %.1f dBFS, an effect sits %.0f to %.0f dB below the "
+                           "recordings' median of %.1f dBFS",
+                           name.c_str(), l.rms, kEffectBelowMinDb, kEffectBelowMaxDb, median));
+        }
     }
 
     // [SECTION] Level data
@@ -176,13 +265,13 @@ class Checker {
             problem(file + ": missing");
             return;
         }
-        const std::optional<PlistNode> root = readPlist(path(file), error);
+        const std::optional<PlistValue> root = engine::loadPropertyList(path(file), error);
         if (!root) {
             problem(file + ": " + error);
             return;
         }
-        const PlistNode* image = root->find("Image");
-        if (!image || image->kind != PlistNode::Kind::Dict) {
+        const PlistValue* image = root->find("Image");
+        if (!image || !image->isDict()) {
             problem(file + ": no \"Image\" dictionary at the root");
             return;
         }
@@ -190,14 +279,14 @@ class Checker {
         for (int item = 1; item <= kSpellingItems; ++item) spellingItem(*image, item);
     }
 
-    void puzzleLevel(const PlistNode& image, int level) {
+    void puzzleLevel(const PlistValue& image, int level) {
         const std::string where = format("GetData.plist: level_%d_main", level);
-        const PlistNode* dict = image.find(format("level_%d_main", level));
-        if (!dict || dict->kind != PlistNode::Kind::Dict) {
+        const PlistValue* dict = image.find(format("level_%d_main", level));
+        if (!dict || !dict->isDict()) {
             problem(where + ": missing");
             return;
         }
-        const int n = static_cast<int>(dict->entries.size());
+        const int n = static_cast<int>(dict->size());
         if (n < kMinPieces || n > kMaxPieces) {
             problem(format("%s: has %d pieces, a level needs %d to %d", where.c_str(), n,
                            kMinPieces, kMaxPieces));
@@ -211,20 +300,20 @@ class Checker {
                            level, done->w, done->h, board->w, board->h));
         int tallestPiece = 0;
         for (int p = 1; p <= n; ++p) {
-            const PlistNode* piece = dict->find(std::to_string(p));
-            if (!piece || piece->kind != PlistNode::Kind::Dict) {
+            const PlistValue* piece = dict->find(std::to_string(p));
+            if (!piece || !piece->isDict()) {
                 problem(format("%s: piece %d missing (the pieces must be numbered 1 to %d)",
                                where.c_str(), p, n));
                 continue;
             }
-            const PlistNode* x = piece->find("X");
-            const PlistNode* y = piece->find("Y");
-            if (!x || !y || x->kind != PlistNode::Kind::Leaf || y->kind != PlistNode::Kind::Leaf) {
+            const PlistValue* x = piece->find("X");
+            const PlistValue* y = piece->find("Y");
+            if (!x || !y || x->isDict() || x->isArray() || y->isDict() || y->isArray()) {
                 problem(format("%s: piece %d has no X or Y", where.c_str(), p));
                 continue;
             }
-            const double px = static_cast<double>(leadingInt(x->text));
-            const double py = static_cast<double>(leadingInt(y->text));
+            const double px = static_cast<double>(leafInt(x));
+            const double py = static_cast<double>(leafInt(y));
             if (board && (px < kBoardX - board->w / 2.0 || px > kBoardX + board->w / 2.0 ||
                           py < kBoardY - board->h / 2.0 || py > kBoardY + board->h / 2.0))
                 problem(format("%s: piece %d at (%g, %g) lies off %s", where.c_str(), p, px, py,
@@ -238,25 +327,25 @@ class Checker {
                            boardName.c_str(), kBoardY - board->h / 2.0));
     }
 
-    void spellingItem(const PlistNode& image, int item) {
+    void spellingItem(const PlistValue& image, int item) {
         const std::string where = format("GetData.plist: item_%d", item);
-        const PlistNode* dict = image.find(format("item_%d", item));
-        if (!dict || dict->kind != PlistNode::Kind::Dict) {
+        const PlistValue* dict = image.find(format("item_%d", item));
+        if (!dict || !dict->isDict()) {
             problem(where + ": missing");
             return;
         }
         for (int wordNumber = 1; wordNumber <= 2; ++wordNumber) {
             const std::string at = format("%s word %d", where.c_str(), wordNumber);
-            const PlistNode* word = dict->find(std::to_string(wordNumber));
-            if (!word || word->kind != PlistNode::Kind::Dict) {
+            const PlistValue* word = dict->find(std::to_string(wordNumber));
+            if (!word || !word->isDict()) {
                 problem(at + ": missing");
                 continue;
             }
             int letters = 0;
             bool ended = false;
             for (int slot = 1; slot <= kSlots; ++slot) {
-                const PlistNode* value = word->find(std::to_string(slot));
-                const long long code = value ? leadingInt(value->text) : 0;
+                const PlistValue* value = word->find(std::to_string(slot));
+                const long long code = leafInt(value);
                 if (code < 1) {
                     ended = true;
                     continue;
@@ -273,9 +362,9 @@ class Checker {
                 else
                     picture(format("splling_%lld.png", code));
             }
-            for (const auto& [key, value] : word->entries) {
-                const long long slot = leadingInt(key);
-                if ((slot < 1 || slot > kSlots) && leadingInt(value.text) >= 1)
+            for (const auto& [key, value] : word->entries()) {
+                const long long slot = engine::parseDecimalInt(key);
+                if ((slot < 1 || slot > kSlots) && leafInt(&value) >= 1)
                     problem(format("%s: key \"%s\" holds a letter outside the %d slots", at.c_str(),
                                    key.c_str(), kSlots));
             }
@@ -292,23 +381,23 @@ class Checker {
             return;
         }
         std::string error;
-        const std::optional<PlistNode> root = readPlist(path(file), error);
-        if (!root || root->kind != PlistNode::Kind::Dict) {
+        const std::optional<PlistValue> root = engine::loadPropertyList(path(file), error);
+        if (!root || !root->isDict()) {
             problem(file + ": " + (root ? "the root is not a dictionary" : error));
             return;
         }
         for (const char* key : kParticleKeys)
             if (!root->find(key)) problem(file + ": no \"" + key + "\"");
-        if (const PlistNode* max = root->find("maxParticles"); max && leadingInt(max->text) < 1)
+        if (const PlistValue* max = root->find("maxParticles"); max && leafInt(max) < 1)
             problem(file + ": maxParticles must be at least 1");
-        if (const PlistNode* texture = root->find("textureFileName")) {
-            if (texture->text.empty())
+        if (const PlistValue* texture = root->find("textureFileName")) {
+            if (texture->text().empty())
                 problem(file + ": textureFileName is empty");
-            else if (!exists(texture->text))
-                problem(file + ": textureFileName names \"" + texture->text +
+            else if (!exists(texture->text()))
+                problem(file + ": textureFileName names \"" + texture->text() +
                         "\", which is missing");
             else
-                picture(texture->text);
+                picture(texture->text());
         }
     }
 
@@ -325,6 +414,7 @@ class Checker {
     Decoders decoders_;
     std::vector<std::string> problems_;
     std::map<std::string, Size> sizes_;
+    std::map<std::string, Levels> recordings_, effects_;
     std::set<std::string> bad_;
 };
 
@@ -409,17 +499,14 @@ std::vector<std::map<std::string, std::pair<long long, long long>>> puzzlePlaces
     const std::filesystem::path& file) {
     std::vector<std::map<std::string, std::pair<long long, long long>>> levels;
     std::string error;
-    const std::optional<PlistNode> root = readPlist(file.string(), error);
-    const PlistNode* image = root ? root->find("Image") : nullptr;
+    const std::optional<PlistValue> root = engine::loadPropertyList(file.string(), error);
+    const PlistValue* image = root ? root->find("Image") : nullptr;
     if (!image) return levels;
     for (int level = 1; level <= kPuzzleLevels; ++level) {
         auto& places = levels.emplace_back();
-        if (const PlistNode* dict = image->find(format("level_%d_main", level)))
-            for (const auto& [key, piece] : dict->entries) {
-                const PlistNode* x = piece.find("X");
-                const PlistNode* y = piece.find("Y");
-                places[key] = {x ? leadingInt(x->text) : 0, y ? leadingInt(y->text) : 0};
-            }
+        if (const PlistValue* dict = image->find(format("level_%d_main", level)))
+            for (const auto& [key, piece] : dict->entries())
+                places[key] = {leafInt(piece.find("X")), leafInt(piece.find("Y"))};
     }
     return levels;
 }

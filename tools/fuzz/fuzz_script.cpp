@@ -38,10 +38,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             check(line.seconds > 0 && line.seconds <= kMaxDragSeconds);
         check(std::string_view(commandName(line.command)) != "?");
     }
-    // A drag makes a step per frame: keep the timeline to short scripts so each run stays fast.
-    if (script->lines.size() > 32) return 0;
-    const auto steps = timeline(*script, 1.0 / 60.0);
-    for (std::size_t i = 1; i < steps.size(); ++i) check(steps[i - 1].time <= steps[i].time);
-    for (const Step& s : steps) check(s.line != nullptr);
+    // The whole timeline, however long its drags: it is laid out as it is taken, so its memory
+    // stays with the script's size (run.sh runs the harness under an RSS limit).
+    Timeline timeline(*script, 1.0 / 60.0);
+    double last = 0;
+    bool any = false;
+    while (!timeline.done()) {
+        const Step s = timeline.take();
+        check(s.line != nullptr);
+        check(s.time >= last);
+        last = s.time;
+        any = true;
+    }
+    check(!any || last == timeline.lastTime());
     return 0;
 }

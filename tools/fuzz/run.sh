@@ -22,7 +22,9 @@ for t in "${targets[@]}"; do
   cp -r "tools/fuzz/corpus/$name/." "$work/" 2>/dev/null || true
   echo "fuzz: $t for ${seconds}s"
   set +e
-  "$build/tools/fuzz/$t" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+  # Every reader keeps its memory with its input's size: well under this limit.
+  "$build/tools/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=512 \
+    -print_final_stats=1 \
     -artifact_prefix="$build/$t-" "$work" >"$build/$t.log" 2>&1
   status=$?
   set -e

@@ -1,33 +1,43 @@
 """The 18 animals and the layered card figures.
 
-Animal k (1..18) has one entry in ANIMALS: its name (at most 7 letters, so it
-fits the spelling game's seven slots), the colour emoji drawn for it, the two
-recordings' texts and a bright theme colour used on its captions and badges.
+Animal k (1..18) is ANIMALS[k - 1]: its name (at most 7 letters, so it fits the
+spelling game's seven slots), the emoji whose picture is drawn for it, a bright
+theme colour used on its captions, and the recording of its call. Spelling item
+k asks for animals 2k - 1 and 2k, so the letters of the level data follow this
+order. A pack in another language keeps the order and replaces the names and
+spoken words (see sounds.py).
 """
 
+from collections import namedtuple
+
+# call: a recording in Debian's tuxpaint-stamps-default (under CALLS_DIR), and the
+# part of it that is used: (start, length) in seconds.
+Animal = namedtuple("Animal", "name emoji colour call")
+
+CALLS_DIR = "/usr/share/tuxpaint/stamps/animals"
+
 ANIMALS = [
-    # name, emoji, theme colour (RGB), second recording
-    ("LION", "\U0001F981", (242, 153, 0), "The lion says roar!"),
-    ("COW", "\U0001F404", (60, 150, 230), "The cow says moo!"),
-    ("DOG", "\U0001F415", (226, 92, 60), "The dog says woof woof!"),
-    ("CAT", "\U0001F408", (236, 120, 170), "The cat says meow!"),
-    ("DUCK", "\U0001F986", (40, 170, 110), "The duck says quack quack!"),
-    ("PIG", "\U0001F416", (230, 90, 140), "The pig says oink oink!"),
-    ("SHEEP", "\U0001F411", (120, 110, 220), "The sheep says baa!"),
-    ("HORSE", "\U0001F40E", (200, 120, 40), "The horse says neigh!"),
-    ("FROG", "\U0001F438", (70, 170, 40), "The frog says ribbit!"),
-    ("OWL", "\U0001F989", (150, 90, 200), "The owl says hoo hoo!"),
-    ("MONKEY", "\U0001F412", (220, 130, 30), "The monkey says ooh ooh ah ah!"),
-    ("TIGER", "\U0001F405", (240, 110, 20), "The tiger says grrr!"),
-    ("ROOSTER", "\U0001F413", (220, 60, 60), "The rooster says cock a doodle doo!"),
-    ("BEE", "\U0001F41D", (230, 170, 0), "The bee says buzz buzz!"),
-    ("SNAKE", "\U0001F40D", (60, 160, 80), "The snake says hiss!"),
-    ("MOUSE", "\U0001F401", (110, 130, 200), "The mouse says squeak!"),
-    ("BEAR", "\U0001F43B", (170, 100, 60), "The bear says grrr!"),
-    ("PENGUIN", "\U0001F427", (40, 120, 200), "The penguin says squawk!"),
+    Animal("LION", "\U0001F981", (242, 153, 0), ("mammals/cats/lion.ogg", 0.0, 1.9)),
+    Animal("COW", "\U0001F404", (60, 150, 230), ("mammals/bovines/cow.ogg", 0.0, 1.2)),
+    Animal("DOG", "\U0001F415", (226, 92, 60), ("mammals/dogs/dog.ogg", 0.0, 1.0)),
+    Animal("DOLPHIN", "\U0001F42C", (30, 150, 200), ("mammals/aquatic/dolphin.ogg", 0.0, 2.1)),
+    Animal("DUCK", "\U0001F986", (40, 170, 110), ("birds/duck.ogg", 0.0, 2.1)),
+    Animal("PIG", "\U0001F416", (230, 90, 140), ("mammals/pig.ogg", 0.0, 0.6)),
+    Animal("SHEEP", "\U0001F411", (120, 110, 220), ("mammals/bovines/sheep.ogg", 0.0, 1.2)),
+    Animal("HORSE", "\U0001F40E", (200, 120, 40), ("mammals/equines/horse.ogg", 0.0, 2.1)),
+    Animal("FROG", "\U0001F438", (70, 170, 40), ("amphibians/frog.ogg", 0.0, 1.6)),
+    Animal("OWL", "\U0001F989", (150, 90, 200), ("birds/owl.ogg", 0.0, 1.3)),
+    Animal("MONKEY", "\U0001F412", (220, 130, 30), ("mammals/apes/chimp.ogg", 0.0, 2.1)),
+    Animal("TIGER", "\U0001F405", (240, 110, 20), ("mammals/cats/tiger.ogg", 0.0, 2.1)),
+    Animal("ROOSTER", "\U0001F413", (220, 60, 60), ("birds/rooster.ogg", 0.0, 1.9)),
+    Animal("BEE", "\U0001F41D", (230, 170, 0), ("insects/bee.ogg", 0.0, 2.1)),
+    Animal("DONKEY", "\U0001FACF", (130, 120, 160), ("mammals/equines/donkey.ogg", 0.0, 2.1)),
+    Animal("MOUSE", "\U0001F401", (110, 130, 200), ("mammals/rodents/mouse.ogg", 0.0, 1.4)),
+    Animal("BEAR", "\U0001F43B", (170, 100, 60), ("mammals/bears/bear.ogg", 0.0, 2.1)),
+    Animal("PENGUIN", "\U0001F427", (40, 120, 200), ("birds/penguin.ogg", 0.0, 2.1)),
 ]
 
-assert len(ANIMALS) == 18 and all(len(a[0]) <= 7 for a in ANIMALS)
+assert len(ANIMALS) == 18 and all(len(a.name) <= 7 for a in ANIMALS)
 
 # Animals whose card figure pictures use the "animal_levle_" family.
 LEVLE_FAMILY = {1, 3, 5, 8, 18}

@@ -8,14 +8,17 @@ convert with `flip`.
 """
 
 import functools
+import io
 import math
+import os
+import subprocess
 
 from PIL import Image, ImageDraw, ImageFilter, ImageFont
 
 SS = 3  # supersampling factor
 
-EMOJI_FONT = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf"
-EMOJI_STRIKE = 109  # the only size the colour bitmap font renders at
+# Twemoji's vector pictures, installed next to the generator by npm (see package.json).
+TWEMOJI_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "node_modules", "@twemoji", "svg")
 TEXT_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
 
 WHITE = (255, 255, 255, 255)
@@ -78,6 +81,12 @@ class Canvas:
     def arc(self, box, start, end, fill, width):
         self.d.arc(self.box(*box), start, end, fill=fill, width=self.s(width))
 
+    def emoji(self, ch, cx, cy, size):
+        """Draws emoji `ch` centred at (cx, cy), `size` pixels on its larger side, rendered
+        at the canvas's own resolution."""
+        big = emoji(ch, size * SS)
+        self.big.alpha_composite(big, (self.s(cx) - big.width // 2, self.s(cy) - big.height // 2))
+
     def paste(self, img, cx, cy):
         """Composites a final-size picture centred at (cx, cy)."""
         big = img.resize((img.width * SS, img.height * SS), Image.LANCZOS)
@@ -105,22 +114,38 @@ def fit_text_size(s, max_w, max_size, font=TEXT_FONT, stroke=0):
     return size
 
 
+def _svg_path(ch):
+    """The Twemoji file of emoji `ch` (its code points in hex, without variation selectors)."""
+    name = "-".join("%x" % ord(c) for c in ch if ord(c) != 0xFE0F)
+    path = os.path.join(TWEMOJI_DIR, name + ".svg")
+    if not os.path.isfile(path):
+        raise FileNotFoundError("%s: no such picture; run BT_REGENERATE_ASSETS=1 tools/setup.sh"
+                                % path)
+    return path
+
+
 @functools.lru_cache(maxsize=None)
-def _emoji_strike(ch):
-    f = ImageFont.truetype(EMOJI_FONT, EMOJI_STRIKE)
-    img = Image.new("RGBA", (160, 160), (0, 0, 0, 0))
-    ImageDraw.Draw(img).text((12, 12), ch, font=f, embedded_color=True)
-    return img.crop(img.getbbox())
+def _render_svg(ch, px):
+    """Emoji `ch` drawn by librsvg on a px x px square."""
+    png = subprocess.run(["rsvg-convert", "-w", str(px), "-h", str(px), "-f", "png", _svg_path(ch)],
+                         check=True, capture_output=True).stdout
+    img = Image.open(io.BytesIO(png)).convert("RGBA")
+    img.load()
+    return img
+
+
+@functools.lru_cache(maxsize=None)
+def _coverage(ch):
+    """How much of its square emoji `ch` fills, along its longer side (0..1]."""
+    img = _render_svg(ch, 720)
+    b = img.getbbox()
+    return max(b[2] - b[0], b[3] - b[1]) / 720
 
 
 def emoji(ch, size, rotate=0.0):
-    """The colour emoji `ch` scaled so its larger side is `size` pixels."""
-    src = _emoji_strike(ch)
-    k = size / max(src.width, src.height)
-    w, h = max(1, round(src.width * k)), max(1, round(src.height * k))
-    img = src.resize((w, h), Image.LANCZOS)
-    if k > 1.3:
-        img = img.filter(ImageFilter.UnsharpMask(radius=2, percent=60, threshold=2))
+    """Emoji `ch` drawn from its vector source so its larger side is `size` pixels."""
+    img = _render_svg(ch, max(1, round(size / _coverage(ch))))
+    img = img.crop(img.getbbox())
     if rotate:
         img = img.rotate(rotate, resample=Image.BICUBIC, expand=True)
     return img

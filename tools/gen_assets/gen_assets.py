@@ -4,8 +4,11 @@
 Usage: /usr/bin/python3 tools/gen_assets/gen_assets.py [OUTDIR] [--no-sounds]
 
 OUTDIR defaults to the repository's assets/. The output is deterministic:
-running the script twice gives byte-identical files. Needs the Debian packages
-python3-pil, fonts-noto-color-emoji, fonts-dejavu-core, espeak-ng, sox, lame.
+running the script twice gives byte-identical files. Needs what
+`BT_REGENERATE_ASSETS=1 tools/setup.sh` installs: the Debian packages python3-pil,
+fonts-dejavu-core, librsvg2-bin, festival, festvox-us-slt-hts,
+tuxpaint-stamps-default, sox, lame, and the npm package @twemoji/svg in
+tools/gen_assets/node_modules.
 
 Coordinates in comments are the game's: design space 768 x 1024, origin at the
 bottom-left, y up. Pictures are placed by their centre.
@@ -180,14 +183,19 @@ def caption(w, h, word, colour, max_font):
     return c.image()
 
 
-def badge(size, colour, ch):
-    """The animal on a white disc with a coloured ring."""
+# The ring of every animal badge. Captions carry the animals' theme colours; a ring in the
+# same colour would point the quiz's right answer out, so all rings share this one.
+BADGE_RING = (96, 112, 140)
+
+
+def badge(size, ch):
+    """The animal on a white disc with a slate ring."""
     c = Canvas(size, size)
     r = size / 2 - 3
-    c.circle(size / 2, size / 2 + 3, r, fill=darker(rgba(colour), 0.6))
-    c.circle(size / 2, size / 2, r, fill=rgba(colour))
+    c.circle(size / 2, size / 2 + 3, r, fill=darker(rgba(BADGE_RING), 0.6))
+    c.circle(size / 2, size / 2, r, fill=rgba(BADGE_RING))
     c.circle(size / 2, size / 2, r - size * 0.05, fill=WHITE)
-    c.paste(emoji(ch, int(size * 0.72)), size / 2, size / 2)
+    c.emoji(ch, size / 2, size / 2, int(size * 0.72))
     return c.image()
 
 
@@ -260,7 +268,35 @@ def backgrounds():
     area = vgradient(768, 1024, (90, 180, 250), (190, 235, 255))
     clouds(area, [(110, 220, 38), (560, 120, 32), (640, 520, 36), (200, 640, 30)])
     hills(area, 900, [(140, 215, 110), (100, 195, 90)])
+    score_plate(area)
     save("play_area_bg_ipad.png", area, palette=False)
+
+
+# The balloon game writes its score in this colour, centred at (730, 850), in letters about
+# 36 px tall: a pale plate behind it keeps the digits readable (contrast at least 4.5 : 1).
+SCORE_COLOUR = (120, 91, 16)
+SCORE_PLATE = (255, 248, 228)
+
+
+def luminance(c):
+    def lin(v):
+        v /= 255.0
+        return v / 12.92 if v <= 0.04045 else ((v + 0.055) / 1.055) ** 2.4
+    return 0.2126 * lin(c[0]) + 0.7152 * lin(c[1]) + 0.0722 * lin(c[2])
+
+
+def contrast(a, b):
+    la, lb = sorted((luminance(a), luminance(b)), reverse=True)
+    return (la + 0.05) / (lb + 0.05)
+
+
+def score_plate(img):
+    assert contrast(SCORE_COLOUR, SCORE_PLATE) >= 4.5
+    c = Canvas(img.width, img.height)
+    cx, cy = 730, 1024 - 850
+    c.rrect((cx - 84, cy - 38 + 4, 768 + 40, cy + 38 + 4), 30, fill=(60, 110, 170, 90))
+    c.rrect((cx - 84, cy - 38, 768 + 40, cy + 38), 30, fill=rgba(SCORE_PLATE))
+    img.alpha_composite(c.image())
 
 
 # [SECTION] Main screen
@@ -290,7 +326,8 @@ def main_screen():
         x += cw
     save("title_2.png", c.image())
     c = Canvas(470, 68)
-    c.text(235, 34, TEXTS["tagline"], fit_text_size(TEXTS["tagline"], 450, 40, stroke=5), fill=WHITE, stroke=(200, 80, 20, 255), stroke_w=5)
+    c.text(235, 34, TEXTS["tagline"], fit_text_size(TEXTS["tagline"], 450, 40, stroke=5), fill=WHITE,
+           stroke=(200, 80, 20, 255), stroke_w=5)
     save("title_1.png", c.image())
 
     # Animals around the play button (380, 455); empty where the video (85, 555)
@@ -300,10 +337,11 @@ def main_screen():
     pts = [(x, 400 + 30 * math.sin(x / 90.0)) for x in range(0, w + 1, 10)]
     c.poly([(0, h)] + pts + [(w, h)], fill=(90, 190, 80, 255))
     img = c.image()
-    for ch, x, y, s in [("\U0001F992", 95, 200, 230), ("\U0001F418", 640, 250, 200),
-                        ("\U0001F981", 170, 400, 170), ("\U0001F993", 560, 410, 165),
-                        ("\U0001F427", 300, 440, 130), ("\U0001F407", 440, 445, 125),
-                        ("\U0001F412", 655, 430, 130)]:
+    # The buttons' circles reach 114 px down from the top corners; the animals stay below.
+    for ch, x, y, s in [(animal("LION"), 115, 255, 190), (animal("COW"), 630, 265, 185),
+                        (animal("HORSE"), 185, 405, 160), (animal("PIG"), 560, 420, 145),
+                        (animal("PENGUIN"), 300, 440, 125), (animal("DUCK"), 440, 450, 115),
+                        (animal("MONKEY"), 660, 435, 125)]:
         e = soft_shadow(emoji(ch, s))
         img.alpha_composite(e, (int(x - e.width / 2), int(y - e.height / 2)))
     save("animals.png", img)
@@ -313,12 +351,38 @@ def main_screen():
     save("moreapps.png", round_button(120, PURPLE, icon_grid))
 
 
+def animal(name):
+    """The emoji of the game's animal called `name`."""
+    return next(a.emoji for a in ANIMALS if a.name == name)
+
+
 def fit_w(ch, size):
     from draw import text_width
     return text_width(ch, size) if ch != " " else size * 0.35
 
 
 # [SECTION] Mode chooser, settings, exit popup
+
+# Where the game puts the mode buttons (x of level_1..level_5) and the board they sit on.
+MODE_X = [387, 396, 390, 398, 374]
+BOARD_X = 389
+MODE_W = 460  # a mode button's own width
+MODE_PAD = max(abs(BOARD_X - x) for x in MODE_X)  # room each side to draw it off-centre
+MODE_LABEL = (150, 450)  # the label's span across the button, right of the icon disc
+
+
+def mode_left(i):
+    """Left edge of mode button i inside its picture, so it is drawn centred on the board."""
+    return MODE_PAD + (BOARD_X - MODE_X[i - 1])
+
+
+# The exit popup: the game's x of its title and of its leave, more-apps and stay buttons,
+# and where they are drawn instead (the title on the window's centre line, the buttons
+# in an even row about it, each inside its own picture so no two pictures overlap).
+EXIT_TITLE_X = 400
+EXIT_BUTTONS = [("exit_yes.png", 165, 206, GREEN, "check"), ("exit_more.png", 357, 384, BLUE, "grid"),
+                ("exit_no.png", 536, 562, RED, "cross")]
+EXIT_BUTTON = 120  # the drawn buttons' diameter
 
 def menus():
     w, h = 600, 980
@@ -331,33 +395,39 @@ def menus():
 
     modes = [("\U0001F43E", BLUE), ("\U0001F9E9", ORANGE), ("ABC", GREEN), ("\U0001F388", PINK),
              ("\u2753", PURPLE)]
+    # The game places the buttons at slightly different x; each button is drawn that much
+    # to the side inside a wider picture, so all five line up on the board's centre line.
+    w, h = MODE_W + 2 * MODE_PAD, 150
     for i, (label, (ch, col)) in enumerate(zip(TEXTS["modes"], modes), 1):
-        w, h = 460, 150
         c = Canvas(w, h)
-        c.rrect((4, 12, w - 4, h - 2), 60, fill=darker(rgba(col), 0.55))
-        c.rrect((4, 4, w - 4, h - 10), 60, fill=WHITE)
-        c.rrect((12, 12, w - 12, h - 18), 54, fill=rgba(col))
-        c.circle(82, 70, 56, fill=WHITE)
+        x0 = mode_left(i)
+        c.rrect((x0 + 4, 12, x0 + MODE_W - 4, h - 2), 60, fill=darker(rgba(col), 0.55))
+        c.rrect((x0 + 4, 4, x0 + MODE_W - 4, h - 10), 60, fill=WHITE)
+        c.rrect((x0 + 12, 12, x0 + MODE_W - 12, h - 18), 54, fill=rgba(col))
+        c.circle(x0 + 82, 70, 56, fill=WHITE)
         if ch == "ABC":
             for j, (letter, lc) in enumerate(zip(TEXTS["abc"], (RED, BLUE, ORANGE))):
-                c.text(52 + 30 * j, 72 + (6 if j == 1 else -2), letter, 40, fill=rgba(lc), stroke=WHITE,
-                       stroke_w=2)
+                c.text(x0 + 52 + 30 * j, 72 + (6 if j == 1 else -2), letter, 40, fill=rgba(lc),
+                       stroke=WHITE, stroke_w=2)
         else:
-            c.paste(emoji(ch, 84), 82, 70)
-        size = fit_text_size(label, 290, 60, stroke=5)
-        c.text(300, 68, label, size, fill=WHITE, stroke=darker(rgba(col), 0.45), stroke_w=5)
+            c.emoji(ch, x0 + 82, 70, 84)
+        size = fit_text_size(label, MODE_LABEL[1] - MODE_LABEL[0], 60, stroke=5)
+        c.text(x0 + sum(MODE_LABEL) / 2, 68, label, size, fill=WHITE,
+               stroke=darker(rgba(col), 0.45), stroke_w=5)
         save("level_%d.png" % i, c.image())
 
-    # Lock badge shown centred on a locked mode: a padlock with a video mark.
-    c = Canvas(120, 120)
-    c.circle(60, 62, 56, fill=(120, 60, 0, 255))
-    c.circle(60, 60, 56, fill=WHITE)
-    c.circle(60, 60, 50, fill=(255, 185, 20, 255))
-    c.arc((38, 18, 82, 66), 180, 360, (110, 70, 10, 255), 9)
-    c.line([(38, 42), (38, 52)], (110, 70, 10, 255), 9)
-    c.line([(82, 42), (82, 52)], (110, 70, 10, 255), 9)
-    c.rrect((28, 48, 92, 98), 10, fill=(110, 70, 10, 255))
-    c.poly([(52, 60), (52, 88), (74, 74)], fill=WHITE)
+    # Lock badge, drawn at the centre of a locked mode's picture (the same size): a padlock
+    # with a video mark over the mode's icon disc, clear of its label.
+    c = Canvas(w, h)
+    cx = (mode_left(2) + mode_left(4)) / 2 + 82
+    c.circle(cx, 72, 56, fill=(120, 60, 0, 255))
+    c.circle(cx, 70, 56, fill=WHITE)
+    c.circle(cx, 70, 50, fill=(255, 185, 20, 255))
+    c.arc((cx - 22, 28, cx + 22, 76), 180, 360, (110, 70, 10, 255), 9)
+    c.line([(cx - 22, 52), (cx - 22, 62)], (110, 70, 10, 255), 9)
+    c.line([(cx + 22, 52), (cx + 22, 62)], (110, 70, 10, 255), 9)
+    c.rrect((cx - 32, 58, cx + 32, 108), 10, fill=(110, 70, 10, 255))
+    c.poly([(cx - 8, 70), (cx - 8, 98), (cx + 14, 84)], fill=WHITE)
     save("LS_Video.png", c.image())
 
     save("Setting_1.png", round_button(96, BLUE, icon_gear))
@@ -380,12 +450,19 @@ def menus():
     img.alpha_composite(c.image())
     save("Loading_Potrait_bachkground.png", img)
 
-    c = Canvas(580, 120)
-    c.text(290, 60, TEXTS["leave"], fit_text_size(TEXTS["leave"], 590, 60, stroke=6), fill=rgba(PURPLE), stroke=WHITE, stroke_w=6)
+    shift = 384 - EXIT_TITLE_X
+    c = Canvas(580 + 2 * abs(shift), 120)
+    c.text(c.w / 2 + shift, 60, TEXTS["leave"], fit_text_size(TEXTS["leave"], 590, 60, stroke=6),
+           fill=rgba(PURPLE), stroke=WHITE, stroke_w=6)
     save("exit_title_3_2.png", c.image())
-    save("exit_yes.png", round_button(150, GREEN, icon_check))
-    save("exit_no.png", round_button(150, RED, icon_cross))
-    save("exit_more.png", round_button(150, BLUE, icon_grid))
+    icons = {"check": icon_check, "grid": icon_grid, "cross": icon_cross}
+    for name, at, drawn, colour, icon in EXIT_BUTTONS:
+        shift = drawn - at
+        c = Canvas(EXIT_BUTTON + 2 * abs(shift) + 2, 150)
+        r = EXIT_BUTTON / 2 - 2
+        glossy_circle(c, c.w / 2 + shift, 73, r, colour)
+        icons[icon](c, c.w / 2 + shift, 73, r * 0.62)
+        save(name, c.image())
 
 
 # [SECTION] Card screen and figures
@@ -452,7 +529,7 @@ def card_screen():
 
     for k, (name, ch, col, _s) in enumerate(ANIMALS, 1):
         save("card_text_%d.png" % k, caption(460, 112, name, col, 84))
-        save("play_item_%d.png" % k, badge(240, col, ch))
+        save("play_item_%d.png" % k, badge(240, ch))
         figure(k, ch)
 
 
@@ -609,8 +686,23 @@ def part_layer(look, frame, count, k):
 
 # [SECTION] Puzzle
 
-BOARD = 600  # square board at (405, 443): spans y 143..743, clear of the tray at y 67
-BOARD_LL = (405 - BOARD // 2, 443 - BOARD // 2)
+BOARD = 600  # the board's height; it stands at (405, 443): spans y 143..743, clear of the tray
+PUZZLE_X, PUZZLE_Y = 405, 443
+# The game's tray: pieces drawn at 0.4 scale, centred at these x for 4, 5 and 6 pieces. A
+# piece must stay inside the window at the outer spots.
+TRAY_SCALE = 0.4
+TRAY_X = {4: [115, 295, 475, 655], 5: [80, 240, 400, 560, 720], 6: [80, 200, 320, 440, 560, 680]}
+
+
+def max_tray_piece_w(n):
+    return 2 * min(TRAY_X[n][0], 768 - TRAY_X[n][-1]) / TRAY_SCALE
+
+
+def board_width(n):
+    # Five pieces cannot cover a 600 px square with none wider than the 5-piece tray allows
+    # (240 px: each row would need three pieces, each column two, so six), so that board
+    # is narrower.
+    return 480 if n == 5 else BOARD
 
 
 def piece_cells(n):
@@ -619,8 +711,8 @@ def piece_cells(n):
     if n == 4:
         return [(c * 300, r * h, c * 300 + 300, r * h + h) for r in range(2) for c in range(2)]
     if n == 5:
-        return ([(c * 300, 0, c * 300 + 300, h) for c in range(2)]
-                + [(c * 200, h, c * 200 + 200, BOARD) for c in range(3)])
+        return ([(c * 240, 0, c * 240 + 240, h) for c in range(2)]
+                + [(c * 160, h, c * 160 + 160, BOARD) for c in range(3)])
     return [(c * 200, r * h, c * 200 + 200, r * h + h) for r in range(2) for c in range(3)]
 
 
@@ -628,56 +720,50 @@ def piece_count(level):
     return (4, 5, 6)[(level - 1) % 3]
 
 
-def puzzle_scene(k, ch, col):
-    """The finished puzzle picture: the animal in a little landscape."""
-    c = Canvas(BOARD, BOARD)
-    c.rrect((0, 0, BOARD, BOARD), 40, fill=WHITE)
-    img = c.image()
+def puzzle_scene(k, ch, w):
+    """The finished puzzle picture: the animal in a little landscape, edge to edge, so every
+    piece cut from it is a plain rectangle that covers its place on the board exactly."""
+    sky = Image.new("RGBA", (w, BOARD), (170, 225, 255, 255))
     # Flat colours: they stay clean when the picture is reduced to a palette.
-    sky = Image.new("RGBA", (BOARD - 24, BOARD - 24), (170, 225, 255, 255))
-    mask = Image.new("L", sky.size, 0)
-    ImageDraw.Draw(mask).rounded_rectangle((0, 0, sky.width - 1, sky.height - 1), radius=30, fill=255)
-    g = Canvas(sky.width, sky.height)
-    g.circle(480, 90, 50, fill=(255, 220, 60, 255))
-    for cx, cy, s in ((120, 110, 34), (330, 70, 26)):
+    g = Canvas(w, BOARD)
+    g.circle(w - 110, 100, 50, fill=(255, 220, 60, 255))
+    for cx, cy, s in ((120, 120, 34), (w / 2 + 30, 80, 26)):
         for dx, dy, r in ((0, 0, 1.0), (-0.9, 0.25, 0.7), (0.9, 0.25, 0.75)):
             g.circle(cx + dx * s, cy + dy * s, r * s, fill=(255, 255, 255, 240))
-    pts = [(x, 430 + 24 * math.sin(x / 70.0 + k)) for x in range(0, sky.width + 1, 8)]
-    g.poly([(0, sky.height)] + pts + [(sky.width, sky.height)], fill=(120, 205, 85, 255))
-    pts = [(x, 505 + 16 * math.sin(x / 55.0 + 2 * k)) for x in range(0, sky.width + 1, 8)]
-    g.poly([(0, sky.height)] + pts + [(sky.width, sky.height)], fill=(95, 185, 70, 255))
+    pts = [(x, 440 + 24 * math.sin(x / 70.0 + k)) for x in range(0, w + 1, 8)]
+    g.poly([(0, BOARD)] + pts + [(w, BOARD)], fill=(120, 205, 85, 255))
+    pts = [(x, 515 + 16 * math.sin(x / 55.0 + 2 * k)) for x in range(0, w + 1, 8)]
+    g.poly([(0, BOARD)] + pts + [(w, BOARD)], fill=(95, 185, 70, 255))
     sky.alpha_composite(g.image())
-    e = soft_shadow(emoji(ch, 420), offset=(0, 10), blur=8, alpha=80)
-    sky.alpha_composite(e, ((sky.width - e.width) // 2, sky.height - 30 - e.height + 28))
-    img.paste(sky, (12, 12), mask)
-    frame = Canvas(BOARD, BOARD)
-    frame.rrect((2, 2, BOARD - 2, BOARD - 2), 40, outline=rgba(col), width=8)
-    img.alpha_composite(frame.image())
-    return img
+    e = soft_shadow(emoji(ch, min(420, w - 60)), offset=(0, 10), blur=8, alpha=80)
+    sky.alpha_composite(e, ((w - e.width) // 2, BOARD - 20 - e.height + 28))
+    return sky
 
 
 def puzzles():
     levels = {}
     for k, (name, ch, col, _s) in enumerate(ANIMALS, 1):
         n = piece_count(k)
-        done = puzzle_scene(k, ch, col)
+        w = board_width(n)
+        left, bottom = PUZZLE_X - w // 2, PUZZLE_Y - BOARD // 2
+        done = puzzle_scene(k, ch, w)
         save("Main_in_penal-org_%d.png" % k, done)
-        # Unsolved board: a faded picture with each piece's place outlined.
-        faded = Image.new("RGBA", done.size, (0, 0, 0, 0))
+        # Unsolved board: a faded picture with each piece's place outlined along its edges,
+        # where a placed piece's own white edge covers the outline.
         grey = done.convert("LA").convert("RGBA")
-        faded.alpha_composite(Image.blend(grey, Image.new("RGBA", done.size, (255, 255, 255, 255)), 0.68))
-        faded.putalpha(done.getchannel("A"))
-        c = Canvas(BOARD, BOARD)
+        faded = Image.blend(grey, Image.new("RGBA", done.size, (255, 255, 255, 255)), 0.68)
+        c = Canvas(w, BOARD)
         pieces = []
         for p, (x0, y0, x1, y1) in enumerate(piece_cells(n), 1):
-            c.rrect((x0 + 6, y0 + 6, x1 - 6, y1 - 6), 18, outline=(255, 255, 255, 255), width=7)
-            c.rrect((x0 + 6, y0 + 6, x1 - 6, y1 - 6), 18, outline=rgba(col), width=3)
+            assert x1 - x0 <= max_tray_piece_w(n), (k, p)
+            c.rrect((x0, y0, x1, y1), 0, outline=(255, 255, 255, 255), width=5)
+            c.rrect((x0 + 5, y0 + 5, x1 - 5, y1 - 5), 0, outline=rgba(col), width=3)
             piece = done.crop((x0, y0, x1, y1))
             edge = Canvas(x1 - x0, y1 - y0)
-            edge.rrect((1, 1, x1 - x0 - 1, y1 - y0 - 1), 16, outline=(255, 255, 255, 255), width=5)
+            edge.rrect((0, 0, x1 - x0, y1 - y0), 0, outline=(255, 255, 255, 255), width=5)
             piece.alpha_composite(edge.image())
             save("main_text_%d_%d.png" % (k, p), piece)
-            pieces.append((BOARD_LL[0] + (x0 + x1) // 2, BOARD_LL[1] + BOARD - (y0 + y1) // 2))
+            pieces.append((left + (x0 + x1) // 2, bottom + BOARD - (y0 + y1) // 2))
         faded.alpha_composite(c.image())
         save("Main_in_penal_%d.png" % k, faded)
         save("Main_txt_in_penal_%d.png" % k, caption(330, 100, name, col, 70))
@@ -693,40 +779,49 @@ def puzzles():
 # [SECTION] Spelling
 
 LETTER_COLOURS = [RED, ORANGE, GREEN, BLUE, PURPLE, PINK, TEAL]
+TILE = 72  # a letter tile's drawn size inside its 92 px picture: as large as a finger needs,
+           # and small enough at its home spot (y 635) to stay clear of the sound buttons
 
 
 def spelling():
     for k in range(1, 10):
         for j, a in ((1, 2 * k - 1), (2, 2 * k)):
             name, ch, col, _s = ANIMALS[a - 1]
-            save("animal_%d_%d.png" % (k, j), badge(270, col, ch))
-    save("spalling_sound_btn.png", round_button_wh(72, 84, BLUE, icon_speaker))
-    save("spalling_sound_btn1.png", round_button_wh(72, 84, ORANGE, icon_note))
+            save("animal_%d_%d.png" % (k, j), badge(270, ch))
+    # The sound buttons sit between two home spots of the tiles above (bottom at y 599) and
+    # the slots of a seven-letter word below (top at y 519 and 109): their circles fill the
+    # band between, the tiles and slots are drawn inside their pictures (see TILE).
+    save("spalling_sound_btn.png", round_button_wh(72, 84, BLUE, icon_speaker, r=33, cy=45))
+    save("spalling_sound_btn1.png", round_button_wh(72, 84, ORANGE, icon_note, r=33, cy=45))
     c = Canvas(100, 100)
-    c.rrect((3, 3, 97, 97), 18, fill=(255, 255, 255, 200), outline=(90, 120, 200, 255), width=5)
-    c.rrect((14, 80, 86, 86), 3, fill=(90, 120, 200, 160))
+    c.rrect((6, 6, 94, 94), 16, fill=(255, 255, 255, 200), outline=(90, 120, 200, 255), width=5)
+    c.rrect((16, 78, 84, 84), 3, fill=(90, 120, 200, 160))
     save("spalling_box.png", c.image())
     for code, letter in enumerate(ALPHABET, 1):
         save("splling_%d.png" % code, letter_tile(code, letter))
 
 
 def letter_tile(code, letter):
+    """The tile of letter code `code` showing `letter` (shortened to fit for a wide letter)."""
     col = LETTER_COLOURS[(code - 1) % len(LETTER_COLOURS)]
     c = Canvas(92, 92)
-    c.rrect((2, 6, 90, 90), 18, fill=darker(rgba(col), 0.55))
-    c.rrect((2, 2, 90, 86), 18, fill=WHITE)
-    c.rrect((7, 7, 85, 81), 14, fill=rgba(col))
-    c.text(46, 45, letter, fit_text_size(letter, 84, 62, stroke=4), fill=WHITE,
+    a, b = 46 - TILE / 2, 46 + TILE / 2
+    c.rrect((a, a + 3, b, b), 15, fill=darker(rgba(col), 0.55))
+    c.rrect((a, a, b, b - 3), 15, fill=WHITE)
+    c.rrect((a + 4, a + 4, b - 4, b - 7), 12, fill=rgba(col))
+    c.text(46, 44, letter, fit_text_size(letter, TILE - 8, 50, stroke=4), fill=WHITE,
            stroke=darker(rgba(col), 0.45), stroke_w=4)
     return c.image()
 
 
-def round_button_wh(w, h, fill, icon):
-    """A round button on a w x h picture (the circle fits the width)."""
+def round_button_wh(w, h, fill, icon, r=None, cy=None):
+    """A round button on a w x h picture: radius r (fits the width by default) centred at
+    (w / 2, cy) (the middle by default)."""
     c = Canvas(w, h)
-    r = w / 2 - 3
-    glossy_circle(c, w / 2, h / 2 - 2, r, fill)
-    icon(c, w / 2, h / 2 - 2, r * 0.62)
+    r = w / 2 - 3 if r is None else r
+    cy = h / 2 - 2 if cy is None else cy
+    glossy_circle(c, w / 2, cy, r, fill)
+    icon(c, w / 2, cy, r * 0.62)
     return c.image()
 
 
@@ -885,33 +980,47 @@ LICENSES = """# Licences of the bundled assets
 
 Every file in this folder is written by `tools/gen_assets/gen_assets.py`
 (`/usr/bin/python3 tools/gen_assets/gen_assets.py` regenerates them, byte for
-byte). No picture, sound or data file was taken from anywhere else.
+byte) from the sources below. What is not named here is drawn by the generator
+itself and is covered by the project's licence (GPL-3.0-or-later, see LICENSE).
 
 ## Pictures
 
-* The animals and the small decorations (sparkles, hearts, notes, flowers,
-  mode icons) are rendered from the **Noto Color Emoji** font,
-  Copyright 2013-2017 Google Inc. and Arjen Nienhuis, as packaged by Debian
-  (`fonts-noto-color-emoji`). The font file is licensed under the
-  **SIL Open Font License, Version 1.1** (https://openfontlicense.org); the
-  OFL states that its requirement to stay under the OFL "does not apply to any
-  document created using the fonts or their derivatives". The emoji artwork
-  in the upstream noto-emoji project is also offered under the
-  **Apache License 2.0** (https://www.apache.org/licenses/LICENSE-2.0).
-  The font itself is not redistributed here.
+* **Twemoji** graphics, Copyright 2019-2024 Twitter, Inc and other
+  contributors, licensed under **CC-BY 4.0**
+  (https://creativecommons.org/licenses/by/4.0/), from the npm package
+  `@twemoji/svg` 15.0.0 (package code MIT, Copyright 2023 Samuel Kopp),
+  rendered from their SVG files by librsvg's `rsvg-convert` at the size they
+  are shown, and composed with the generator's own shapes. Files that show
+  them: the animals and their decorations in `animals.png`,
+  `card_panel_objects.png`, `animal_level_*.png`, `animal_levle_*.png`,
+  `play_item_*.png`, `animal_*_*.png`, `Main_in_penal_*.png`,
+  `Main_in_penal-org_*.png`, `main_text_*_*.png`, and the mode icons in
+  `level_1.png` .. `level_5.png`.
 * Letters, names and titles are set in **DejaVu Sans Bold** (Bitstream Vera
-  licence with public-domain DejaVu changes), which allows text rendered with
-  it to be used freely.
-* All other shapes (buttons, boards, balloons, backgrounds, puzzle frames) are
-  drawn by the generator and belong to this project.
+  licence with public-domain DejaVu changes, Debian's `fonts-dejavu-core`),
+  which allows text rendered with it to be used freely: `card_text_*.png`,
+  `Main_txt_in_penal_*.png`, `splling_*.png`, `level_*.png`, `title_*.png`,
+  `exit_title_3_2.png`.
+* All other shapes (buttons, boards, balloons, backgrounds, frames, the sun,
+  the lock badge) are drawn by the generator.
 
 ## Sounds
 
-* The spoken names and sentences are synthesised by **eSpeak NG**; the
-  program is GPL-3.0-or-later, its synthesised output is not covered by that
-  licence.
-* The effects are synthesised by **SoX**; all sounds are encoded to MP3 by
-  **LAME**. Neither program's licence applies to its output.
+* **Animal calls** (`sound_2_1.mp3` .. `sound_2_18.mp3`): cut, faded and
+  levelled from the recordings of Debian's `tuxpaint-stamps-default`
+  (Tux Paint stamps, Copyright 2002-2022 Bill Kendrick and the Tux Paint
+  contributors), licensed under the **GNU GPL, version 2 or later**; these
+  files are distributed under GPL-3.0-or-later as part of this project. The
+  recording behind each file is named in `tools/gen_assets/animals.py`.
+* **Spoken names** (`sound_1_1.mp3` .. `sound_1_18.mp3`): synthesised by the
+  **Festival** speech synthesiser with the voice `cmu_us_slt_arctic_hts`
+  (Debian's `festvox-us-slt-hts`, Copyright 2003 Carnegie Mellon University,
+  2001-2010 Nagoya Institute of Technology; free licences of the EST family
+  and BSD-3-clause that allow any use of the voice and of speech made with
+  it).
+* **Effects** (the other `.mp3` files) are synthesised by **SoX**. All sounds
+  are encoded to MP3 by **LAME**. Neither program's licence applies to its
+  output.
 
 ## Data
 

@@ -1,28 +1,48 @@
-"""Recordings and sound effects, as mono MP3 at 22050 Hz.
+"""Recordings and sound effects, as mono MP3 at 22050 Hz, all at one loudness.
 
-Voices: espeak-ng -> sox (trim, resample, normalise) -> lame.
-Effects: synthesised by sox -> lame.
-sox runs with -R (repeatable random numbers) and -D (no dither), and lame
-with fixed options, so the same input always gives the same bytes.
+Recording 1 of animal k says its name ("The lion."): festival with the HTS voice
+cmu_us_slt_arctic_hts, a little slower than its default. Recording 2 is the
+animal's own call, cut from Debian's tuxpaint-stamps-default (see animals.py),
+trimmed, faded in and out. Effects are synthesised by sox.
+
+Loudness is the RMS level over the whole file (sox `stats`, "RMS lev dB"):
+every recording is brought to SPEECH_RMS_DB and every effect to EFFECT_RMS_DB,
+a few dB lower, and no peak may pass PEAK_CEILING_DB (the asset checker refuses
+a peak above -1 dBFS after encoding). sox runs with -R (repeatable random
+numbers) and -D (no dither), festival is deterministic and lame runs with fixed
+options, so the same input always gives the same bytes.
+
+A pack in another language replaces VOICE (the festival voice and how a name is
+said) and passes its own names to write_all.
 """
 
 import os
+import re
 import subprocess
 import tempfile
 
+from animals import CALLS_DIR
+
 RATE = 22050
-VOICE = "en-us+f3"
-VOICE_PEAK_DB = -3.0
-EFFECT_PEAK_DB = -4.0
-MAX_VOICE_S = 2.3  # the second recordings must stay under 2.5 s
+SPEECH_RMS_DB = -19.0  # recordings: spoken names and animal calls
+EFFECT_RMS_DB = -23.0  # effects sit a few dB below the speech
+PEAK_CEILING_DB = -2.0  # before encoding; MP3 may add a few tenths of a dB
+MAX_RECORDING_S = 2.3  # recordings must stay under 2.5 s
 MAX_EFFECT_S = 0.4  # after encoding, MP3 padding adds about 0.05 s
 
+VOICE = {
+    "festival": "voice_cmu_us_slt_arctic_hts",
+    "stretch": 1.1,  # durations 10 % longer than the voice's own: slow enough for a small child
+    "say": "The {}.",  # the article helps listeners (and recognisers) catch a one-word name
+}
+
 SOX = ["sox", "-R", "-D", "-V1"]
-LAME = ["lame", "--quiet", "-m", "m", "-b", "48", "--resample", "22.05", "--noreplaygain", "-q", "2"]
+LAME = ["lame", "--quiet", "-m", "m", "-b", "64", "--resample", "22.05", "--noreplaygain", "-q", "2"]
+MONO = ["-r", str(RATE), "-c", "1", "-b", "16"]
 
 
-def run(cmd):
-    subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL)
+def run(cmd, **kw):
+    subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, **kw)
 
 
 def duration(wav):
@@ -30,21 +50,65 @@ def duration(wav):
     return float(out.strip())
 
 
+def stats(path):
+    """(RMS level, peak level) in dBFS, as sox `stats` reports them."""
+    out = subprocess.run(["sox", "-V1", path, "-n", "stats"], check=True, capture_output=True,
+                         text=True).stderr
+    rms = float(re.search(r"RMS lev dB\s+(-?[\d.]+)", out).group(1))
+    peak = float(re.search(r"Pk lev dB\s+(-?[\d.]+)", out).group(1))
+    return rms, peak
+
+
+def level(src, dst, rms_db):
+    """Writes `src` to `dst` at `rms_db`, squeezing loud peaks so the level is reached without
+    passing PEAK_CEILING_DB."""
+    rms, peak = stats(src)
+    gain = rms_db - rms
+    if peak + gain > PEAK_CEILING_DB:
+        # A fast limiter on the few loudest peaks, then the gain that is still missing.
+        squeezed = dst + ".squeezed.wav"
+        run(SOX + [src, squeezed, "gain", "%.2f" % (PEAK_CEILING_DB - 1 - peak), "compand",
+                   "0.002,0.08", "-80,-80,-12,-12,0,-6", "0", "-90", "0.002"])
+        rms, peak = stats(squeezed)
+        gain = min(rms_db - rms, PEAK_CEILING_DB - peak)
+        src = squeezed
+    run(SOX + [src, dst, "gain", "%.2f" % gain])
+    if src.endswith(".squeezed.wav"):
+        os.remove(src)
+
+
 def to_mp3(wav, mp3):
     run(LAME + [wav, mp3])
 
 
-def speak(text, wav, tmp, pitch=65):
-    """Says `text` into `wav`, speeding up until it fits MAX_VOICE_S."""
+def speak(text, wav, tmp):
+    """Says `text` into `wav` in VOICE, trimmed and levelled."""
     raw = os.path.join(tmp, "raw.wav")
-    for speed in (150, 165, 180, 195, 210, 230):
-        run(["espeak-ng", "-v", VOICE, "-s", str(speed), "-p", str(pitch), "-w", raw, text])
-        run(SOX + [raw, "-r", str(RATE), "-c", "1", "-b", "16", wav,
-                   "silence", "1", "0.02", "0.5%", "reverse", "silence", "1", "0.02", "0.5%", "reverse",
-                   "pad", "0.03", "0.05", "norm", str(VOICE_PEAK_DB)])
-        if duration(wav) < MAX_VOICE_S:
-            return
-    raise RuntimeError("recording too long: %r" % text)
+    shaped = os.path.join(tmp, "shaped.wav")
+    run(["text2wave", "-eval", "(%s)" % VOICE["festival"], "-eval",
+         "(Parameter.set 'Duration_Stretch %g)" % VOICE["stretch"], "-o", raw],
+        input=text.encode("utf-8"))
+    # Kept whole: festival leaves only a short silence around the words, and trimming it
+    # clips the soft first and last sounds ("the dog" turns into "the job").
+    run(SOX + [raw] + MONO + [shaped])
+    if duration(shaped) > MAX_RECORDING_S:
+        raise RuntimeError("recording too long: %r" % text)
+    level(shaped, wav, SPEECH_RMS_DB)
+
+
+def call(source, wav, tmp):
+    """The animal call `source` = (file, start, length) into `wav`: the sounding part from
+    `start`, at most `length` seconds, faded in and out and levelled."""
+    path, start, length = source
+    length = min(length, MAX_RECORDING_S - 0.1)
+    cut = os.path.join(tmp, "cut.wav")
+    shaped = os.path.join(tmp, "call.wav")
+    run(SOX + [os.path.join(CALLS_DIR, path)] + MONO + [cut, "trim", "%g" % start, "silence",
+               "1", "0.01", "2%", "trim", "0", "%g" % length, "reverse", "silence", "1", "0.01",
+               "2%", "reverse"])
+    run(SOX + [cut, shaped, "fade", "t", "0.02", "%g" % duration(cut), "0.25", "pad", "0.03",
+               "0.05"])
+    level(shaped, wav, SPEECH_RMS_DB)
 
 
 # Each effect: a list of sox synth segments, concatenated, then shaped.
@@ -63,7 +127,7 @@ EFFECTS = {
                        ["synth", "0.09", "sine", "E5", "fade", "0.005", "0.09", "0.03"],
                        ["synth", "0.17", "sine", "G5", "fade", "0.005", "0.17", "0.13"]],
     # low, gentle "bwomp"
-    "wrongShape.mp3": [["synth", "0.32", "square", "330:160", "lowpass", "900", "fade", "0.01", "0.32",
+    "wrongShape.mp3": [["synth", "0.32", "sine", "330:160", "lowpass", "900", "fade", "0.01", "0.32",
                         "0.2"]],
     # short noisy pop
     "bubble_burst.mp3": [["synth", "0.1", "pinknoise", "highpass", "700", "fade", "0", "0.1", "0.09"],
@@ -81,23 +145,26 @@ def effect(name, segments, tmp):
     parts = []
     for i, seg in enumerate(segments):
         part = os.path.join(tmp, "seg%d.wav" % i)
-        run(SOX + ["-n", "-r", str(RATE), "-c", "1", "-b", "16", part] + seg)
+        run(SOX + ["-n"] + MONO + [part] + seg)
         parts.append(part)
-    wav = os.path.join(tmp, "effect.wav")
-    run(SOX + parts + [wav, "norm", str(EFFECT_PEAK_DB)])
-    if duration(wav) > MAX_EFFECT_S:
+    joined = os.path.join(tmp, "joined.wav")
+    run(SOX + parts + [joined])
+    if duration(joined) > MAX_EFFECT_S:
         raise RuntimeError("effect too long: " + name)
+    wav = os.path.join(tmp, "effect.wav")
+    level(joined, wav, EFFECT_RMS_DB)
     return wav
 
 
 def write_all(out, animals):
+    """Writes sound_1_k.mp3 (the name), sound_2_k.mp3 (the call) and the effects into `out`."""
     written = []
     with tempfile.TemporaryDirectory() as tmp:
         wav = os.path.join(tmp, "voice.wav")
-        for k, (name, _e, _c, says) in enumerate(animals, 1):
-            speak(name.capitalize() + "!", wav, tmp)
+        for k, animal in enumerate(animals, 1):
+            speak(VOICE["say"].format(animal.name.lower()), wav, tmp)
             to_mp3(wav, os.path.join(out, "sound_1_%d.mp3" % k))
-            speak(says, wav, tmp)
+            call(animal.call, wav, tmp)
             to_mp3(wav, os.path.join(out, "sound_2_%d.mp3" % k))
             written += ["sound_1_%d.mp3" % k, "sound_2_%d.mp3" % k]
         for name, segments in EFFECTS.items():

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/game_application.h"
+#include "app/game_constants.h"
 #include "app/host_bridge.h"
 #include "app/shared_state.h"
 #include "engine/engine.h"
@@ -358,7 +359,7 @@ class Monkey {
         for (int mode = 1; mode <= 5; ++mode) {
             tapPicture("paly button.png");
             settle(150);
-            if (mode == 2 || mode == 4) {
+            if (isLockedMode(mode)) {
                 tapPicture(numbered("level_%d.png", mode));  // a locked mode asks the host
                 harness_->engine().store().setBool(host_bridge::kAllowApplovin, true);
                 settle(10);

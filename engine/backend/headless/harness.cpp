@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/backend.h"
 #include "engine/node.h"
 #include "engine/sprite.h"
 
@@ -38,6 +39,12 @@ void Harness::advance(double seconds) {
 
 double Harness::now() const {
     return engine_->time();
+}
+
+void Harness::drawFrame(Renderer& renderer) {
+    renderer.beginFrame();
+    engine_->draw(renderer);
+    renderer.endFrame();
 }
 
 void Harness::touchBegan(Vec2 p, int id) {

@@ -1,30 +1,31 @@
-#include <SDL.h>
-#include <SDL_image.h>
-
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 #include "engine/headless/harness.h"
+#include "engine/png_decoder.h"
 #include "engine/texture_cache.h"
 
 namespace engine::headless {
 
 namespace {
 
-// Reads a picture only for its size; keeps no pixels.
+// Decodes a picture only for its size (a broken one is refused as in a window); keeps no pixels.
 class SizeOnlyImageLoader : public ImageLoader {
   public:
     bool load(const std::string& path, Texture& out, std::string& error) override {
-        SDL_Surface* s = IMG_Load(path.c_str());
-        if (!s) {
-            error = IMG_GetError();
-            if (error.empty()) error = "cannot decode";
-            return false;
-        }
-        out.width = s->w;
-        out.height = s->h;
+        std::vector<std::uint8_t> pixels;
+        auto allocate = [&](int w, int h, std::ptrdiff_t& stride) {
+            out.width = w;
+            out.height = h;
+            stride = std::ptrdiff_t(w) * 4;
+            pixels.resize(std::size_t(stride) * std::size_t(h));
+            return pixels.data();
+        };
         out.image.reset();
-        SDL_FreeSurface(s);
-        return true;
+        if (decodePng(path, allocate, error)) return true;
+        out.width = out.height = 0;
+        return false;
     }
 };
 

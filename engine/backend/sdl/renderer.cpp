@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "engine/file_writer.h"
 #include "engine/label.h"
 #include "engine/particle_system.h"
 #include "engine/sdl/fonts.h"
@@ -334,11 +335,12 @@ void SdlRenderer::drawParticles(const ParticleSystem& system, const AffineTransf
     for (const Particle& p : particles) {
         const float half = static_cast<float>(p.size) / 2;
         if (!(half > 0) || !std::isfinite(half)) continue;
-        const float rad = static_cast<float>(p.angle) * kPi / 180.0f;
-        const float cs = std::cos(rad) * half, sn = std::sin(rad) * half;
-        // Corners top-left, top-right, bottom-right, bottom-left (y up), turned clockwise.
+        // Corners top-left, top-right, bottom-right, bottom-left (y up), turned counter-clockwise
+        // by the particle's angle (radians), as it circles the emitter.
+        const float turn = static_cast<float>(p.angleRadians);
+        const float cs = std::cos(turn) * half, sn = std::sin(turn) * half;
         const Vec2 corners[4] = {
-            {-cs + sn, sn + cs}, {cs + sn, -sn + cs}, {cs - sn, -sn - cs}, {-cs - sn, sn - cs}};
+            {-cs - sn, -sn + cs}, {cs - sn, sn + cs}, {cs + sn, sn - cs}, {-cs + sn, -sn - cs}};
         SDL_FPoint pts[4];
         for (int i = 0; i < 4; ++i) pts[i] = out(p.pos + corners[i]);
         const SDL_Color color{toByte(p.color[0]), toByte(p.color[1]), toByte(p.color[2]),
@@ -382,7 +384,34 @@ SDL_Color Offscreen::pixel(int x, int y) const {
     return c;
 }
 
-bool Offscreen::savePng(const std::string& path, std::string& error) {
+namespace {
+
+// An SDL stream that appends to a string: the PNG is made in memory, then written as a whole.
+SDL_RWops* appendingStream(std::string& out) {
+    SDL_RWops* rw = SDL_AllocRW();
+    if (!rw) return nullptr;
+    rw->type = SDL_RWOPS_UNKNOWN;
+    rw->hidden.unknown.data1 = &out;
+    rw->size = [](SDL_RWops* self) -> Sint64 {
+        return static_cast<Sint64>(static_cast<std::string*>(self->hidden.unknown.data1)->size());
+    };
+    rw->seek = [](SDL_RWops*, Sint64, int) -> Sint64 { return -1; };
+    rw->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
+    rw->write = [](SDL_RWops* self, const void* data, size_t size, size_t count) -> size_t {
+        static_cast<std::string*>(self->hidden.unknown.data1)
+            ->append(static_cast<const char*>(data), size * count);
+        return count;
+    };
+    rw->close = [](SDL_RWops* self) -> int {
+        SDL_FreeRW(self);
+        return 0;
+    };
+    return rw;
+}
+
+}  // namespace
+
+bool Offscreen::savePng(const std::string& path, std::string& error, FileOps* ops) {
     if (!surface_) {
         error = "no surface to save as " + path;
         return false;
@@ -390,8 +419,17 @@ bool Offscreen::savePng(const std::string& path, std::string& error) {
     std::error_code ec;
     const auto parent = std::filesystem::path(path).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-    if (IMG_SavePNG(surface_, path.c_str()) != 0) {
-        error = "cannot write the screenshot " + path + ": " + IMG_GetError();
+    std::string png;
+    SDL_RWops* stream = appendingStream(png);
+    if (!stream || IMG_SavePNG_RW(surface_, stream, 1) != 0) {
+        error = "cannot make the screenshot " + path + ": " + IMG_GetError();
+        return false;
+    }
+    // Through a temporary file: a full disk leaves no truncated picture under the name.
+    ReplaceOptions options;
+    options.ops = ops;
+    if (!replaceFile(path, png, error, options)) {
+        error = "cannot write the screenshot " + path + ": " + error;
         return false;
     }
     return true;

@@ -45,11 +45,14 @@ void enterForeground(const RunHooks& hooks) {
 
 // [SECTION] Script player
 
-ScriptPlayer::ScriptPlayer(Engine& engine, FontLibrary& fonts, const script::Script& script,
+ScriptPlayer::ScriptPlayer(Engine& engine, FontLibrary& fonts, script::Script script,
                            RunHooks hooks, RunOptions options)
-    : engine_(engine), fonts_(fonts), hooks_(std::move(hooks)), options_(options) {
-    steps_ = script::timeline(script, options_.frame);
-    end_ = (steps_.empty() ? 0.0 : steps_.back().time) + options_.tail;
+    : engine_(engine),
+      fonts_(fonts),
+      hooks_(std::move(hooks)),
+      options_(options),
+      timeline_(std::move(script), options.frame) {
+    end_ = timeline_.lastTime() + options_.tail;
     engine_.trace().setClock(&clock_);
 }
 
@@ -127,8 +130,8 @@ bool ScriptPlayer::shot(const std::string& file, std::string& error) {
 bool ScriptPlayer::frame(double now, double dt) {
     clock_ = now;
     std::vector<const script::Line*> outputs;
-    while (next_ < steps_.size() && steps_[next_].time <= now + kTimeSlack) {
-        execute(steps_[next_++], outputs);
+    while (!timeline_.done() && timeline_.nextTime() <= now + kTimeSlack) {
+        execute(timeline_.take(), outputs);
         if (quit_) break;
     }
     if (quit_) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/png_decoder.h"
 #include "engine/texture_cache.h"
 
 namespace engine::sdl {
@@ -14,24 +15,28 @@ namespace engine::sdl {
 // [SECTION] Pictures
 
 bool SdlImageLoader::load(const std::string& path, Texture& out, std::string& error) {
-    SDL_Surface* decoded = IMG_Load(path.c_str());
-    if (!decoded) {
-        error = "cannot decode the picture " + path + ": " + IMG_GetError();
+    SDL_Surface* surface = nullptr;
+    auto allocate = [&](int w, int h, std::ptrdiff_t& stride) -> std::uint8_t* {
+        // B, G, R, A in memory: the surface format the software renderer blends fastest on the
+        // machines the game runs on, and one every renderer takes.
+        surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_BGRA32);
+        if (!surface) return nullptr;
+        stride = surface->pitch;
+        return static_cast<std::uint8_t*>(surface->pixels);
+    };
+    if (!decodePng(path, allocate, error)) {
+        if (surface) SDL_FreeSurface(surface);
+        error = "cannot decode the picture " + path + ": " + error;
         return false;
     }
-    if (decoded->w <= 0 || decoded->h <= 0 || decoded->w > kMaxSide || decoded->h > kMaxSide) {
-        error = "the picture " + path + " has an unusable size " + std::to_string(decoded->w) +
-                "x" + std::to_string(decoded->h);
-        SDL_FreeSurface(decoded);
-        return false;
-    }
-    // One pixel format for every picture: the software renderer blends it fastest, and every
-    // renderer takes it.
-    SDL_Surface* surface = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_ARGB8888, 0);
-    SDL_FreeSurface(decoded);
-    if (!surface) {
-        error = "cannot convert the picture " + path + ": " + SDL_GetError();
-        return false;
+    if (surface->format->format != SDL_PIXELFORMAT_ARGB8888) {
+        SDL_Surface* converted = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_FreeSurface(surface);
+        if (!converted) {
+            error = "cannot convert the picture " + path + ": " + SDL_GetError();
+            return false;
+        }
+        surface = converted;
     }
     out.width = surface->w;
     out.height = surface->h;

@@ -53,15 +53,68 @@ bool MixerSoundPlayer::open(std::string& error) {
     return true;
 }
 
+namespace {
+// How long the sound in `file` says it lasts, in seconds, read by the mixer's streaming decoder
+// (headers, or an index of frames) without decoding it into memory; negative when the decoder
+// cannot tell, or the file is no sound it knows. The file is left where it started.
+double declaredSeconds(SDL_RWops* file) {
+    const Sint64 start = SDL_RWtell(file);
+    double seconds = -1;
+    if (Mix_Music* music = Mix_LoadMUS_RW(file, 0)) {
+        seconds = Mix_MusicDuration(music);
+        Mix_FreeMusic(music);
+    }
+    SDL_RWseek(file, start, RW_SEEK_SET);
+    SDL_ClearError();
+    return seconds;
+}
+
+// Seconds of sound in a decoded chunk, in the device's format.
+double chunkSeconds(const Mix_Chunk& chunk) {
+    int frequency = 0, channels = 0;
+    Uint16 format = 0;
+    if (!Mix_QuerySpec(&frequency, &format, &channels) || frequency <= 0 || channels <= 0) return 0;
+    const double bytesPerSecond = double(frequency) * channels * (SDL_AUDIO_BITSIZE(format) / 8);
+    return bytesPerSecond > 0 ? chunk.alen / bytesPerSecond : 0;
+}
+
+std::string secondsText(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", seconds);
+    return text;
+}
+}  // namespace
+
 Mix_Chunk* MixerSoundPlayer::chunk(const std::string& path) {
     if (auto it = chunks_.find(path); it != chunks_.end()) return it->second;
+    const std::string tooLong =
+        " s, more than the " + secondsText(kMaxEffectSeconds) + " s a sound effect may last";
+    std::string problem;
+    Mix_Chunk* c = nullptr;
     // The file is opened and closed here: the mixer does not close it on every failure path
     // when asked to, and a broken sound would leak its handle.
-    SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
-    Mix_Chunk* c = file ? Mix_LoadWAV_RW(file, 0) : nullptr;
-    if (file) SDL_RWclose(file);
+    if (SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb")) {
+        // A small file may decode to an hour of sound (and gigabytes): its length is checked
+        // before it is decoded, whatever its format and whatever its name says.
+        const double declared = declaredSeconds(file);
+        if (declared > kMaxEffectSeconds) {
+            problem = "it lasts " + secondsText(declared) + tooLong;
+        } else {
+            c = Mix_LoadWAV_RW(file, 0);
+            if (!c) problem = Mix_GetError();
+        }
+        SDL_RWclose(file);
+    } else {
+        problem = SDL_GetError();
+    }
+    // A length its header does not tell, or tells wrong, is caught once decoded.
+    if (c && chunkSeconds(*c) > kMaxEffectSeconds) {
+        problem = "it lasts " + secondsText(chunkSeconds(*c)) + tooLong;
+        Mix_FreeChunk(c);
+        c = nullptr;
+    }
     if (!c) {
-        const std::string line = "cannot play the sound " + path + ": " + Mix_GetError();
+        const std::string line = "cannot play the sound " + path + ": " + problem;
         if (report_)
             report_(line);
         else

@@ -1,11 +1,13 @@
 #pragma once
-// The application object: exactly one per process, called at launch, background, foreground.
+// The application object: at most one at a time (the game makes one per run), called at launch,
+// background and foreground.
 
 namespace engine {
 
 class Application {
   public:
-    /// Registers this object as the one application (a second one is a programmer mistake).
+    /// Registers this object as the one application (a second one alive at the same time is a
+    /// programmer mistake).
     Application();
     virtual ~Application();
     Application(const Application&) = delete;

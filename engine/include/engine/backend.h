@@ -32,8 +32,10 @@ class FontMetrics {
     virtual Size measure(const std::string& text, const std::string& fontName, float size) = 0;
 };
 
-/// Draws one frame. The engine walks the running scene in drawing order and calls these with
-/// world (design-space) transforms; the backend maps design space onto its window.
+/// Draws frames. Whoever runs the loop calls beginFrame, the engine's draw (and overlays), then
+/// endFrame, once per frame; the engine walks the running scene in drawing order and calls the
+/// draw calls with world (design-space) transforms; the backend maps design space onto its
+/// window.
 class Renderer {
   public:
     virtual ~Renderer() = default;

@@ -65,10 +65,12 @@ class Engine {
     /// particles, switch scenes, release removed nodes. Does nothing while the loop is stopped
     /// (the queued input waits).
     void step(double dt);
-    /// Draws the running scene (and a transition) through `renderer`.
+    /// Draws the running scene (and a transition) through `renderer`. The caller owns the
+    /// frame: it calls the renderer's beginFrame, then this (and any overlay), then endFrame,
+    /// once per frame; the engine never begins or ends a frame itself.
     void draw(Renderer& renderer);
-    /// Draws a tree that is not part of the running scene (an overlay of the host) on top,
-    /// between the renderer's beginFrame and endFrame of the caller.
+    /// Draws a tree that is not part of the running scene (an overlay of the host) on top, inside
+    /// the caller's frame like draw().
     void drawTree(Node& root, Renderer& renderer);
     /// Virtual seconds of frames run so far.
     double time() const;

@@ -1,41 +1,79 @@
 #pragma once
 // The persistent key-value store, shared with the host side.
 
+#include <sys/types.h>
+
+#include <cstddef>
 #include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace engine {
 
+class FileOps;
 class Log;
 class Trace;
 
-/// Bool flags kept in a file. Writes go to memory; flush() writes the file atomically (a
-/// temporary file, fsync, rename), so the file is always either the old or the new content.
-/// A missing file reads as empty; a corrupt or unreadable one is moved aside (".corrupt"),
-/// reported once, and the store starts empty.
+/// Bool flags kept in a file. Writes go to memory; flush() writes the file whole (a temporary
+/// file, fsync, rename), so the file always holds either the old or the new content.
 ///
-/// File format: a first line "bramble-tots-store 1", then one "key=true" or "key=false" a line.
+/// Reading: a missing or empty file is an empty store. Lines that cannot be read are reported
+/// in one line and the rest are used; a copy of the file as found is kept beside it
+/// ("<file>.corrupt") before it is next written. A store the game must not replace is kept as
+/// it is, reported once, and the game runs on without saving: anything but a regular file (a
+/// directory, a device, a FIFO), a file it cannot read, a file over kStoreFileCap, a file that
+/// is not a store (its first line is not the header), and a read-only file.
+///
+/// Writing: the file keeps its permission bits. Two games on one store take an advisory lock
+/// on "<file>.lock" and read the file again under it, so each writes only the keys it set
+/// and keeps the other's. A failed write is reported once, and again only when the failure
+/// changes or writing works again. Temporary files left by dead processes are removed when
+/// the store is read.
+///
+/// File format: a first line "bramble-tots-store 1", then one "key=true" or "key=false" a line
+/// (a CR before the line end is allowed).
 class KeyValueStore {
   public:
-    /// An empty path keeps the store in memory only.
-    KeyValueStore(std::string path, Log& log, Trace* trace = nullptr);
+    /// An empty path keeps the store in memory only. `ops` (not owned) replaces the system
+    /// calls the file is written through; null: the system's.
+    KeyValueStore(std::string path, Log& log, Trace* trace = nullptr, FileOps* ops = nullptr);
     bool getBool(const std::string& key, bool defaultValue = false) const;
     void setBool(const std::string& key, bool value);
-    /// Returns false (and reports) when the file could not be written; memory is kept.
+    /// Writes the file. Returns false when it was not written: a failure (reported), or a store
+    /// that is not saved (reported when it was read). Memory is kept either way.
     bool flush();
     const std::string& path() const { return path_; }
     const std::map<std::string, bool>& values() const { return values_; }
+    /// False when the store was found in a state it must not replace (see above).
+    bool saving() const { return saving_; }
 
-    /// Parses the file's text; nullopt-like false on any malformed line.
-    static bool parse(const std::string& text, std::map<std::string, bool>& out);
+    /// Parses the file's text into `out`, taking every line it can read. Returns false when the
+    /// header is wrong (nothing is taken) or any line could not be read; their 1-based numbers
+    /// go to `badLines` when given.
+    static bool parse(const std::string& text, std::map<std::string, bool>& out,
+                      std::vector<std::size_t>* badLines = nullptr);
     static std::string serialise(const std::map<std::string, bool>& values);
 
   private:
+    enum class Disk { Read, Missing, Refused };
+    // Reads the file as it is now into `out`; on Refused `why` says why it must be left alone.
+    Disk readDisk(std::map<std::string, bool>& out, std::string& why);
     void load();
-    std::string path_;
+    void removeStaleTemporaries() const;
+    void reportFlush(const std::string& failure);
+
+    std::string path_;  // as given
+    std::string file_;  // the file itself (a symbolic link followed)
     Log& log_;
     Trace* trace_;
+    FileOps* ops_;
     std::map<std::string, bool> values_;
+    std::set<std::string> changed_;  // keys set since the last write
+    bool saving_ = true;
+    std::string kept_;         // the last file with unreadable lines that a copy was kept of
+    mode_t mode_ = 0644;       // permission bits of the file
+    std::string lastFailure_;  // the last flush failure reported; empty after a good write
 };
 
 }  // namespace engine

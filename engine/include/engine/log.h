@@ -17,7 +17,7 @@ class Log {
     void setTrace(Trace* trace) { trace_ = trace; }
     /// Reports one clear line.
     void error(const std::string& line);
-    /// Reports a line once per process for the same text.
+    /// Reports a line once per log (each engine has its own) for the same text.
     void errorOnce(const std::string& line);
     /// When set, lines go here instead of standard error (tests).
     void setCapture(std::vector<std::string>* lines) { capture_ = lines; }

@@ -18,7 +18,7 @@ struct EmitterConfig {
     int maxParticles = 0;
     double duration = -1;  // seconds; -1 emits forever
     double lifespan = 0, lifespanVariance = 0;
-    double angle = 0, angleVariance = 0;  // degrees
+    double angle = 0, angleVariance = 0;  // degrees, as the file gives them
     double speed = 0, speedVariance = 0;
     Vec2 gravity;
     double radialAcceleration = 0, radialAccelVariance = 0;
@@ -29,8 +29,8 @@ struct EmitterConfig {
     Vec2 sourcePositionVariance;
     int emitterType = 0;  // 0 gravity, 1 radius
     double maxRadius = 0, maxRadiusVariance = 0, minRadius = 0;
-    double rotatePerSecond = 0, rotatePerSecondVariance = 0;
-    int blendSource = 770, blendDestination = 771;  // GL blend factors
+    double rotatePerSecond = 0, rotatePerSecondVariance = 0;  // degrees a second
+    int blendSource = 770, blendDestination = 771;            // GL blend factors
     std::string textureFileName;
 
     /// Reads the description; nullopt (with a clear error) when it is not a dictionary, a value
@@ -46,7 +46,10 @@ struct Particle {
     float color[4], deltaColor[4];
     double size = 0, deltaSize = 0;
     double timeToLive = 0;
-    double angle = 0, degreesPerSecond = 0, radius = 0, deltaRadius = 0;
+    // Radius mode: where the particle is about the emitter, in radians counter-clockwise, and
+    // the turn of its picture, which keeps facing the emitter as it circles.
+    double angleRadians = 0, radiansPerSecond = 0;
+    double radius = 0, deltaRadius = 0;
 };
 
 /// A particle system node. It stays in its parent when it has finished (drawing nothing), unless
@@ -54,7 +57,7 @@ struct Particle {
 class ParticleSystem : public Node {
   public:
     /// Loads `plistFile` through the resource path. A missing or broken file gives an empty
-    /// system, never null; the fault is one error line, said once per process.
+    /// system, never null; the fault is one error line, said once per engine.
     static std::unique_ptr<ParticleSystem> create(const std::string& plistFile);
     explicit ParticleSystem(EmitterConfig config);
     const char* kind() const override { return "particles"; }
@@ -66,7 +69,8 @@ class ParticleSystem : public Node {
     bool isFinished() const;
     const std::vector<Particle>& particles() const { return particles_; }
     const EmitterConfig& config() const { return config_; }
-    const Texture* texture() const { return texture_; }
+    /// The particles' picture, shared with the texture cache; null when the file names none.
+    const Texture* texture() const { return texture_.get(); }
     /// Advances the simulation; called by the engine once per frame.
     void simulate(double dt);
 
@@ -77,7 +81,7 @@ class ParticleSystem : public Node {
     void emit();
     EmitterConfig config_;
     std::vector<Particle> particles_;
-    const Texture* texture_ = nullptr;
+    std::shared_ptr<const Texture> texture_;
     double elapsed_ = 0, emitCounter_ = 0;
     bool active_ = true, autoRemove_ = false;
 };

@@ -14,7 +14,8 @@ class Node;
 /// box in design units) and "children" (in drawing order).
 std::string dumpSceneJson(const Node& root);
 
-/// Writes the dump to `path`; false with `error` set to one clear line when it cannot.
+/// Writes the dump to `path` whole (through a temporary file); false with `error` set to one
+/// clear line, and nothing at `path` changed, when it cannot.
 [[nodiscard]] bool writeSceneDump(const Node& root, const std::string& path, std::string& error);
 
 }  // namespace engine

@@ -12,6 +12,8 @@
 //   at T shot FILE.png      the frame drawn at T, full design size
 //   at T dump FILE.json     the running scene's tree
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -76,13 +78,48 @@ std::optional<Script> load(const std::string& path, std::string& error);
 /// a drag a began, a move per frame and an ended touch.
 struct Step {
     double time = 0;             // seconds from launch
-    const Line* line = nullptr;  // the script line it comes from
+    const Line* line = nullptr;  // the script line it comes from (in the timeline's own script)
     bool isTouch = false;
     TouchEvent touch{TouchPhase::Began, 0, {}};
 };
 
-/// The script's steps in time order for frames of `frame` seconds. The touches of taps and
-/// drags use touch id 0, as the mouse does.
-std::vector<Step> timeline(const Script& script, double frame);
+/// A script's steps in time order for frames of `frame` seconds, laid out as they are taken:
+/// the timeline owns its script and keeps one cursor for each line under way, never the steps
+/// of a whole drag, so its memory follows the script's size whatever the drags' lengths. Steps
+/// at the same moment keep the order of their lines. The touches of taps and drags use touch
+/// id 0, as the mouse does.
+class Timeline {
+  public:
+    Timeline(Script script, double frame);
+    Timeline(const Timeline&) = delete;  // steps point into the script it owns
+    Timeline& operator=(const Timeline&) = delete;
+
+    /// True when every step has been taken.
+    bool done() const { return active_.empty() && nextLine_ == order_.size(); }
+    /// The time of the next step (a programmer mistake to ask when done()).
+    double nextTime() const;
+    /// Takes the next step.
+    Step take();
+    /// The time of the last step; 0 for an empty script.
+    double lastTime() const { return lastTime_; }
+    const Script& script() const { return script_; }
+
+  private:
+    struct Cursor {
+        double time;        // of the line's next step
+        std::size_t index;  // the line's place in the script
+        std::int64_t step;  // the line's next step, 0 first
+    };
+    std::int64_t stepsOf(const Line& line) const;
+    double timeOf(const Line& line, std::int64_t step) const;
+    void activate();
+
+    Script script_;
+    double frame_;
+    std::vector<std::size_t> order_;  // the lines by start time, then place
+    std::size_t nextLine_ = 0;        // in order_: the first line not yet under way
+    std::vector<Cursor> active_;      // a heap, earliest (time, place) on top
+    double lastTime_ = 0;
+};
 
 }  // namespace engine::script

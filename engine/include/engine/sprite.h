@@ -25,14 +25,15 @@ class Sprite : public Node {
     void setTexture(const std::string& pictureFile);
     /// The file name exactly as the game named it.
     const std::string& pictureName() const { return pictureName_; }
-    const Texture* texture() const { return texture_; }
+    /// The picture shown; the sprite shares it with the texture cache (never null).
+    const Texture* texture() const { return texture_.get(); }
 
   protected:
     void draw(Renderer& renderer, const AffineTransform& world) const override;
 
   private:
     std::string pictureName_;
-    const Texture* texture_ = nullptr;
+    std::shared_ptr<const Texture> texture_;
 };
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #pragma once
-// Pictures decoded once per process and shared by every sprite that shows them.
+// Pictures decoded once per engine and shared by every sprite that shows them.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -23,25 +24,31 @@ struct Texture {
     std::shared_ptr<void> image;
 };
 
-/// Decodes each picture once and remembers it; a missing or broken picture becomes a
-/// placeholder of kPlaceholderSize pixels and is reported once.
+/// Decodes each picture once per engine and remembers it; a missing or broken picture becomes
+/// a placeholder of kPlaceholderSize pixels and is reported once. The cache and every sprite or
+/// particle system showing a picture share it, so a picture lives as long as its last user and
+/// none is ever left pointing at a freed one; the cache never forgets a picture.
 class TextureCache {
   public:
     static constexpr int kPlaceholderSize = 64;
-    /// Pictures larger than this on a side are refused before decoding: a broken or hostile
-    /// header would otherwise make the decoder fill gigabytes.
-    static constexpr int kMaxSide = 8192;
+    /// Pictures larger than this on a side, or with more pixels than kMaxPixels (4 bytes each
+    /// once decoded), are refused before decoding: a broken or hostile header would otherwise
+    /// make the decoder fill gigabytes. The largest picture of the game is 768 x 1024.
+    static constexpr std::uint32_t kMaxSide = 8192;
+    static constexpr std::uint64_t kMaxPixels = 4096 * 4096;
+    /// Why a picture of that size is refused ("...x... pixels, more than ..."), or empty.
+    static std::string sizeRefusal(std::uint32_t width, std::uint32_t height);
+
     TextureCache(ImageLoader& loader, const ResourcePath& path, Log& log);
-    /// Never null.
-    const Texture* get(const std::string& name);
+    /// Never null. Only PNG pictures are decoded.
+    std::shared_ptr<const Texture> get(const std::string& name);
     std::size_t decodeCount() const { return decodes_; }
-    void clear();
 
   private:
     ImageLoader& loader_;
     const ResourcePath& path_;
     Log& log_;
-    std::unordered_map<std::string, std::unique_ptr<Texture>> cache_;
+    std::unordered_map<std::string, std::shared_ptr<const Texture>> cache_;
     std::size_t decodes_ = 0;
 };
 

@@ -79,13 +79,16 @@ class Harness {
     void advance(double seconds);
     /// Virtual time of the engine.
     double now() const;
+    /// Draws one frame through `renderer` as a backend's loop does: beginFrame, the engine's
+    /// draw, endFrame.
+    void drawFrame(Renderer& renderer);
 
     void touchBegan(Vec2 p, int id = 0);
     void touchMoved(Vec2 p, int id = 0);
     void touchEnded(Vec2 p, int id = 0);
     void touchCancelled(Vec2 p, int id = 0);
-    /// Touch began, then ended 0.05 s later at the same point (as a script's "tap"); returns
-    /// after the frame that handled the end.
+    /// Touch began, then ended three frames later at the same point; returns after the frame
+    /// that handled the end.
     void tap(Vec2 p);
     /// Began at `from`, a move every frame along the line, ended at `to`.
     void drag(Vec2 from, Vec2 to, double seconds);

@@ -11,6 +11,10 @@
 
 #include "engine/backend.h"
 
+namespace engine {
+class FileOps;
+}
+
 namespace engine::sdl {
 
 class FontLibrary;
@@ -113,8 +117,10 @@ class Offscreen {
     SDL_Surface* surface() { return surface_; }
     /// The pixel at (x, y) from the top-left corner, as RGBA.
     SDL_Color pixel(int x, int y) const;
-    /// Writes the surface as a PNG, making missing folders; false with `error` set.
-    [[nodiscard]] bool savePng(const std::string& path, std::string& error);
+    /// Writes the surface as a PNG, making missing folders. The picture takes the name only
+    /// once it is written whole; false with `error` set (and nothing at `path` changed) when
+    /// any write, the sync or the close fails. `ops`: the file calls (null: the system's).
+    [[nodiscard]] bool savePng(const std::string& path, std::string& error, FileOps* ops = nullptr);
 
   private:
     SDL_Surface* surface_ = nullptr;

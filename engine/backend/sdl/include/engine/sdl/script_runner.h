@@ -62,7 +62,8 @@ struct RunResult {
 /// clock goes on; the trace is stamped with the script's clock, so its times match the script.
 class ScriptPlayer {
   public:
-    ScriptPlayer(Engine& engine, FontLibrary& fonts, const script::Script& script, RunHooks hooks,
+    /// The player keeps its own copy of the script (move one in to spare the copy).
+    ScriptPlayer(Engine& engine, FontLibrary& fonts, script::Script script, RunHooks hooks,
                  RunOptions options);
     ~ScriptPlayer();
     ScriptPlayer(const ScriptPlayer&) = delete;
@@ -92,8 +93,7 @@ class ScriptPlayer {
     FontLibrary& fonts_;
     RunHooks hooks_;
     RunOptions options_;
-    std::vector<script::Step> steps_;
-    std::size_t next_ = 0;
+    script::Timeline timeline_;
     double end_ = 0;
     double clock_ = 0;
     bool quit_ = false;

@@ -15,11 +15,10 @@
 
 namespace engine::sdl {
 
-/// Decodes pictures with SDL_image into 32-bit surfaces kept in Texture::image.
+/// Decodes PNG pictures into 32-bit SDL surfaces kept in Texture::image; a picture over the
+/// texture cache's size limits is refused before any pixel memory is taken.
 class SdlImageLoader : public ImageLoader {
   public:
-    /// Pictures larger than this on a side are refused (a broken or hostile file).
-    static constexpr int kMaxSide = 8192;
     bool load(const std::string& path, Texture& out, std::string& error) override;
 };
 

@@ -12,9 +12,14 @@ struct Mix_Chunk;
 
 namespace engine::sdl {
 
-/// Plays effects through SDL2_mixer (MP3 included); chunks are decoded once per file.
+/// Plays effects through SDL2_mixer (MP3 included); chunks are decoded once per file. A sound
+/// longer than kMaxEffectSeconds is refused with one line, before it is decoded when its file
+/// tells its length.
 class MixerSoundPlayer : public SoundPlayer {
   public:
+    /// The longest effect played, in seconds: the game's longest recording lasts about 3 s.
+    static constexpr double kMaxEffectSeconds = 30;
+
     explicit MixerSoundPlayer(std::function<void(const std::string&)> report = {});
     ~MixerSoundPlayer() override;
     MixerSoundPlayer(const MixerSoundPlayer&) = delete;

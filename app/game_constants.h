@@ -1,0 +1,27 @@
+#pragma once
+// Numbers with a meaning that the whole game shares. Each is written here once.
+
+#include <array>
+#include <cstdint>
+
+/// Design resolution (portrait), in design units; every layout table is in these units.
+inline constexpr float kDesignWidth = 768;
+inline constexpr float kDesignHeight = 1024;
+
+/// Animals of the cards, the puzzle, the quiz and the play chooser, numbered 1 to 18.
+inline constexpr int kAnimalCount = 18;
+
+/// Opacities that carry state: a control that may be pressed, and one switched off.
+inline constexpr std::uint8_t kActiveOpacity = 255;
+inline constexpr std::uint8_t kDimmedOpacity = 150;
+
+/// The modes of the mode chooser locked behind an advertisement until one has been watched.
+inline constexpr std::array<int, 2> kLockedModes = {2, 4};
+
+/// Whether mode `mode` carries a lock.
+constexpr bool isLockedMode(int mode) {
+    for (int locked : kLockedModes) {
+        if (locked == mode) return true;
+    }
+    return false;
+}

@@ -1,0 +1,62 @@
+// The router: the one place that knows which class each screen is. Screens name each other only
+// by Route (app/route.h), so menus/ and games/ never include one another.
+
+#include <cassert>
+
+#include "app/route.h"
+#include "engine/engine.h"
+#include "engine/scene_manager.h"
+#include "games/Puzzle.h"
+#include "games/Quiz_area.h"
+#include "games/Spalling_level.h"
+#include "games/card_level.h"
+#include "games/play_area.h"
+#include "games/play_level.h"
+#include "menus/ExitPopoupView.h"
+#include "menus/Level_Screen.h"
+#include "menus/main_Screen.h"
+#include "menus/setting_penal.h"
+
+std::unique_ptr<engine::Scene> routeScene(Route route) {
+    switch (route) {
+        case Route::Main:
+            return main_Screen::scene();
+        case Route::ModeChooser:
+            return Level_Screen::scene();
+        case Route::Cards:
+            return card_level::scene();
+        case Route::Puzzle:
+            return Puzzle::scene();
+        case Route::Spelling:
+            return Spalling_level::scene();
+        case Route::PlayChooser:
+            return play_level::scene();
+        case Route::BalloonGame:
+            return play_area::scene();
+        case Route::Quiz:
+            return Quiz_area::scene();
+    }
+    assert(false && "a route without a screen");
+    return main_Screen::scene();
+}
+
+void openRoute(Route route, double fadeSeconds) {
+    auto& scenes = engine::engine().sceneManager();
+    if (fadeSeconds > 0) {
+        scenes.replaceSceneWithFade(routeScene(route), fadeSeconds);
+    } else {
+        scenes.replaceScene(routeScene(route));
+    }
+}
+
+std::unique_ptr<GameLayer> makeSettingsPanel() {
+    auto panel = std::make_unique<setting_penal>();
+    // Its creation steps only add pictures, which fall back to placeholders; they cannot fail.
+    [[maybe_unused]] const bool built = panel->init();
+    assert(built && "the settings panel could not be built");
+    return panel;
+}
+
+std::unique_ptr<GameLayer> makeExitPopup() {
+    return ExitPopoupView::create();
+}

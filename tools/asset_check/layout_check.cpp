@@ -1,0 +1,429 @@
+#include "layout_check.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <ostream>
+#include <stdexcept>
+#include <string_view>
+
+namespace asset_check {
+namespace {
+
+// [SECTION] What the screens hold (design units: 768 x 1024, origin bottom-left, y up)
+
+constexpr double kWindowW = 768, kWindowH = 1024;
+constexpr double kTolerance = 2;  // px: overlaps, cuts and offsets up to this pass
+constexpr int kOpaque = 128;      // alpha from which a pixel counts as shown
+constexpr std::uintmax_t kMaxDumpBytes = 16u << 20;  // a dump of the whole game is ~100 KB
+constexpr int kMaxDepth = 256;                       // nesting a dump may have
+
+// Pictures a child touches; a prefix ends in '_' or '-'. `screen` limits one to a screen class.
+struct Control {
+    std::string_view picture, screen;
+};
+constexpr std::array<Control, 18> kControls = {{
+    {"paly button.png", ""},
+    {"video.png", ""},
+    {"moreapps.png", ""},
+    {"Setting_1.png", ""},
+    {"Setting_2.png", ""},
+    {"Setting_3.png", ""},
+    {"level_", "Level_Screen"},
+    {"exit_yes.png", ""},
+    {"exit_no.png", ""},
+    {"exit_more.png", ""},
+    {"card_paly button.png", ""},
+    {"next button.png", ""},
+    {"back button.png", ""},
+    {"spalling_sound_btn.png", ""},
+    {"spalling_sound_btn1.png", ""},
+    {"splling_", ""},
+    {"main_text_", "Puzzle"},
+    {"play_item_", "Quiz_area"},
+}};
+
+// Pictures that fly in and out through the window's edge by design, with what hangs on them.
+constexpr std::array<std::string_view, 2> kFlyingPrefixes = {"balloon", "bollon_"};
+
+// The label of a mode button lies right of its icon disc: from this fraction of its width.
+constexpr double kModeLabelFrom = 150.0 / 460.0;
+
+struct Rect {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // left, bottom, right, top
+    double cx() const { return (x0 + x1) / 2; }
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+};
+
+// How far two rectangles overlap along the narrower direction (0 when apart).
+double overlap(const Rect& a, const Rect& b) {
+    const double w = std::min(a.x1, b.x1) - std::max(a.x0, b.x0);
+    const double h = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
+    return w > 0 && h > 0 ? std::min(w, h) : 0;
+}
+
+bool startsWith(std::string_view s, std::string_view prefix) {
+    return s.substr(0, prefix.size()) == prefix;
+}
+
+bool named(std::string_view picture, std::string_view pattern) {
+    const char last = pattern.back();
+    return last == '_' || last == '-' ? startsWith(picture, pattern) : picture == pattern;
+}
+
+__attribute__((format(printf, 1, 2))) std::string format(const char* pattern, ...) {
+    char buffer[512];
+    va_list args;
+    va_start(args, pattern);
+    std::vsnprintf(buffer, sizeof buffer, pattern, args);
+    va_end(args);
+    return buffer;
+}
+
+// The deepest nesting of objects and arrays in `text` (strings skipped), to refuse a file
+// before a recursive reader could overflow the stack on it.
+int nesting(const std::string& text) {
+    int depth = 0, deepest = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            deepest = std::max(deepest, ++depth);
+        } else if (c == '}' || c == ']') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+// [SECTION] Pictures: the part of each that shows
+
+// The shown part of each picture as fractions of its size (x from the left, y from the bottom).
+class OpaqueBounds {
+  public:
+    explicit OpaqueBounds(std::filesystem::path dir) : dir_(std::move(dir)) {}
+
+    struct Part {
+        Rect shown;           // fractions of the picture
+        double w = 0, h = 0;  // the picture's own size in pixels
+    };
+
+    std::optional<Part> of(const std::string& name) {
+        if (auto it = cache_.find(name); it != cache_.end()) return it->second;
+        return cache_.emplace(name, measure(name)).first->second;
+    }
+
+  private:
+    std::optional<Part> measure(const std::string& name) const {
+        SDL_Surface* loaded = IMG_Load((dir_ / name).string().c_str());
+        if (!loaded) return std::nullopt;
+        SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+        SDL_FreeSurface(loaded);
+        if (!s) return std::nullopt;
+        int left = s->w, right = -1, top = s->h, bottom = -1;
+        for (int y = 0; y < s->h; ++y) {
+            const auto* row = static_cast<const Uint8*>(s->pixels) + y * s->pitch;
+            for (int x = 0; x < s->w; ++x)
+                if (row[x * 4 + 3] >= kOpaque) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        }
+        const double w = s->w, h = s->h;
+        SDL_FreeSurface(s);
+        if (right < 0) return Part{Rect{}, w, h};
+        return Part{Rect{left / w, (h - 1 - bottom) / h, (right + 1) / w, (h - top) / h}, w, h};
+    }
+
+    std::filesystem::path dir_;
+    std::map<std::string, std::optional<Part>> cache_;
+};
+
+// [SECTION] Scenes: the pictures of a dump in drawing order
+
+struct Shown {
+    std::string picture;
+    std::string screen;    // class of the nearest layer above it
+    Rect box;              // the picture's whole rectangle
+    Rect seen;             // the part that shows
+    double settledCx = 0;  // the centre of that part once the picture is at its own size
+    int id = 0, parent = -1;
+    bool flying = false;  // a balloon or something hanging on one
+};
+
+class Scene {
+  public:
+    Scene(const nlohmann::json& root, OpaqueBounds& bounds) : bounds_(bounds) {
+        walk(root, "", -1, false);
+    }
+    const std::vector<Shown>& pictures() const { return pictures_; }
+
+  private:
+    // Children with z below 0 are drawn before their parent, the others after, each in z order.
+    void walk(const nlohmann::json& node, std::string screen, int parent, bool flying) {
+        if (!node.value("visible", true) || node.value("opacity", 255) == 0) return;
+        if (const std::string cls = node.value("class", std::string()); !cls.empty()) screen = cls;
+        std::vector<const nlohmann::json*> children;
+        if (const auto it = node.find("children"); it != node.end() && it->is_array())
+            for (const auto& child : *it) children.push_back(&child);
+        std::stable_sort(children.begin(), children.end(), [](const auto* a, const auto* b) {
+            return a->value("z", 0) < b->value("z", 0);
+        });
+        auto child = children.begin();
+        for (; child != children.end() && (*child)->value("z", 0) < 0; ++child)
+            walk(**child, screen, parent, flying);
+        int self = parent;
+        if (node.value("kind", std::string()) == "picture") {
+            const std::string picture = node.value("picture", std::string());
+            flying =
+                flying || std::any_of(kFlyingPrefixes.begin(), kFlyingPrefixes.end(),
+                                      [&](std::string_view p) { return startsWith(picture, p); });
+            if (const std::optional<Shown> s = place(node, picture, screen, parent, flying)) {
+                pictures_.push_back(*s);
+                self = s->id;
+            }
+        }
+        for (; child != children.end(); ++child) walk(**child, screen, self, flying);
+    }
+
+    std::optional<Shown> place(const nlohmann::json& node, const std::string& picture,
+                               const std::string& screen, int parent, bool flying) {
+        const auto box = node.find("box");
+        if (box == node.end() || !box->is_array() || box->size() != 4) return std::nullopt;
+        if (node.value("rotation", 0.0) != 0.0) return std::nullopt;  // turning: no fixed place
+        const double x = (*box)[0], y = (*box)[1], w = (*box)[2], h = (*box)[3];
+        const std::optional<OpaqueBounds::Part> found = bounds_.of(picture);
+        if (!found || found->shown.empty() || w <= 0 || h <= 0) return std::nullopt;
+        const Rect* part = &found->shown;
+        Shown s;
+        s.picture = picture;
+        s.screen = screen;
+        s.box = {x, y, x + w, y + h};
+        s.seen = {x + part->x0 * w, y + part->y0 * h, x + part->x1 * w, y + part->y1 * h};
+        // Pictures grow into place; where they settle counts for the centre lines.
+        s.settledCx = x + w / 2 + (part->cx() - 0.5) * found->w;
+        s.id = static_cast<int>(pictures_.size());
+        s.parent = parent;
+        s.flying = flying;
+        return s;
+    }
+
+    OpaqueBounds& bounds_;
+    std::vector<Shown> pictures_;
+};
+
+bool isControl(const Shown& s) {
+    return std::any_of(kControls.begin(), kControls.end(), [&](const Control& c) {
+        return named(s.picture, c.picture) && (c.screen.empty() || c.screen == s.screen);
+    });
+}
+
+bool sameBox(const Rect& a, const Rect& b) {
+    return std::abs(a.x0 - b.x0) < 0.5 && std::abs(a.y0 - b.y0) < 0.5 &&
+           std::abs(a.x1 - b.x1) < 0.5 && std::abs(a.y1 - b.y1) < 0.5;
+}
+
+bool fillsWindow(const Shown& s) {
+    return s.seen.x0 <= 0 && s.seen.y0 <= 0 && s.seen.x1 >= kWindowW && s.seen.y1 >= kWindowH;
+}
+
+bool inWindow(const Rect& r) {
+    return r.x1 > 0 && r.x0 < kWindowW && r.y1 > 0 && r.y0 < kWindowH;
+}
+
+// [SECTION] The checks
+
+class LayoutChecker {
+  public:
+    LayoutChecker(const std::string& dump, const Scene& scene, std::vector<std::string>& problems)
+        : dump_(dump), scene_(scene), problems_(problems) {
+        // An open exit popup hides the screen behind its veil: only the popup counts then.
+        for (const Shown& s : scene.pictures())
+            if (s.screen == "ExitPopoupView") modal_ = true;
+    }
+
+    void run() {
+        // What lies under the last picture that fills the window is out of sight (pieces wait
+        // there), and an open exit popup hides the screen behind its veil.
+        std::vector<const Shown*> shown;
+        for (const Shown& s : scene_.pictures()) {
+            if (fillsWindow(s)) shown.clear();
+            if (inWindow(s.seen) && (!modal_ || s.screen == "ExitPopoupView")) shown.push_back(&s);
+        }
+        for (const Shown* s : shown) edges(*s);
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            if (isControl(*shown[i]))
+                for (std::size_t j = i + 1; j < shown.size(); ++j) covered(*shown[i], *shown[j]);
+        lockBadges(shown);
+        centreLines(shown);
+    }
+
+  private:
+    void problem(const std::string& line) { problems_.push_back(dump_ + ": " + line); }
+
+    void edges(const Shown& s) {
+        if (s.flying) return;
+        // Backdrops at least as large as the window are meant to reach past it.
+        if (s.box.x1 - s.box.x0 >= kWindowW && s.box.y1 - s.box.y0 >= kWindowH) return;
+        const double cut =
+            std::max({-s.seen.x0, s.seen.x1 - kWindowW, -s.seen.y0, s.seen.y1 - kWindowH});
+        if (cut > kTolerance)
+            problem(format("%s cut by the window's edge by %.0f px", s.picture.c_str(), cut));
+    }
+
+    // Whether `over` is part of `control`: drawn on it, or its shade (the same picture at the
+    // same place, darkened) or something drawn on the shade.
+    bool partOf(const Shown& over, const Shown& control) const {
+        for (int at = over.id; at >= 0;
+             at = scene_.pictures()[static_cast<std::size_t>(at)].parent) {
+            const Shown& a = scene_.pictures()[static_cast<std::size_t>(at)];
+            if (at == control.id) return true;
+            if (a.picture == control.picture && std::abs(a.box.cx() - control.box.cx()) < 0.5 &&
+                std::abs((a.box.y0 + a.box.y1) - (control.box.y0 + control.box.y1)) < 1)
+                return true;
+        }
+        return false;
+    }
+
+    void covered(const Shown& control, const Shown& over) {
+        if (over.flying && control.flying) return;
+        if (partOf(over, control)) return;
+        if (sameBox(control.box, over.box)) return;  // a folded panel: its buttons stacked
+        const double by = overlap(control.seen, over.seen);
+        if (by > kTolerance)
+            problem(format("%s covered by %s (%.0f px)", control.picture.c_str(),
+                           over.picture.c_str(), by));
+    }
+
+    void lockBadges(const std::vector<const Shown*>& shown) {
+        for (const Shown* s : shown) {
+            if (s->picture != "LS_Video.png" || s->parent < 0) continue;
+            const Shown& mode = scene_.pictures()[static_cast<std::size_t>(s->parent)];
+            Rect label = mode.seen;
+            label.x0 += (label.x1 - label.x0) * kModeLabelFrom;
+            const double by = overlap(s->seen, label);
+            if (by > kTolerance)
+                problem(format("%s over the label of %s (%.0f px)", s->picture.c_str(),
+                               mode.picture.c_str(), by));
+        }
+    }
+
+    // Mode buttons on the board's centre line; the exit popup's title, middle button and row
+    // on the window's.
+    void centreLines(const std::vector<const Shown*>& shown) {
+        const Shown* board = nullptr;
+        for (const Shown* s : shown)
+            if (s->picture == "levle_board.png") board = s;
+        Rect row{kWindowW, 0, 0, 0};
+        bool anyRow = false;
+        for (const Shown* s : shown) {
+            if (board && startsWith(s->picture, "level_") && s->screen == "Level_Screen" &&
+                s->parent == -1)
+                offCentre(*s, s->settledCx, board->settledCx, board->picture);
+            if (s->picture == "exit_title_3_2.png" || s->picture == "exit_more.png")
+                offCentre(*s, s->settledCx, kWindowW / 2, "the window");
+            if (s->picture == "exit_yes.png" || s->picture == "exit_more.png" ||
+                s->picture == "exit_no.png") {
+                row.x0 = std::min(row.x0, s->seen.x0);
+                row.x1 = std::max(row.x1, s->seen.x1);
+                anyRow = true;
+            }
+        }
+        if (anyRow && std::abs(row.cx() - kWindowW / 2) > kTolerance)
+            problem(format("the exit buttons' row is %.0f px off the window's centre line",
+                           row.cx() - kWindowW / 2));
+    }
+
+    void offCentre(const Shown& s, double at, double centre, const std::string& of) {
+        if (std::abs(at - centre) > kTolerance)
+            problem(format("%s %.0f px off the centre line of %s", s.picture.c_str(), at - centre,
+                           of.c_str()));
+    }
+
+    std::string dump_;
+    const Scene& scene_;
+    std::vector<std::string>& problems_;
+    bool modal_ = false;
+};
+
+}  // namespace
+
+std::vector<std::string> checkLayout(const std::filesystem::path& dumps,
+                                     const std::filesystem::path& assets) {
+    std::vector<std::string> problems;
+    std::error_code ec;
+    if (!std::filesystem::is_directory(dumps, ec)) return {dumps.string() + ": not a folder"};
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dumps, ec))
+        if (entry.is_regular_file() && entry.path().extension() == ".json")
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    if (files.empty()) return {dumps.string() + ": holds no scene dump (*.json)"};
+    const bool sdl = SDL_Init(0) == 0;
+    OpaqueBounds bounds(assets);
+    for (const auto& file : files) {
+        const std::string name = file.filename().string();
+        if (std::filesystem::file_size(file, ec) > kMaxDumpBytes) {
+            problems.push_back(name + ": larger than any scene dump");
+            continue;
+        }
+        std::ifstream in(file, std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(in),
+                               std::istreambuf_iterator<char>()};
+        if (nesting(text) > kMaxDepth) {
+            problems.push_back(name + ": nested deeper than any scene dump");
+            continue;
+        }
+        std::vector<std::string> found;
+        try {
+            const nlohmann::json root = nlohmann::json::parse(text);
+            if (!root.is_object()) throw std::invalid_argument("not an object");
+            const Scene scene(root, bounds);
+            LayoutChecker(name, scene, found).run();
+        } catch (const std::exception&) {  // malformed JSON or a field of the wrong type
+            problems.push_back(name + ": not a scene dump");
+            continue;
+        }
+        // A shade repeats its button's findings: each line once.
+        for (const std::string& line : found)
+            if (std::find(problems.begin(), problems.end(), line) == problems.end())
+                problems.push_back(line);
+    }
+    if (sdl) SDL_Quit();
+    return problems;
+}
+
+int runLayoutCheck(const std::filesystem::path& dumps, const std::filesystem::path& assets,
+                   std::ostream& out) {
+    const std::vector<std::string> problems = checkLayout(dumps, assets);
+    for (const std::string& line : problems) out << line << '\n';
+    if (problems.empty()) {
+        out << dumps.string() << ": every control in sight and in reach\n";
+        return 0;
+    }
+    out << problems.size() << (problems.size() == 1 ? " layout problem" : " layout problems")
+        << " in " << dumps.string() << '\n';
+    return 1;
+}
+
+}  // namespace asset_check
