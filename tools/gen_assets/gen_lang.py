@@ -7,10 +7,11 @@ With no CODE every pack is written. A pack holds only what differs from the base
 DIR (default: the repository's assets/, which must be up to date with gen_assets.py): the
 base generator draws every picture again with the pack's words, and each picture that comes
 out different from the base pack's (captions, menu labels, titles, letter tiles) goes into the
-pack; the spoken names and sentences, the tiles of the pack's extra letters and its own
-GetData.plist are written too. Everything else falls through to the base pack. Two runs give
-byte-identical files. Needs what gen_assets.py needs, and tuxpaint-stamps-default for the
-human recordings.
+pack; the spoken names (sound_1_k), the tiles of the pack's extra letters and its own
+GetData.plist are written too. Everything else falls through to the base pack, the animals'
+calls (sound_2_k) too, which are the same in every language. Two runs give byte-identical
+files. Needs what gen_assets.py needs, espeak-ng, and tuxpaint-stamps-default for the human
+recordings.
 """
 
 import filecmp
@@ -38,13 +39,13 @@ BASE_ALPHABET = gen_assets.ALPHABET
 
 
 def pack_animals(code, pack):
-    """The base animals with the pack's words: [(caption, emoji, colour, sentence, spelling,
+    """The base animals with the pack's words: [(caption, emoji, colour, said, spelling,
     recording)], in the base pack's order."""
     out = []
-    for name, emoji, colour, _says in animals.ANIMALS:
+    for name, emoji, colour, _call in animals.ANIMALS:
         if name not in pack["animals"]:
             raise SystemExit("gen_lang: pack %s has no words for the base animal %s" % (code, name))
-        caption, sentence, spelling, recording = pack["animals"][name]
+        caption, said, spelling, recording = pack["animals"][name]
         spelling = spelling or caption
         letters = alphabet(pack)
         if len(spelling) > MAX_SLOTS:
@@ -53,7 +54,7 @@ def pack_animals(code, pack):
         missing = [c for c in spelling if c not in letters]
         if missing:
             raise SystemExit("gen_lang: %s: %s needs tiles for %s" % (code, spelling, "".join(missing)))
-        out.append((caption, emoji, colour, sentence, spelling, recording))
+        out.append((caption, emoji, colour, said, spelling, recording))
     return out
 
 
@@ -62,18 +63,21 @@ def draw_pictures(pack, words, tmp):
     names written."""
     saved = (gen_assets.ANIMALS, gen_assets.TEXTS, gen_assets.ALPHABET, gen_assets.figure)
     gen_assets.OUT, gen_assets.WRITTEN = tmp, []
+    base = animals.ANIMALS
     try:
         gen_assets.TEXTS = pack["texts"]
         gen_assets.ALPHABET = alphabet(pack)
         gen_assets.figure = lambda k, ch: None  # the card figures carry no words
-        gen_assets.ANIMALS = [(w[0], w[1], w[2], w[3]) for w in words]
+        # The main screen and the menus pick animals by their base names; only their words
+        # change.
         gen_assets.main_screen()
         gen_assets.menus()
+        gen_assets.ANIMALS = [a._replace(name=w[0]) for a, w in zip(base, words)]
         gen_assets.card_screen()
         levels = gen_assets.puzzles()
         gen_assets.spelling()
         # The level data spells the spelling words.
-        gen_assets.ANIMALS = [(w[4], w[1], w[2], w[3]) for w in words]
+        gen_assets.ANIMALS = [a._replace(name=w[4]) for a, w in zip(base, words)]
         gen_assets.level_data(levels)
     finally:
         gen_assets.ANIMALS, gen_assets.TEXTS, gen_assets.ALPHABET, gen_assets.figure = saved
@@ -88,48 +92,58 @@ def human_recording(code, recording):
 
 
 def record(path, wav, tmp):
-    """A recording trimmed, resampled and normalised like the synthetic voice."""
+    """A human recording trimmed, resampled and levelled like the base pack's names."""
+    shaped = os.path.join(tmp, "shaped.wav")
     # Headroom first: some recordings sit at full scale and would clip in the resampling.
-    sounds.run(sounds.SOX + [path, "-b", "16", wav, "gain", "-6", "remix", "-", "rate",
-                             str(sounds.RATE), "silence", "1", "0.02", "0.5%", "reverse", "silence", "1", "0.02",
-                             "0.5%", "reverse", "pad", "0.03", "0.05", "norm",
-                             str(sounds.VOICE_PEAK_DB)])
-    if sounds.duration(wav) >= sounds.MAX_VOICE_S:
+    sounds.run(sounds.SOX + [path] + sounds.MONO + [shaped, "gain", "-6", "silence", "1", "0.02",
+                                                    "0.5%", "reverse", "silence", "1", "0.02",
+                                                    "0.5%", "reverse", "pad", "0.03", "0.05"])
+    if sounds.duration(shaped) > sounds.MAX_RECORDING_S:
         raise SystemExit("gen_lang: recording too long: " + path)
+    sounds.level(shaped, wav, sounds.SPEECH_RMS_DB)
+
+
+def speak(voice, text, wav, tmp):
+    """Says `text` in the espeak-ng `voice`, faster until it fits, levelled like the base pack's
+    names (Debian's festival voices speak English only)."""
+    raw = os.path.join(tmp, "raw.wav")
+    shaped = os.path.join(tmp, "shaped.wav")
+    for speed in (140, 155, 170, 185, 200):
+        sounds.run(["espeak-ng", "-v", voice, "-s", str(speed), "-p", "65", "-w", raw, text])
+        sounds.run(sounds.SOX + [raw] + sounds.MONO + [shaped, "silence", "1", "0.02", "0.5%",
+                                                       "reverse", "silence", "1", "0.02", "0.5%",
+                                                       "reverse", "pad", "0.03", "0.05"])
+        if sounds.duration(shaped) <= sounds.MAX_RECORDING_S:
+            sounds.level(shaped, wav, sounds.SPEECH_RMS_DB)
+            return
+    raise SystemExit("gen_lang: recording too long: %r" % text)
 
 
 def write_sounds(code, pack, words, out):
-    """sound_1_k (the name) and sound_2_k (the sentence) for every animal; returns the names
-    that are human recordings."""
+    """sound_1_k, the spoken name, for every animal (the calls, sound_2_k, are the base
+    pack's); returns the animals whose names are human recordings."""
     human = []
-    saved = sounds.VOICE
-    sounds.VOICE = pack["voice"]
-    try:
-        with tempfile.TemporaryDirectory() as tmp:
-            wav = os.path.join(tmp, "voice.wav")
-            for k, (caption, _e, _c, sentence, _s, recording) in enumerate(words, 1):
-                found = human_recording(code, recording)
-                if found:
-                    record(found, wav, tmp)
-                    human.append(k)
-                else:
-                    sounds.speak(caption.capitalize() + "!", wav, tmp)
-                sounds.to_mp3(wav, os.path.join(out, "sound_1_%d.mp3" % k))
-                sounds.speak(sentence, wav, tmp)
-                sounds.to_mp3(wav, os.path.join(out, "sound_2_%d.mp3" % k))
-    finally:
-        sounds.VOICE = saved
+    with tempfile.TemporaryDirectory() as tmp:
+        wav = os.path.join(tmp, "voice.wav")
+        for k, (_caption, _e, _c, said, _s, recording) in enumerate(words, 1):
+            found = human_recording(code, recording)
+            if found:
+                record(found, wav, tmp)
+                human.append(k)
+            else:
+                speak(pack["voice"], said, wav, tmp)
+            sounds.to_mp3(wav, os.path.join(out, "sound_1_%d.mp3" % k))
     return human
 
 
 def voice_note(pack, human):
     voice = "espeak-ng `%s`" % pack["voice"]
     if not human:
-        return ("Voice: %s for every name and sentence (Debian has no human recordings of these "
-                "words in this language)." % voice)
+        return ("Voice: %s for every name (Debian has no human recordings of these words in "
+                "this language). The animals' calls are the base pack's." % voice)
     return ("Voice: the spoken names of animals %s are human recordings from Debian's\n"
-            "`tuxpaint-stamps-default` (GPL-2+); the other names and every sentence are %s."
-            % (", ".join(str(k) for k in human), voice))
+            "`tuxpaint-stamps-default` (GPL-2+); the other names are %s. The animals' calls are\n"
+            "the base pack's." % (", ".join(str(k) for k in human), voice))
 
 
 def notes(code, pack, words, human, letters):
@@ -141,9 +155,9 @@ def notes(code, pack, words, human, letters):
                  len(letters),
                  "the pack's own alphabet" if "alphabet" in pack else
                  "1 to 26 the base pack's A to Z, from 27 on %s" % " ".join(pack["extra"])), "",
-             "| # | card | spelling | sentence |", "|---|---|---|---|"]
-    for k, (caption, _e, _c, sentence, spelling, _r) in enumerate(words, 1):
-        lines.append("| %d | %s | %s | %s |" % (k, caption, spelling, sentence))
+             "| # | card | spelling | said |", "|---|---|---|---|"]
+    for k, (caption, _e, _c, said, spelling, _r) in enumerate(words, 1):
+        lines.append("| %d | %s | %s | %s |" % (k, caption, spelling, said))
     lines += ["", "Where a word was forced:", ""]
     base_names = [a[0] for a in animals.ANIMALS]
     for name, why in pack.get("forced", {}).items():
