@@ -141,8 +141,8 @@ def voice_note(pack, human):
     if not human:
         return ("Voice: %s for every name (Debian has no human recordings of these words in "
                 "this language). The animals' calls are the base pack's." % voice)
-    return ("Voice: the spoken names of animals %s are human recordings from Debian's\n"
-            "`tuxpaint-stamps-default` (GPL-2+); the other names are %s. The animals' calls are\n"
+    return ("Voice: the spoken names of animals %s are human recordings from Debian's "
+            "`tuxpaint-stamps-default` (GPL-2+); the other names are %s. The animals' calls are "
             "the base pack's." % (", ".join(str(k) for k in human), voice))
 
 
