@@ -160,9 +160,10 @@ def notes(code, pack, words, human, letters):
         lines.append("| %d | %s | %s | %s |" % (k, caption, spelling, said))
     lines += ["", "Where a word was forced:", ""]
     base_names = [a[0] for a in animals.ANIMALS]
-    for name, why in pack.get("forced", {}).items():
-        if name in base_names:
-            lines.append("- animal %d (%s): %s" % (base_names.index(name) + 1, name.lower(), why))
+    forced = sorted((base_names.index(n) + 1, n, why)
+                    for n, why in pack.get("forced", {}).items() if n in base_names)
+    for k, name, why in forced:
+        lines.append("- animal %d (%s): %s" % (k, name.lower(), why))
     if not pack.get("forced"):
         lines.append("- nowhere: every everyday word fits the 7 slots.")
     return "\n".join(lines) + "\n"
