@@ -105,6 +105,16 @@ class SpellingTest : public ::testing::Test {
         run(item, std::move(options));
     }
 
+    /// Starts the screen at `item` with the folders `searchPaths` (a language pack before the
+    /// bundled assets).
+    void startWithSearchPaths(int item, std::vector<std::string> searchPaths,
+                              std::uint64_t seed = 1) {
+        engine::headless::HarnessOptions options;
+        options.seed = seed;
+        options.searchPaths = std::move(searchPaths);
+        run(item, std::move(options));
+    }
+
     engine::headless::Harness& h() { return *harness_; }
 
     /// The spelling layer of the running scene.
