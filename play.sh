@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up, builds and plays the game in a window. With no display, plays a scripted tour
-# headless and says where its screenshots are.
+# headless and says where its screenshots are. Options go to the game (./play.sh --lang es).
 #   ./play.sh --web [--port N]   builds the browser version and serves it on 127.0.0.1
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -37,5 +37,5 @@ rm -f "$out/store"  # the tour starts from a fresh store of its own, never the p
 echo "No display found: playing the scripted tour headless."
 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
   "$game" --headless --script tools/tour/tour.script --seed 7 --trace "$out/trace.jsonl" --shots "$out" \
-  --store "$out/store"
+  --store "$out/store" "$@"
 echo "Screenshots of the tour are in $out/ (trace: $out/trace.jsonl)."

@@ -13,6 +13,7 @@
 
 #include "app/game_application.h"
 #include "app/host_bridge.h"
+#include "app/language.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/platform.h"
@@ -53,6 +54,10 @@ void usage(std::FILE* out) {
         out);
     std::fprintf(out, "                        (default: %s)\n", assetsFolder("").c_str());
     std::fputs(
+        "  --lang CODE           the language pack to play in (en, or a folder under\n"
+        "                        <assets>/lang/; default: from LC_ALL, LC_MESSAGES or LANG)\n",
+        out);
+    std::fputs(
         "  --store FILE          the store's file (default: under the user's data folder)\n"
         "  --size WxH            window size in pixels (default: as last time, or fits the "
         "desktop)\n"
@@ -71,6 +76,7 @@ void usage(std::FILE* out) {
 struct Options {
     bool headless = false;
     std::string script, trace, shots, assets, store;
+    std::optional<std::string> lang;
     std::optional<std::uint64_t> seed;
     int width = 0, height = 0;
     std::optional<host::AdMode> ads;
@@ -108,6 +114,9 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
             if (!value(o.shots)) return false;
         } else if (arg == "--assets") {
             if (!value(o.assets)) return false;
+        } else if (arg == "--lang") {
+            if (!value(v)) return false;
+            o.lang = v;
         } else if (arg == "--store") {
             if (!value(o.store)) return false;
         } else if (arg == "--seed") {
@@ -262,8 +271,19 @@ int main(int argc, char** argv) {
         return kUsageError;
     }
 
+    // The language: --lang, else the locale's. A pack that is asked for and missing is one line,
+    // and the game plays in English.
+    const language::Choice lang =
+        o.lang ? language::choose(assets, *o.lang, true)
+               : language::choose(
+                     assets,
+                     language::fromLocale(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"),
+                                          std::getenv("LANG")),
+                     false);
+    if (!lang.note.empty()) std::fprintf(stderr, "bramble-tots: %s\n", lang.note.c_str());
+
     engine::EngineOptions engineOptions;
-    engineOptions.searchPaths = {assets};
+    engineOptions.searchPaths = lang.searchPaths;
     engineOptions.storePath = o.store.empty() ? defaultStorePath() : o.store;
     if (o.seed) engineOptions.random = engine::makeSeededRandom(*o.seed);
     engineOptions.trace = trace.get();
@@ -276,6 +296,7 @@ int main(int argc, char** argv) {
     host::DesktopHost desktopHost(engine, ads, o.kiosk);
     host_bridge::setHost(o.noHost ? nullptr : &desktopHost);
 
+    engine.trace().emit("language", {{"code", lang.code}});
     std::unique_ptr<GameApplication> app(gameStartHook());
     int status = 0;
     if (app->applicationDidFinishLaunching()) {

@@ -1,7 +1,5 @@
 #include "games/Puzzle.h"
 
-#include <utility>
-
 #include "app/game_constants.h"
 #include "app/host_bridge.h"
 #include "app/names.h"

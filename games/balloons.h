@@ -3,7 +3,6 @@
 // global balloonCounter, the tags 9000000 + k, z 5000, the start-x and rise-time draws, the
 // burst frames and the touch search.
 
-#include <cstdint>
 #include <functional>
 #include <set>
 #include <string>

@@ -17,10 +17,11 @@ packages=(
   file appstream desktop-file-utils  # the Debian package and the checks of the installed game
 )
 if [[ "${BT_REGENERATE_ASSETS:-0}" == 1 ]]; then
-  # Only whoever regenerates the asset pack (tools/gen_assets) or measures its speech
-  # (tools/check_speech.py) needs these.
+  # Only whoever regenerates the asset pack (tools/gen_assets) and the language packs
+  # (tools/gen_assets/gen_lang.py, espeak-ng where no human recording says the word) or
+  # measures its speech (tools/check_speech.py) needs these.
   packages+=(python3-pil librsvg2-bin festival festvox-us-slt-hts tuxpaint-stamps-default
-             sox libsox-fmt-mp3 lame pocketsphinx pocketsphinx-en-us)
+             espeak-ng sox libsox-fmt-mp3 lame pocketsphinx pocketsphinx-en-us)
   command -v npm >/dev/null || packages+=(npm)  # a newer node may already bring its own
 fi
 

@@ -322,7 +322,7 @@ void drawNode(const Node& node, const AffineTransform& parentWorld, Renderer& r)
 }  // namespace detail
 
 void Engine::draw(Renderer& renderer) {
-    detail::sceneManagerDraw(*d_->scenes, *this, renderer);
+    detail::sceneManagerDraw(*d_->scenes, renderer);
 }
 
 void Engine::drawTree(Node& root, Renderer& renderer) {

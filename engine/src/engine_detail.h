@@ -2,7 +2,6 @@
 // Engine-internal state shared by the core's source files.
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -114,7 +113,7 @@ class InputDispatcherImpl : public InputDispatcher {
 /// detail. A node that goes away leaves a hole (null), so a phase walking the list by index is
 /// not disturbed; the holes are squeezed out between frames once they are most of the list.
 struct NodeRegistry {
-    explicit NodeRegistry(int Node::Detail::*place) : place(place) {}
+    explicit NodeRegistry(int Node::Detail::*slot) : place(slot) {}
     /// Appends `node` unless it is already in the list.
     void add(Node& node);
     /// Leaves a hole where `node` is, if it is in the list.
@@ -187,11 +186,6 @@ void registerParticles(ParticleSystem* system);
 void unregisterNode(Node& node);
 void stopActionsOf(Node& node);
 void stopTimersOf(Node& node);
-/// Scene-manager hooks of the frame step.
-void sceneManagerAdvanceFade(SceneManager& sm, double dt);
-void sceneManagerEndOfFrame(SceneManager& sm);
-void sceneManagerDraw(SceneManager& sm, Engine& e, Renderer& r);
-void sceneManagerShutdown(SceneManager& sm);
 /// Draws a subtree under a parent transform.
 void drawNode(const Node& node, const AffineTransform& parentWorld, Renderer& r);
 }  // namespace detail

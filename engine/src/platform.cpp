@@ -7,7 +7,7 @@ namespace engine {
 namespace {
 class PlatformRandom : public RandomSource {
   public:
-    std::uint32_t next() override { return std::uint32_t(device_()); }
+    std::uint32_t next() override { return device_(); }
 
   private:
     std::random_device device_;

@@ -186,7 +186,7 @@ void sceneManagerEndOfFrame(SceneManager& sm) {
     }
 }
 
-void sceneManagerDraw(SceneManager& sm, Engine&, Renderer& r) {
+void sceneManagerDraw(SceneManager& sm, Renderer& r) {
     auto& d = *sm.d_;
     if (d.fading && d.fadeDuration > 0) {
         const double t = std::clamp(d.fadeElapsed / d.fadeDuration, 0.0, 1.0);

@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cctype>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <sstream>
 
 #include "engine/file_reader.h"
@@ -18,8 +16,8 @@ namespace {
 struct CommandInfo {
     const char* word;
     Command command;
-    int numbers;   // numeric arguments after the word
-    bool hasName;  // one more word (store key, file)
+    std::size_t numbers;  // numeric arguments after the word
+    bool hasName;         // one more word (store key, file)
 };
 
 // Every command with the arguments it takes.
@@ -126,14 +124,14 @@ std::string parseLine(const std::vector<std::string_view>& words, Line& out) {
     if (words.size() > expected) return "too many arguments for '" + usage + "'";
 
     double numbers[5] = {};
-    for (int i = 0; i < info->numbers; ++i) {
+    for (std::size_t i = 0; i < info->numbers; ++i) {
         auto n = parseNumber(words[3 + i]);
         if (!n) return "argument " + quoted(words[3 + i]) + " of '" + usage + "' is not a number";
         numbers[i] = *n;
     }
     if (info->numbers >= 2) {
-        const int points = info->command == Command::Drag ? 4 : 2;
-        for (int i = 0; i < points; ++i)
+        const std::size_t points = info->command == Command::Drag ? 4 : 2;
+        for (std::size_t i = 0; i < points; ++i)
             if (std::fabs(numbers[i]) > kMaxCoordinate)
                 return "coordinate " + quoted(words[3 + i]) + " is too far outside the screen";
         out.from = {static_cast<float>(numbers[0]), static_cast<float>(numbers[1])};

@@ -1,6 +1,5 @@
 #include "engine/trace_json.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>

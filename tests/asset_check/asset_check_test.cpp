@@ -31,6 +31,7 @@ class PackCopy : public ::testing::Test {
              "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::copy(BT_ASSETS_DIR, dir_, fs::copy_options::recursive);
+        fs::remove_all(dir_ / "lang");  // the language packs have a test of their own
     }
     void TearDown() override { fs::remove_all(dir_); }
 
@@ -99,7 +100,7 @@ TEST_F(PackCopy, ReportsEveryDamageInOneListAndFails) {
         "sound_2_4.mp3: not a readable MP3 (truncated",
         "GetData.plist: level_1_main: has 3 pieces, a level needs 4 to 6",
         "GetData.plist: level_2_main: piece 1 at (2000, ",
-        "GetData.plist: item_1 word 1: slot 1 holds letter code 27",
+        "splling_27.png: missing",  // the letter code of item_1 word 1 slot 1 has no tile
         "fruit.plist: textureFileName names \"nothing.png\", which is missing",
         "bollon_1.png: 800 px wide",
     };
@@ -109,6 +110,33 @@ TEST_F(PackCopy, ReportsEveryDamageInOneListAndFails) {
                                 [&](const std::string& l) { return l.rfind(start, 0) == 0; }))
             << "no line starting with: " << start << "\n"
             << out.str();
+}
+
+// A language pack is checked through the base pack: what it lacks falls through, what it holds
+// must be sound, and its letter codes need tiles in the pack or the base.
+TEST_F(PackCopy, ChecksEachLanguagePackThroughTheBasePack) {
+    const fs::path pack = dir_ / "lang" / "es";
+    fs::create_directories(pack);
+    fs::copy(fs::path(BT_ASSETS_DIR) / "lang" / "es", pack, fs::copy_options::recursive);
+    {
+        std::ostringstream out;
+        EXPECT_EQ(asset_check::runAssetCheck(dir_, out), 0) << out.str();
+    }
+    fs::remove(pack / "card_text_1.png");  // falls through to the base pack's
+    fs::resize_file(pack / "sound_1_2.mp3", 30);
+    editPlist("lang/es/GetData.plist", [](pugi::xml_node root) {
+        value(value(value(value(root, "Image"), "item_2"), "1"), "1").text().set("99");
+        value(value(value(value(root, "Image"), "level_4_main"), "2"), "Y").text().set("300");
+    });
+    std::ostringstream out;
+    EXPECT_EQ(asset_check::runAssetCheck(dir_, out), 1);
+    const std::vector<std::string> got = lines(out.str());
+    ASSERT_EQ(got.size(), 4u) << out.str();
+    EXPECT_EQ(got[0].rfind("lang/es: sound_1_2.mp3: not a readable MP3", 0), 0u) << got[0];
+    EXPECT_EQ(got[1], "lang/es: splling_99.png: missing");
+    EXPECT_EQ(got[2],
+              "lang/es: GetData.plist: level_4_main: the pieces' places differ from the base "
+              "pack's (regenerate the pack)");
 }
 
 // Sounds that clip, a recording far quieter than the others and an effect as loud as the

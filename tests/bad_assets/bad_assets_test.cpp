@@ -30,6 +30,7 @@
 #include "games/celebration.h"
 #include "menus/Level_Screen.h"
 #include "menus/main_Screen.h"
+#include "tests/support/png_writer.h"
 #include "tests/support/screen_fixture.h"
 
 namespace {
@@ -146,12 +147,7 @@ class BadAssetsTest : public ::testing::Test {
 /// of data: a decoder that believes the header allocates the whole picture first.
 std::string pngDeclaring(std::uint32_t width, std::uint32_t height) {
     auto crc32 = [](const std::string& bytes) {
-        std::uint32_t c = 0xFFFFFFFFu;
-        for (unsigned char b : bytes) {
-            c ^= b;
-            for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
-        }
-        return ~c;
+        return testpng::crc32(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     };
     auto big32 = [](std::uint32_t v) {
         return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
@@ -192,7 +188,9 @@ TEST_F(BadAssetsTest, BrokenAndMissingPicturesAreOneLineEachAndDrawAsPlaceholder
     EXPECT_EQ(h.errors().size(), 5u) << joined(h.errors());
     EXPECT_NE(joined(h.errors()).find("30000x30000"), std::string::npos) << joined(h.errors());
     // The titles inside the torn board are still placed and drawn.
-    EXPECT_FALSE(pictureOf("title_1.png")->placeholder);
+    const engine::Texture* title = pictureOf("title_1.png");
+    ASSERT_NE(title, nullptr);
+    EXPECT_FALSE(title->placeholder);
 }
 
 TEST_F(BadAssetsTest, AnEmptyOrMissingSoundIsOneLineAndTheButtonStillWorks) {

@@ -2,9 +2,10 @@
 // Small files made on the fly for the engine's tests: a temporary folder, PNG pictures of a
 // given size, and text files.
 
-#include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "engine/layer.h"
 #include "engine/scene_manager.h"
 #include "engine/texture_cache.h"
+#include "tests/support/png_writer.h"
 #include "tests/support/temp_dir.h"
 
 namespace fixtures {
@@ -27,68 +29,16 @@ inline void writeFile(const std::string& path, const std::string& text) {
 
 inline std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    // Copied through the buffer rather than built from istreambuf_iterator, for which GCC 12
+    // reports a null dereference inside libstdc++ that cannot happen.
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
-namespace detail {
-inline std::uint32_t crc32(const std::string& data) {
-    std::uint32_t c = 0xFFFFFFFFu;
-    for (unsigned char b : data) {
-        c ^= b;
-        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
-    }
-    return c ^ 0xFFFFFFFFu;
-}
-inline void be32(std::string& s, std::uint32_t v) {
-    for (int i = 3; i >= 0; --i) s += char((v >> (8 * i)) & 0xFF);
-}
-inline void chunk(std::string& png, const char* type, const std::string& body) {
-    be32(png, std::uint32_t(body.size()));
-    const std::string typed = std::string(type, 4) + body;
-    png += typed;
-    be32(png, crc32(typed));
-}
-}  // namespace detail
-
-/// Writes a grey PNG of w × h pixels (stored, uncompressed deflate blocks).
+/// Writes a grey PNG of w × h pixels; a failed write fails the test that asked for it.
 inline void writePng(const std::string& path, int w, int h) {
-    using namespace detail;
-    std::string raw;
-    for (int y = 0; y < h; ++y) {
-        raw += char(0);  // filter: none
-        raw.append(std::size_t(w), char(0x80));
-    }
-    std::string z = "\x78\x01";
-    std::size_t pos = 0;
-    do {
-        const std::size_t n = std::min<std::size_t>(65535, raw.size() - pos);
-        const bool last = pos + n == raw.size();
-        z += char(last ? 1 : 0);
-        z += char(n & 0xFF);
-        z += char(n >> 8);
-        z += char(~n & 0xFF);
-        z += char((~n >> 8) & 0xFF);
-        z.append(raw, pos, n);
-        pos += n;
-    } while (pos < raw.size());
-    std::uint32_t a = 1, b = 0;
-    for (unsigned char c : raw) {
-        a = (a + c) % 65521;
-        b = (b + a) % 65521;
-    }
-    be32(z, (b << 16) | a);
-
-    std::string png = "\x89PNG\r\n\x1a\n";
-    std::string ihdr;
-    be32(ihdr, std::uint32_t(w));
-    be32(ihdr, std::uint32_t(h));
-    ihdr += char(8);  // bit depth
-    ihdr += char(0);  // greyscale
-    ihdr += std::string(3, '\0');
-    chunk(png, "IHDR", ihdr);
-    chunk(png, "IDAT", z);
-    chunk(png, "IEND", "");
-    writeFile(path, png);
+    if (!testpng::writeGrey(path, w, h)) throw std::runtime_error("cannot write " + path);
 }
 
 /// Records what a frame draws: picture names, "label:<text>", "particles", "fill:<alpha>".

@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <optional>
 
 #include "engine/file_reader.h"
 #include "engine/file_writer.h"

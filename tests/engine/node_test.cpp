@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/action.h"
 #include "engine/sprite.h"
 #include "fixtures.h"

@@ -6,6 +6,7 @@
 #include "engine/resources.h"
 #include "engine/sprite.h"
 #include "fixtures.h"
+#include "tests/support/png_writer.h"
 
 using namespace engine;
 using fixtures::Stage;
@@ -80,13 +81,13 @@ TEST(TextureCache, APictureOutlivesTheEngineThatDecodedIt) {
 namespace {
 // A file that is only the start of a picture: enough for any decoder to read its declared size.
 std::string pngHeader(std::uint32_t width, std::uint32_t height) {
-    std::string ihdr;
-    fixtures::detail::be32(ihdr, width);
-    fixtures::detail::be32(ihdr, height);
-    ihdr += std::string{8, 6, 0, 0, 0};
-    std::string png = "\x89PNG\r\n\x1a\n";
-    fixtures::detail::chunk(png, "IHDR", ihdr);
-    return png;
+    std::vector<std::uint8_t> ihdr;
+    testpng::putBE(ihdr, width);
+    testpng::putBE(ihdr, height);
+    ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});  // 8-bit RGBA
+    std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    testpng::chunk(png, "IHDR", ihdr);
+    return {png.begin(), png.end()};
 }
 }  // namespace
 

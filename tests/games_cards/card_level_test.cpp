@@ -100,6 +100,7 @@ TEST_F(CardTest, ButtonOpacityFollowsTheAnimal) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.animal);
         card_level* c = open(k.animal);
+        ASSERT_NE(c, nullptr);
         EXPECT_EQ(c->backButton->getOpacity(), k.back);
         EXPECT_EQ(c->nextButton->getOpacity(), k.next);
     }

@@ -36,7 +36,8 @@ class RecordingRenderer : public engine::Renderer {
     void drawPicture(const engine::Texture& texture, const engine::AffineTransform& world,
                      std::uint8_t, engine::Color3B) override {
         drawn.push_back(
-            {texture.name, world.apply(engine::Vec2{texture.width / 2.0f, texture.height / 2.0f})});
+            {texture.name, world.apply(engine::Vec2{static_cast<float>(texture.width) / 2.0f,
+                                                    static_cast<float>(texture.height) / 2.0f})});
     }
     void drawLabel(const engine::Label&, const engine::AffineTransform&, std::uint8_t) override {}
     void drawParticles(const engine::ParticleSystem&, const engine::AffineTransform&) override {}

@@ -52,7 +52,9 @@ TEST_F(LevelDataTest, PiecesAreReadByNumberWhateverTheFileOrder) {
     ASSERT_EQ(level->targets.size(), 5u);
     for (int p = 1; p <= 5; ++p) {
         ASSERT_TRUE(level->targets[p - 1]) << "piece " << p;
-        EXPECT_EQ(*level->targets[p - 1], (engine::Vec2{10.0f * p, 10.0f * p + 1})) << p;
+        EXPECT_EQ(*level->targets[p - 1],
+                  (engine::Vec2{10.0f * static_cast<float>(p), 10.0f * static_cast<float>(p) + 1}))
+            << p;
     }
     EXPECT_TRUE(harness->errors().empty());
 }

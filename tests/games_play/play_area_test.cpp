@@ -238,7 +238,8 @@ TEST_F(PlayAreaTest, AMissedTouchDoesNothing) {
 
 TEST_F(PlayAreaTest, FifthRightPopShowsFiveStopsBalloonsAndReturnsToTheChooserASecondLater) {
     std::vector<engine::Sprite*> right;
-    for (int i = 0; i < 5; ++i) right.push_back(stillBalloon({100.0f + 140 * i, 850}, true));
+    for (int i = 0; i < 5; ++i)
+        right.push_back(stillBalloon({100.0f + 140.0f * static_cast<float>(i), 850}, true));
     for (int i = 0; i < 4; ++i) touchAt(right[i]);
     h.advance(3.6 - h.now());  // the balloon timer has made one balloon
     ASSERT_TRUE(game->isScheduled(play_area::kBalloonTimer));

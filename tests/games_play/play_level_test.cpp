@@ -3,7 +3,6 @@
 
 #include "games/play_level.h"
 
-#include <cmath>
 #include <string>
 
 #include "app/names.h"
@@ -35,7 +34,8 @@ class PlayLevelTest : public PlayFixture {
     void expectOnPage(int page) {
         EXPECT_EQ(chooser->pageIndex, page - 1);
         EXPECT_EQ(play_int, page);
-        EXPECT_FLOAT_EQ(chooser->itemStrip->getPosition().x, -(page - 1) * 768.0f);
+        EXPECT_FLOAT_EQ(chooser->itemStrip->getPosition().x,
+                        -static_cast<float>(page - 1) * 768.0f);
         EXPECT_FLOAT_EQ(chooser->itemStrip->getPosition().y, 0.0f);
     }
 };
@@ -74,7 +74,7 @@ TEST_F(PlayLevelTest, BuildsTheStripOfEighteenPagesOnPageOne) {
         engine::Node* page = chooser->itemPages[i - 1];
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(page->getParent(), chooser->itemStrip);
-        EXPECT_EQ(page->getPosition(), engine::Vec2((i - 1) * 768.0f, 0));
+        EXPECT_EQ(page->getPosition(), engine::Vec2(static_cast<float>(i - 1) * 768.0f, 0));
         EXPECT_EQ(chooser->itemCaptions[i - 1]->pictureName(), numberedName("card_text_%d.png", i));
         EXPECT_EQ(chooser->itemCaptions[i - 1]->getPosition(), engine::Vec2(367, 89));
         EXPECT_EQ(chooser->itemPictures[i - 1]->pictureName(), numberedName("play_item_%d.png", i));

@@ -2,7 +2,6 @@
 // shuffle of the home spots, and level data that lacks an item or a word.
 
 #include <algorithm>
-#include <deque>
 #include <set>
 #include <tuple>
 

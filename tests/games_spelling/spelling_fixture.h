@@ -12,7 +12,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "app/shared_state.h"
 #include "engine/engine.h"
@@ -103,6 +102,16 @@ class SpellingTest : public ::testing::Test {
         engine::headless::HarnessOptions options;
         options.seed = seed;
         options.searchPaths = {dataDir_, BT_ASSETS_DIR};
+        run(item, std::move(options));
+    }
+
+    /// Starts the screen at `item` with the folders `searchPaths` (a language pack before the
+    /// bundled assets).
+    void startWithSearchPaths(int item, std::vector<std::string> searchPaths,
+                              std::uint64_t seed = 1) {
+        engine::headless::HarnessOptions options;
+        options.seed = seed;
+        options.searchPaths = std::move(searchPaths);
         run(item, std::move(options));
     }
 

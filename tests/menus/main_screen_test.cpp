@@ -2,7 +2,7 @@
 
 #include "menus/main_Screen.h"
 
-#include <cmath>
+#include <algorithm>
 
 #include "engine/headless/harness.h"
 #include "menu_fixture.h"

@@ -358,6 +358,7 @@ TEST_F(OverlayTest, LeaveOpensThePopupInsideThePanelAndStayReturnsToThePanel) {
     EXPECT_FALSE(setting_bool);
     ASSERT_EQ(popups(), 1);
     ExitPopoupView* p = popup();
+    ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->getParent(), s);
     EXPECT_EQ(p->getLocalZOrder(), 1000);
 
@@ -382,8 +383,10 @@ TEST_F(OverlayTest, PanelLeaveWhileTheScreensPopupIsOpenOpensNothing) {
     tapOn(panel()->settingButtons[3]);
     h.keyRelease();  // the screen opens its popup before Level_page runs
     h.advance(0.5);
-    EXPECT_EQ(popups(), 1);
-    EXPECT_EQ(popup()->getParent(), screen_);
+    ASSERT_EQ(popups(), 1);
+    ExitPopoupView* p = popup();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->getParent(), screen_);
 }
 
 TEST_F(OverlayTest, SettingFlagStaysSetWhenTheScreenIsLeftWithThePanelOpen) {

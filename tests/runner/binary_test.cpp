@@ -61,6 +61,38 @@ TEST_F(BinaryTest, AMissingAssetsFolderIsOneLineAndExitTwo) {
     }
 }
 
+// --lang, else the locale, picks the pack; an unknown code is one line and the game plays in
+// English.
+TEST_F(BinaryTest, TheLanguageComesFromLangOrTheLocale) {
+    const struct {
+        const char* args;
+        const char* env;
+        const char* code;
+        const char* err;
+    } cases[] = {
+        {"--lang es", "LANG=fr_FR.UTF-8", "es", ""},
+        {"", "LC_ALL= LC_MESSAGES= LANG=fr_FR.UTF-8", "fr", ""},
+        {"", "LC_ALL=de_DE.UTF-8 LANG=fr_FR.UTF-8", "de", ""},
+        {"", "LC_ALL= LC_MESSAGES= LANG=ja_JP.UTF-8", "en", ""},
+        {"--lang xx", "LANG=fr_FR.UTF-8", "en",
+         "bramble-tots: no language pack 'xx'; playing in English (packs: en de es fr pt ru)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args + std::string(" ") + c.env);
+        const std::string trace = dir.file("t.jsonl");
+        ASSERT_EQ(runGame(std::string(c.args) + " --headless --script " + script("at 0.5 quit\n") +
+                              " --trace '" + trace + "' --store '" + dir.file("store") +
+                              "' --assets '" + BT_ASSETS_DIR + "'",
+                          std::string("env ") + c.env),
+                  0)
+            << err();
+        EXPECT_EQ(err(), c.err);
+        EXPECT_NE(readFile(trace).find(std::string(R"("ev":"language","code":")") + c.code + "\"}"),
+                  std::string::npos)
+            << readFile(trace);
+    }
+}
+
 TEST_F(BinaryTest, ATinyHeadlessSessionLeavesTraceShotAndDump) {
     const std::string trace = dir.file("trace.jsonl");
     const int code =

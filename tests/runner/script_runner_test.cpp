@@ -44,16 +44,16 @@ class ScriptRunnerTest : public ::testing::Test {
     // A scene of one probe layer over a white background with a red picture at (100, 100).
     std::unique_ptr<engine::Scene> probeScene(const char* name = "ProbeLayer") {
         auto scene = engine::Scene::create();
-        auto layer = std::make_unique<probe::ProbeLayer>(seen, name);
-        EXPECT_TRUE(layer->init());
+        auto probeLayer = std::make_unique<probe::ProbeLayer>(seen, name);
+        EXPECT_TRUE(probeLayer->init());
         auto bg = engine::Sprite::create("white.png");
         bg->setPosition(384, 512);
         bg->setScale(12, 16);
-        layer->add(std::move(bg));
+        probeLayer->add(std::move(bg));
         auto red = engine::Sprite::create("red.png");
         red->setPosition(100, 100);
-        layer->add(std::move(red), 1);
-        this->layer = scene->add(std::move(layer));
+        probeLayer->add(std::move(red), 1);
+        layer = scene->add(std::move(probeLayer));
         return scene;
     }
 

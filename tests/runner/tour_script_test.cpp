@@ -22,7 +22,7 @@ TEST(Tour, RunsHeadlessToTheEndAndLeavesEveryShot) {
     if (!std::filesystem::exists(kBinary)) GTEST_SKIP() << "no game binary at " << kBinary;
 
     fixture::TempDir dir;
-    const std::string cmd = "'" + kBinary + "' --headless --seed 7 --script '" + kTour +
+    const std::string cmd = "'" + kBinary + "' --headless --lang en --seed 7 --script '" + kTour +
                             "' --shots '" + dir.file("out") + "' --store '" + dir.file("store") +
                             "' >/dev/null 2>'" + dir.file("stderr") + "'";
     const int status = std::system(cmd.c_str());

@@ -8,11 +8,22 @@
 
 #include <cstdint>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "sdl/sdl_fixture.h"
+
+namespace {
+// Copied through the buffer rather than built from istreambuf_iterator, for which GCC 12 reports a
+// null dereference inside libstdc++ that cannot happen.
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+}  // namespace
 
 namespace {
 
@@ -26,8 +37,7 @@ TEST(MixerSoundPlayer, ABrokenSoundIsOneLineNamingItAndTheRestStillPlays) {
     const std::string garbage = dir.file("garbage.mp3"), cut = dir.file("cut.mp3");
     std::ofstream(garbage, std::ios::binary) << std::string(3000, '\x5a');
     {
-        std::ifstream in(std::string(BT_ASSETS_DIR) + "/bubble_burst.mp3", std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string bytes = readAll(std::string(BT_ASSETS_DIR) + "/bubble_burst.mp3");
         ASSERT_GT(bytes.size(), 100u);
         std::ofstream(cut, std::ios::binary) << bytes.substr(0, 10);  // a header torn off
     }
@@ -49,10 +59,6 @@ TEST(MixerSoundPlayer, ABrokenSoundIsOneLineNamingItAndTheRestStillPlays) {
 }
 
 namespace {
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // A silent 8 kHz, 8-bit mono WAV of `seconds`.
 std::string silentWav(int seconds) {

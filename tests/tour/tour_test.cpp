@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -91,9 +90,10 @@ class Tour : public ::testing::Test {
         fs::remove_all(kOut);
         fs::create_directories(kOut);
         const std::string cmd = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" + kBinary +
-                                "' --headless --script '" + kScript + "' --seed 7 --trace '" +
-                                kOut + "/trace.jsonl' --shots '" + kOut + "' --store '" + kOut +
-                                "/store' >'" + kOut + "/stdout' 2>'" + kOut + "/stderr'";
+                                "' --headless --lang en --script '" + kScript +
+                                "' --seed 7 --trace '" + kOut + "/trace.jsonl' --shots '" + kOut +
+                                "' --store '" + kOut + "/store' >'" + kOut + "/stdout' 2>'" + kOut +
+                                "/stderr'";
         const int status = std::system(cmd.c_str());
         exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         trace = lines(readFile(kOut + "/trace.jsonl"));

@@ -38,6 +38,8 @@ constexpr int kPuzzleLevels = kAnimals;
 constexpr int kMinPieces = 4, kMaxPieces = 6;
 constexpr int kSlots = 7;
 constexpr double kMaxEffectSeconds = 0.5, kMaxRecordingSeconds = 2.5;
+// Letter codes stay below the balloons' tags (9000000) once multiplied by 10 (the tiles' tags).
+constexpr long long kLetterCodeLimit = 900000;
 
 // Loudness, as sox `stats` measures it: RMS and peak levels in dB below full scale.
 constexpr double kMaxPeakDb = -1.0;         // louder peaks clip once decoded and mixed
@@ -139,15 +141,18 @@ bool isRecording(const std::string& name) {
     return name.rfind("sound_", 0) == 0;
 }
 
+// Checks the pack seen through a search path: each name is taken from the first folder that
+// holds it, as the game finds it.
 class Checker {
   public:
-    explicit Checker(std::filesystem::path dir) : dir_(std::move(dir)) {}
+    explicit Checker(std::vector<std::filesystem::path> folders) : folders_(std::move(folders)) {}
 
     std::vector<std::string> run() {
-        if (!std::filesystem::is_directory(dir_)) {
-            problem(dir_.string() + ": not a folder");
-            return problems_;
-        }
+        for (const auto& folder : folders_)
+            if (!std::filesystem::is_directory(folder)) {
+                problem(folder.string() + ": not a folder");
+                return problems_;
+            }
         for (const std::string& name : expectedPictures()) picture(name);
         for (const std::string& name : expectedSounds()) sound(name);
         loudness();
@@ -160,13 +165,20 @@ class Checker {
   private:
     void problem(std::string line) { problems_.push_back(std::move(line)); }
 
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+    // The file `name` is found at, or an empty path when no folder holds it.
+    std::filesystem::path resolve(const std::string& name) const {
+        for (const auto& folder : folders_)
+            if (std::filesystem::is_regular_file(folder / name)) return folder / name;
+        return {};
+    }
+    bool exists(const std::string& name) const { return !resolve(name).empty(); }
+    std::string path(const std::string& name) const { return resolve(name).string(); }
 
     // Decodes a picture once; its size, or nothing when it is missing or broken (reported once).
     const Size* picture(const std::string& name) {
         if (auto it = sizes_.find(name); it != sizes_.end()) return &it->second;
         if (auto it = bad_.find(name); it != bad_.end()) return nullptr;
-        if (!std::filesystem::is_regular_file(dir_ / name)) {
+        if (!exists(name)) {
             problem(name + ": missing");
             bad_.insert(name);
             return nullptr;
@@ -184,11 +196,11 @@ class Checker {
     }
 
     void sound(const std::string& name) {
-        if (!std::filesystem::is_regular_file(dir_ / name)) {
+        if (!exists(name)) {
             problem(name + ": missing");
             return;
         }
-        const Mp3Info info = walkMp3Frames(readBytes(dir_ / name));
+        const Mp3Info info = walkMp3Frames(readBytes(resolve(name)));
         if (!info.ok) {
             problem(name + ": not a readable MP3 (" + info.problem + ")");
             return;
@@ -249,7 +261,7 @@ class Checker {
     void levelData() {
         const std::string file = "GetData.plist";
         std::string error;
-        if (!std::filesystem::is_regular_file(dir_ / file)) {
+        if (!exists(file)) {
             problem(file + ": missing");
             return;
         }
@@ -342,9 +354,11 @@ class Checker {
                     problem(
                         format("%s: slot %d holds a letter after an empty slot", at.c_str(), slot));
                 ++letters;
-                if (code > kLetters)
-                    problem(format("%s: slot %d holds letter code %lld, codes run from 1 to %d",
-                                   at.c_str(), slot, code, kLetters));
+                // Every code needs its tile; the base pack's are 1 to 26, a language pack
+                // adds its own.
+                if (code >= kLetterCodeLimit)
+                    problem(format("%s: slot %d holds letter code %lld, codes stay below %lld",
+                                   at.c_str(), slot, code, kLetterCodeLimit));
                 else
                     picture(format("splling_%lld.png", code));
             }
@@ -362,7 +376,7 @@ class Checker {
 
     void particles() {
         const std::string file = "fruit.plist";
-        if (!std::filesystem::is_regular_file(dir_ / file)) {
+        if (!exists(file)) {
             problem(file + ": missing");
             return;
         }
@@ -379,7 +393,7 @@ class Checker {
         if (const PlistValue* texture = root->find("textureFileName")) {
             if (texture->text().empty())
                 problem(file + ": textureFileName is empty");
-            else if (!std::filesystem::is_regular_file(dir_ / texture->text()))
+            else if (!exists(texture->text()))
                 problem(file + ": textureFileName names \"" + texture->text() +
                         "\", which is missing");
             else
@@ -396,7 +410,7 @@ class Checker {
                                name, s->w, kWindowWidth));
     }
 
-    std::filesystem::path dir_;
+    std::vector<std::filesystem::path> folders_;
     Decoders decoders_;
     std::vector<std::string> problems_;
     std::map<std::string, Size> sizes_;
@@ -477,8 +491,54 @@ Mp3Info walkMp3Frames(const std::vector<unsigned char>& b) {
     return info;
 }
 
+namespace {
+
+// The puzzle places of a level data file per level, piece number → (X, Y); empty when the file
+// cannot be read.
+std::vector<std::map<std::string, std::pair<long long, long long>>> puzzlePlaces(
+    const std::filesystem::path& file) {
+    std::vector<std::map<std::string, std::pair<long long, long long>>> levels;
+    std::string error;
+    const std::optional<PlistValue> root = engine::loadPropertyList(file.string(), error);
+    const PlistValue* image = root ? root->find("Image") : nullptr;
+    if (!image) return levels;
+    for (int level = 1; level <= kPuzzleLevels; ++level) {
+        auto& places = levels.emplace_back();
+        if (const PlistValue* dict = image->find(format("level_%d_main", level)))
+            for (const auto& [key, piece] : dict->entries())
+                places[key] = {leafInt(piece.find("X")), leafInt(piece.find("Y"))};
+    }
+    return levels;
+}
+
+}  // namespace
+
 std::vector<std::string> checkAssets(const std::filesystem::path& dir) {
-    return Checker(dir).run();
+    std::vector<std::string> problems = Checker({dir}).run();
+    // Each language pack under lang/ is checked as the game sees it: its own files first, then
+    // the base pack's.
+    std::vector<std::filesystem::path> packs;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "lang", ec))
+        if (std::error_code dirEc; entry.is_directory(dirEc)) packs.push_back(entry.path());
+    std::sort(packs.begin(), packs.end());
+    const auto basePlaces = puzzlePlaces(dir / "GetData.plist");
+    for (const auto& pack : packs) {
+        const std::string prefix = "lang/" + pack.filename().string() + ": ";
+        for (const std::string& line : Checker({pack, dir}).run())
+            problems.push_back(prefix + line);
+        // A pack's own level data carries the base pack's puzzles: a pack left behind when the
+        // base pack's pieces changed would put them in the wrong places.
+        if (!std::filesystem::is_regular_file(pack / "GetData.plist")) continue;
+        const auto places = puzzlePlaces(pack / "GetData.plist");
+        for (std::size_t i = 0; i < places.size() && i < basePlaces.size(); ++i)
+            if (places[i] != basePlaces[i])
+                problems.push_back(prefix +
+                                   format("GetData.plist: level_%zu_main: the pieces' places "
+                                          "differ from the base pack's (regenerate the pack)",
+                                          i + 1));
+    }
+    return problems;
 }
 
 int runAssetCheck(const std::filesystem::path& dir, std::ostream& out) {

@@ -1,8 +1,11 @@
 #include "asset_names.h"
 
 #include <array>
-#include <cstdio>
+#include <concepts>
+#include <string>
 #include <string_view>
+
+#include "app/names.h"
 
 namespace asset_check {
 namespace {
@@ -83,11 +86,10 @@ constexpr std::array<int, kAnimals + 1> kFigureParts = {
     0, 4, 5, 4, 5, 4, 9, 6, 4, 6, 8, 12, 8, 8, 7, 8, 8, 7, 5,
 };
 
-template <typename... Args>
-std::string format(const char* pattern, Args... args) {
-    char buffer[96];
-    std::snprintf(buffer, sizeof buffer, pattern, args...);
-    return buffer;
+// The game's own numbered names, whose formats are checked when they are compiled.
+template <std::integral... Ints>
+std::string format(NumberedFormat<static_cast<int>(sizeof...(Ints))> pattern, Ints... numbers) {
+    return numberedName(pattern, numbers...);
 }
 
 bool inLevleFamily(int animal) {
@@ -106,10 +108,10 @@ std::vector<std::string> expectedPictures() {
         names.push_back(format("Main_txt_in_penal_%d.png", k));
         names.push_back(format("Main_in_penal_%d.png", k));
         names.push_back(format("Main_in_penal-org_%d.png", k));
-        const char* family = inLevleFamily(k) ? "animal_levle_" : "animal_level_";
-        names.push_back(format("%s%d.png", family, k));
+        const std::string family = inLevleFamily(k) ? "animal_levle_" : "animal_level_";
+        names.push_back(family + format("%d.png", k));
         for (int part = 1; part <= kFigureParts[k]; ++part)
-            names.push_back(format("%s%d_%d.png", family, k, part));
+            names.push_back(family + format("%d_%d.png", k, part));
     }
     for (int item = 1; item <= kSpellingItems; ++item) {
         names.push_back(format("animal_%d_1.png", item));

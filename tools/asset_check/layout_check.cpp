@@ -119,7 +119,9 @@ int nesting(const std::string& text) {
 // The shown part of each picture as fractions of its size (x from the left, y from the bottom).
 class OpaqueBounds {
   public:
-    explicit OpaqueBounds(std::filesystem::path dir) : dir_(std::move(dir)) {}
+    // Pictures are found in the first of `folders` that holds them.
+    explicit OpaqueBounds(std::vector<std::filesystem::path> folders)
+        : folders_(std::move(folders)) {}
 
     struct Part {
         Rect shown;           // fractions of the picture
@@ -133,7 +135,14 @@ class OpaqueBounds {
 
   private:
     std::optional<Part> measure(const std::string& name) const {
-        SDL_Surface* loaded = IMG_Load((dir_ / name).string().c_str());
+        std::filesystem::path file;
+        for (const auto& folder : folders_)
+            if (std::error_code ec; std::filesystem::is_regular_file(folder / name, ec)) {
+                file = folder / name;
+                break;
+            }
+        if (file.empty()) return std::nullopt;
+        SDL_Surface* loaded = IMG_Load(file.string().c_str());
         if (!loaded) return std::nullopt;
         SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
         SDL_FreeSurface(loaded);
@@ -155,7 +164,7 @@ class OpaqueBounds {
         return Part{Rect{left / w, (h - 1 - bottom) / h, (right + 1) / w, (h - top) / h}, w, h};
     }
 
-    std::filesystem::path dir_;
+    std::vector<std::filesystem::path> folders_;
     std::map<std::string, std::optional<Part>> cache_;
 };
 
@@ -369,7 +378,7 @@ class LayoutChecker {
 }  // namespace
 
 std::vector<std::string> checkLayout(const std::filesystem::path& dumps,
-                                     const std::filesystem::path& assets) {
+                                     const std::filesystem::path& assets, const std::string& pack) {
     std::vector<std::string> problems;
     std::error_code ec;
     if (!std::filesystem::is_directory(dumps, ec)) return {dumps.string() + ": not a folder"};
@@ -380,7 +389,14 @@ std::vector<std::string> checkLayout(const std::filesystem::path& dumps,
     std::sort(files.begin(), files.end());
     if (files.empty()) return {dumps.string() + ": holds no scene dump (*.json)"};
     const bool sdl = SDL_Init(0) == 0;
-    OpaqueBounds bounds(assets);
+    std::vector<std::filesystem::path> folders = {assets};
+    if (!pack.empty()) {
+        const std::filesystem::path packDir = assets / "lang" / pack;
+        if (!std::filesystem::is_directory(packDir, ec))
+            return {packDir.string() + ": not a folder"};
+        folders.insert(folders.begin(), packDir);
+    }
+    OpaqueBounds bounds(std::move(folders));
     for (const auto& file : files) {
         const std::string name = file.filename().string();
         if (std::filesystem::file_size(file, ec) > kMaxDumpBytes) {
@@ -388,8 +404,11 @@ std::vector<std::string> checkLayout(const std::filesystem::path& dumps,
             continue;
         }
         std::ifstream in(file, std::ios::binary);
-        const std::string text{std::istreambuf_iterator<char>(in),
-                               std::istreambuf_iterator<char>()};
+        // Copied through the buffer rather than built from istreambuf_iterator, for which GCC 12
+        // reports a null dereference inside libstdc++ that cannot happen.
+        std::ostringstream copy;
+        copy << in.rdbuf();
+        const std::string text = copy.str();
         if (nesting(text) > kMaxDepth) {
             problems.push_back(name + ": nested deeper than any scene dump");
             continue;
@@ -414,8 +433,8 @@ std::vector<std::string> checkLayout(const std::filesystem::path& dumps,
 }
 
 int runLayoutCheck(const std::filesystem::path& dumps, const std::filesystem::path& assets,
-                   std::ostream& out) {
-    const std::vector<std::string> problems = checkLayout(dumps, assets);
+                   std::ostream& out, const std::string& pack) {
+    const std::vector<std::string> problems = checkLayout(dumps, assets, pack);
     for (const std::string& line : problems) out << line << '\n';
     if (problems.empty()) {
         out << dumps.string() << ": every control in sight and in reach\n";

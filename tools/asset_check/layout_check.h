@@ -16,12 +16,15 @@ namespace asset_check {
 /// - a picture cut by the window's edge (balloons, which fly in and out, excepted);
 /// - the lock badge of a locked mode over the mode's label;
 /// - an element that belongs on a centre line more than 2 px off it.
+/// With a `pack` code, each picture is taken from `assets`/lang/`pack` first, as the game playing
+/// in that language finds it.
 std::vector<std::string> checkLayout(const std::filesystem::path& dumps,
-                                     const std::filesystem::path& assets);
+                                     const std::filesystem::path& assets,
+                                     const std::string& pack = "");
 
 /// Runs the layout check and prints every problem to `out`, then a summary line naming each
 /// dump checked. Returns 0 when there is no problem, 1 otherwise.
 int runLayoutCheck(const std::filesystem::path& dumps, const std::filesystem::path& assets,
-                   std::ostream& out);
+                   std::ostream& out, const std::string& pack = "");
 
 }  // namespace asset_check

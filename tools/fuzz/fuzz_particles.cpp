@@ -6,6 +6,7 @@
 
 #include "engine/particle_system.h"
 #include "engine/property_list.h"
+#include "fuzz_entry.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);

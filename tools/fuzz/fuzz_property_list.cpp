@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "engine/property_list.h"
+#include "fuzz_entry.h"
 
 namespace {
 

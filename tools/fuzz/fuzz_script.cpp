@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "engine/script.h"
+#include "fuzz_entry.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/key_value_store.h"
+#include "fuzz_entry.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);

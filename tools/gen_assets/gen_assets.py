@@ -37,6 +37,16 @@ GREEN, BLUE, PURPLE = (60, 180, 75), (40, 140, 230), (150, 80, 210)
 PINK, TEAL = (235, 90, 160), (20, 170, 170)
 RAINBOW = [RED, ORANGE, YELLOW, GREEN, BLUE, PURPLE, PINK, TEAL]
 
+# Words drawn into pictures, and the letters of the tiles (letter code k is ALPHABET[k - 1]).
+# A language pack replaces them (gen_lang.py).
+TEXTS = {
+    "tagline": "Learn the animals!",  # title_1.png
+    "leave": "Leave the game?",  # exit_title_3_2.png
+    "modes": ["CARDS", "PUZZLE", "SPELL", "BALLOONS", "QUIZ"],  # level_1..5.png
+    "abc": "ABC",  # the spelling mode's icon
+}
+ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+
 
 # [SECTION] Output
 
@@ -316,7 +326,8 @@ def main_screen():
         x += cw
     save("title_2.png", c.image())
     c = Canvas(470, 68)
-    c.text(235, 34, "Learn the animals!", 40, fill=WHITE, stroke=(200, 80, 20, 255), stroke_w=5)
+    c.text(235, 34, TEXTS["tagline"], fit_text_size(TEXTS["tagline"], 450, 40, stroke=5), fill=WHITE,
+           stroke=(200, 80, 20, 255), stroke_w=5)
     save("title_1.png", c.image())
 
     # Animals around the play button (380, 455); empty where the video (85, 555)
@@ -382,13 +393,12 @@ def menus():
     c.rrect((30, 30, w - 30, h - 34), 30, fill=(255, 240, 200, 255))
     save("levle_board.png", c.image())
 
-    modes = [("CARDS", "\U0001F43E", BLUE), ("PUZZLE", "\U0001F9E9", ORANGE),
-             ("SPELL", "ABC", GREEN), ("BALLOONS", "\U0001F388", PINK),
-             ("QUIZ", "\u2753", PURPLE)]
+    modes = [("\U0001F43E", BLUE), ("\U0001F9E9", ORANGE), ("ABC", GREEN), ("\U0001F388", PINK),
+             ("\u2753", PURPLE)]
     # The game places the buttons at slightly different x; each button is drawn that much
     # to the side inside a wider picture, so all five line up on the board's centre line.
     w, h = MODE_W + 2 * MODE_PAD, 150
-    for i, (label, ch, col) in enumerate(modes, 1):
+    for i, (label, (ch, col)) in enumerate(zip(TEXTS["modes"], modes), 1):
         c = Canvas(w, h)
         x0 = mode_left(i)
         c.rrect((x0 + 4, 12, x0 + MODE_W - 4, h - 2), 60, fill=darker(rgba(col), 0.55))
@@ -396,7 +406,7 @@ def menus():
         c.rrect((x0 + 12, 12, x0 + MODE_W - 12, h - 18), 54, fill=rgba(col))
         c.circle(x0 + 82, 70, 56, fill=WHITE)
         if ch == "ABC":
-            for j, (letter, lc) in enumerate(zip("ABC", (RED, BLUE, ORANGE))):
+            for j, (letter, lc) in enumerate(zip(TEXTS["abc"], (RED, BLUE, ORANGE))):
                 c.text(x0 + 52 + 30 * j, 72 + (6 if j == 1 else -2), letter, 40, fill=rgba(lc),
                        stroke=WHITE, stroke_w=2)
         else:
@@ -442,7 +452,8 @@ def menus():
 
     shift = 384 - EXIT_TITLE_X
     c = Canvas(580 + 2 * abs(shift), 120)
-    c.text(c.w / 2 + shift, 60, "Leave the game?", 60, fill=rgba(PURPLE), stroke=WHITE, stroke_w=6)
+    c.text(c.w / 2 + shift, 60, TEXTS["leave"], fit_text_size(TEXTS["leave"], 590, 60, stroke=6),
+           fill=rgba(PURPLE), stroke=WHITE, stroke_w=6)
     save("exit_title_3_2.png", c.image())
     icons = {"check": icon_check, "grid": icon_grid, "cross": icon_cross}
     for name, at, drawn, colour, icon in EXIT_BUTTONS:
@@ -786,16 +797,21 @@ def spelling():
     c.rrect((6, 6, 94, 94), 16, fill=(255, 255, 255, 200), outline=(90, 120, 200, 255), width=5)
     c.rrect((16, 78, 84, 84), 3, fill=(90, 120, 200, 160))
     save("spalling_box.png", c.image())
-    for code in range(1, 27):
-        letter = chr(ord("A") + code - 1)
-        col = LETTER_COLOURS[(code - 1) % len(LETTER_COLOURS)]
-        c = Canvas(92, 92)
-        a, b = 46 - TILE / 2, 46 + TILE / 2
-        c.rrect((a, a + 3, b, b), 15, fill=darker(rgba(col), 0.55))
-        c.rrect((a, a, b, b - 3), 15, fill=WHITE)
-        c.rrect((a + 4, a + 4, b - 4, b - 7), 12, fill=rgba(col))
-        c.text(46, 44, letter, 50, fill=WHITE, stroke=darker(rgba(col), 0.45), stroke_w=4)
-        save("splling_%d.png" % code, c.image())
+    for code, letter in enumerate(ALPHABET, 1):
+        save("splling_%d.png" % code, letter_tile(code, letter))
+
+
+def letter_tile(code, letter):
+    """The tile of letter code `code` showing `letter` (shortened to fit for a wide letter)."""
+    col = LETTER_COLOURS[(code - 1) % len(LETTER_COLOURS)]
+    c = Canvas(92, 92)
+    a, b = 46 - TILE / 2, 46 + TILE / 2
+    c.rrect((a, a + 3, b, b), 15, fill=darker(rgba(col), 0.55))
+    c.rrect((a, a, b, b - 3), 15, fill=WHITE)
+    c.rrect((a + 4, a + 4, b - 4, b - 7), 12, fill=rgba(col))
+    c.text(46, 44, letter, fit_text_size(letter, TILE - 8, 50, stroke=4), fill=WHITE,
+           stroke=darker(rgba(col), 0.45), stroke_w=4)
+    return c.image()
 
 
 def round_button_wh(w, h, fill, icon, r=None, cy=None):
@@ -913,7 +929,7 @@ def level_data(levels):
             word = ANIMALS[a - 1][0]
             out.append("\t\t\t<key>%d</key>\n\t\t\t<dict>\n" % w)
             for slot in range(1, 8):
-                code = ord(word[slot - 1]) - ord("A") + 1 if slot <= len(word) else 0
+                code = ALPHABET.index(word[slot - 1]) + 1 if slot <= len(word) else 0
                 out.append("\t\t\t\t<key>%d</key>\n\t\t\t\t<integer>%d</integer>\n" % (slot, code))
             out.append("\t\t\t</dict>\n")
         out.append("\t\t</dict>\n")

@@ -11,10 +11,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string_view>
-#include <vector>
 
 namespace {
 

@@ -13,7 +13,9 @@ site="$build/site"
 # Configured again when the libraries' folder moved (new source versions, a new script).
 if [[ ! -f "$build/build.ninja" ]] ||
    ! grep -qxF "BT_WEB_DEPS:PATH=$deps" "$build/CMakeCache.txt" 2>/dev/null; then
-  emcmake cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBT_WEB_DEPS="$deps" >&2
+  # Warnings are errors here too, as in both presets.
+  emcmake cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBT_WERROR=ON \
+    -DBT_WEB_DEPS="$deps" >&2
 fi
 cmake --build "$build" -j"${BT_JOBS:-8}" --target bramble-tots >&2
 

@@ -19,6 +19,13 @@
 #include "engine/sdl/sdl_backend.h"
 #include "engine/sdl/window_loop.h"
 
+// What the page calls (web/pre.js, tests/web); each is defined at the end of this file.
+extern "C" {
+void bt_web_store_failed(const char* why);
+const char* bt_web_scene_dump();
+double bt_web_clock();
+}
+
 namespace engine::sdl {
 
 namespace {

@@ -2,7 +2,6 @@
 // What a backend gives the engine core: pictures, sound, font metrics, a view, drawing.
 // The core never opens a window, a sound device or a clock itself.
 
-#include <memory>
 #include <string>
 
 #include "engine/geometry.h"

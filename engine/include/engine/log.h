@@ -1,7 +1,6 @@
 #pragma once
 // The single sink for error lines about bad input (missing or broken files).
 
-#include <functional>
 #include <string>
 #include <vector>
 

@@ -1,7 +1,6 @@
 #pragma once
 // XML property lists read into nested values with text keys.
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>

@@ -13,9 +13,10 @@ class Engine;
 class Renderer;
 class SceneManager;
 namespace detail {
+// The scene manager's hooks of the frame step, called by the engine.
 void sceneManagerAdvanceFade(SceneManager&, double);
 void sceneManagerEndOfFrame(SceneManager&);
-void sceneManagerDraw(SceneManager&, Engine&, Renderer&);
+void sceneManagerDraw(SceneManager&, Renderer&);
 void sceneManagerShutdown(SceneManager&);
 }  // namespace detail
 
@@ -63,7 +64,7 @@ class SceneManager {
   private:
     friend void detail::sceneManagerAdvanceFade(SceneManager&, double);
     friend void detail::sceneManagerEndOfFrame(SceneManager&);
-    friend void detail::sceneManagerDraw(SceneManager&, Engine&, Renderer&);
+    friend void detail::sceneManagerDraw(SceneManager&, Renderer&);
     friend void detail::sceneManagerShutdown(SceneManager&);
     Engine& engine_;
     std::unique_ptr<Detail> d_;
