@@ -268,9 +268,12 @@ test('balloon_game_balloon_popped', async () => {
 test('console_trace_is_the_games_trace', async () => {
   const game = await openGame(browser, `${base}/?seed=7&trace=1&ads=off`);
   await until(game, scene('main_Screen'), 'the main screen');
-  const first = game.trace[0];
+  // As on the desktop: the language first (the browser's is English), then the library-load line.
+  const [lang, first] = game.trace;
+  if (!lang || lang.ev !== 'language' || lang.code !== 'en')
+    throw new Error('the trace does not start with the language: ' + JSON.stringify(lang));
   if (!first || first.ev !== 'log' || first.tag !== 'main')
-    throw new Error('the trace does not start with the library-load line: ' + JSON.stringify(first));
+    throw new Error('the library-load line does not follow the language: ' + JSON.stringify(first));
   for (const e of game.trace)
     if (typeof e.t !== 'number' || typeof e.ev !== 'string') throw new Error('bad event ' + JSON.stringify(e));
   const host = game.trace.find((e) => e.ev === 'host');
