@@ -236,3 +236,21 @@ TEST_F(RendererTest, APictureNoOneHoldsGoesWithItsScaledCopyOnceAFrameDoesNotDra
     EXPECT_EQ(off.renderer().texturesHeld(), held);
     EXPECT_TRUE(near(off.pixel(200, 1024 - 200), 255, 0, 0));
 }
+
+TEST_F(RendererTest, APictureLetGoWhileTheRendererStillHoldsItIsSharedAgainNotDecodedTwice) {
+    Offscreen off(768, 1024, &run->backend.fontLibrary());
+    auto& cache = run->engine.textures();
+    auto* red = add("red.png", 200, 200);
+    draw(off);
+    const std::size_t decodes = cache.decodeCount();
+    const engine::Texture* first = red->texture();
+    const void* pixels = first->image.get();
+    root->removeChild(red);
+    EXPECT_EQ(cache.releaseUnused(), 1u);  // the last frame drew it: the renderer holds it still
+    auto* again = add("red.png", 200, 200);
+    EXPECT_EQ(cache.decodeCount(), decodes);
+    EXPECT_EQ(again->texture()->image.get(), pixels);
+    EXPECT_EQ(again->getContentSize(), (engine::Size{64, 64}));
+    draw(off);
+    EXPECT_TRUE(near(off.pixel(200, 1024 - 200), 255, 0, 0));
+}
