@@ -188,17 +188,11 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
 // The store under the user's data folder: $XDG_DATA_HOME/bramble-tots/store, or
 // ~/.local/share/bramble-tots/store. Empty (in memory) when there is no home.
 std::string defaultStorePath() {
-    std::filesystem::path base;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
-        base = xdg;
-    else if (const char* home = std::getenv("HOME"); home && *home)
-        base = std::filesystem::path(home) / ".local/share";
-    else
-        return {};
-    const auto dir = base / "bramble-tots";
+    const std::string dir = engine::sdl::userFolder("XDG_DATA_HOME", ".local/share");
+    if (dir.empty()) return {};
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
-    return (dir / "store").string();
+    return dir + "/store";
 }
 
 }  // namespace

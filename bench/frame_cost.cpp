@@ -8,6 +8,7 @@
 //   reached by playing the tour's own input (tools/tour/tour.script, seed 7) or a script of the
 //   same kind; the celebrations are measured around their peak balloon count, found by a first
 //   pass over the whole celebration. Goal: under 4 ms, a quarter of a 60 Hz frame (16.7 ms).
+// - BM_TourDecodes: the pictures decoded from their files over the whole tour, drawn.
 
 #include <benchmark/benchmark.h>
 
@@ -33,6 +34,7 @@
 #include "engine/sdl/renderer.h"
 #include "engine/sdl/script_runner.h"
 #include "engine/sdl/sdl_backend.h"
+#include "engine/texture_cache.h"
 #include "host/desktop_host.h"
 
 namespace {
@@ -255,6 +257,23 @@ void BM_BusiestFrame(benchmark::State& state, const Moment& m) {
     state.counters["quads"] = s.screen.renderer().quadsDrawn();
     state.counters["opaque"] = s.screen.renderer().opaqueCopies();
 }
+
+// [SECTION] Pictures decoded over the tour
+
+/// The whole tour, every frame drawn as in a window: how many pictures were decoded from their
+/// files (a picture let go with its screen and shown again later counts again). A count far
+/// above the number of pictures the tour shows would mean one is decoded again and again.
+void BM_TourDecodes(benchmark::State& state) {
+    for (auto _ : state) {
+        Session s(tourPrefix(1e9, 108.5));
+        std::size_t frames = 0;
+        while (s.frame()) ++frames;
+        const auto& cache = s.game.engine->textures();
+        state.counters["decodes"] = double(cache.decodeCount());
+        state.counters["frames"] = double(frames);
+    }
+}
+BENCHMARK(BM_TourDecodes)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 const Moment kMoments[] = {
     {"main_screen_board_sliding_in", tourPrefix(0.0, 10), 2.0, 0},

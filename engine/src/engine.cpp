@@ -149,11 +149,18 @@ void Engine::step(double dt) {
     detail::sceneManagerEndOfFrame(*d.scenes);
 
     // Removed nodes go now; their destructors may bury nothing more, but loop to be sure.
+    bool sceneGone = d.scenes->getRunningScene() != d.lastRunning;
     while (!d.graveyard.empty()) {
         std::vector<std::unique_ptr<Node>> dead;
         dead.swap(d.graveyard);
+        for (const auto& n : dead) sceneGone = sceneGone || dynamic_cast<const Scene*>(n.get());
         dead.clear();
     }
+    // The pictures of a screen that is gone go with it, unless the next screen shows them too
+    // (it was built before the old one left, so it already shares them). Only at a screen's end:
+    // a picture a screen leaves and shows again (a button's pressed face) stays decoded.
+    if (sceneGone) d.textures->releaseUnused();
+    d.lastRunning = d.scenes->getRunningScene();
     d.sweepTimers();
     d.compactRegistries();
     d.inFrame = false;

@@ -22,6 +22,8 @@
 
 namespace engine {
 
+class Scene;
+
 class ParticleSystem;
 class Action;
 
@@ -149,6 +151,9 @@ struct Engine::Detail {
 
     std::vector<InputEvent> queue;
     std::vector<std::unique_ptr<Node>> graveyard;
+    // The running scene at the end of the last frame: when another runs, pictures no one holds
+    // any longer are let go.
+    const Scene* lastRunning = nullptr;
 
     // Nodes with actions, in order of their first action.
     NodeRegistry actionNodes{&Node::Detail::actionRegIndex};

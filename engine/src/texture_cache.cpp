@@ -47,7 +47,22 @@ TextureCache::TextureCache(ImageLoader& loader, const ResourcePath& path, Log& l
 
 std::shared_ptr<const Texture> TextureCache::get(const std::string& name) {
     auto it = cache_.find(name);
-    if (it != cache_.end()) return it->second;
+    if (it != cache_.end()) {
+        Entry& entry = it->second;
+        if (entry.texture) return entry.texture;
+        // Let go earlier, but its pixels are still in use elsewhere: share them again.
+        if (auto image = entry.image.lock()) {
+            auto tex = std::make_shared<Texture>();
+            tex->name = name;
+            tex->width = entry.width;
+            tex->height = entry.height;
+            tex->image = std::move(image);
+            entry.texture = tex;
+            entry.image.reset();
+            return tex;
+        }
+        cache_.erase(it);
+    }
 
     auto tex = std::make_shared<Texture>();
     tex->name = name;
@@ -85,8 +100,28 @@ std::shared_ptr<const Texture> TextureCache::get(const std::string& name) {
         tex->placeholder = true;
         tex->image.reset();
     }
-    cache_.emplace(name, tex);
+    cache_[name].texture = tex;
     return tex;
+}
+
+std::size_t TextureCache::releaseUnused() {
+    std::size_t released = 0;
+    for (auto& [name, entry] : cache_) {
+        if (!entry.texture || entry.texture->placeholder || entry.texture.use_count() != 1)
+            continue;
+        entry.image = entry.texture->image;
+        entry.width = entry.texture->width;
+        entry.height = entry.texture->height;
+        entry.texture.reset();
+        ++released;
+    }
+    return released;
+}
+
+std::size_t TextureCache::heldCount() const {
+    std::size_t n = 0;
+    for (const auto& [name, entry] : cache_) n += entry.texture != nullptr;
+    return n;
 }
 
 }  // namespace engine

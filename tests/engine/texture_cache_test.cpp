@@ -78,6 +78,51 @@ TEST(TextureCache, APictureOutlivesTheEngineThatDecodedIt) {
     EXPECT_EQ(r.drawn, std::vector<std::string>{"wide.png"});
 }
 
+TEST(TextureCache, APictureNoOneHoldsGoesWithItsScreenAndIsDecodedAgainWhenAskedFor) {
+    TempDir dir;
+    fixtures::writePng(dir.file("old.png"), 20, 10);   // the old screen's alone
+    fixtures::writePng(dir.file("both.png"), 30, 10);  // shown by both screens
+    fixtures::writePng(dir.file("kept.png"), 40, 10);  // held outside any screen
+    Stage stage(dir);
+    auto& cache = stage.harness.engine().textures();
+    auto& scenes = stage.harness.engine().sceneManager();
+    stage.layer->add(Sprite::create("old.png"));
+    stage.layer->add(Sprite::create("both.png"));
+    auto kept = Sprite::create("kept.png");
+    std::weak_ptr<const Texture> oldPicture = cache.get("old.png");
+    const Texture* bothPicture = cache.get("both.png").get();
+    stage.harness.frames(3);
+    EXPECT_FALSE(oldPicture.expired()) << "let go while its screen runs";
+
+    // The next screen is built inside a frame, as screens do, and fades in over the old one,
+    // which is drawn (and so keeps its pictures) until half-way.
+    stage.layer->scheduleOnce(
+        [&] {
+            auto next = Scene::create();
+            auto* layer = next->add(std::make_unique<Layer>());
+            layer->add(Sprite::create("both.png"));
+            scenes.replaceSceneWithFade(std::move(next), 1.0);
+        },
+        0);
+    stage.harness.advance(0.25);
+    EXPECT_FALSE(oldPicture.expired()) << "let go while the old screen is still drawn";
+    stage.harness.advance(0.5);
+    EXPECT_TRUE(oldPicture.expired());
+    EXPECT_EQ(cache.get("both.png").get(), bothPicture);
+    EXPECT_EQ(cache.get("kept.png").get(), kept->texture());
+    EXPECT_EQ(cache.decodeCount(), 3u);
+
+    // Asked for again, it comes back from its file once, and is shared while in use.
+    auto* again = scenes.getRunningScene()->getChildren()[0]->add(Sprite::create("old.png"));
+    auto* twice = scenes.getRunningScene()->getChildren()[0]->add(Sprite::create("old.png"));
+    EXPECT_EQ(cache.decodeCount(), 4u);
+    EXPECT_EQ(again->texture(), twice->texture());
+    EXPECT_EQ(again->getContentSize(), (Size{20, 10}));
+    stage.harness.frames(3);
+    EXPECT_EQ(cache.decodeCount(), 4u);
+    EXPECT_TRUE(stage.harness.errors().empty());
+}
+
 namespace {
 // A file that is only the start of a picture: enough for any decoder to read its declared size.
 std::string pngHeader(std::uint32_t width, std::uint32_t height) {

@@ -9,6 +9,7 @@
 #include "engine/layer.h"
 #include "engine/particle_system.h"
 #include "engine/sprite.h"
+#include "engine/texture_cache.h"
 #include "sdl/sdl_fixture.h"
 
 using engine::sdl::Offscreen;
@@ -210,4 +211,46 @@ TEST_F(RendererTest, OpaquePicturesAreCopiedWithTheSamePixelsAsBlending) {
     EXPECT_TRUE(near(at(650 - 30, 300 + 30), 255, 255, 255));  // beyond the turned picture's corner
     EXPECT_TRUE(near(at(650, 300), 255, 0, 0) || near(at(650, 300), 0, 0, 255));
     EXPECT_TRUE(near(at(50, 600), 255, 255, 255));  // the copied background
+}
+
+TEST_F(RendererTest, APictureNoOneHoldsGoesWithItsScaledCopyOnceAFrameDoesNotDrawIt) {
+    Offscreen off(768, 1024, &run->backend.fontLibrary());
+    whiteBackground();
+    auto* red = add("red.png", 200, 200);
+    red->setScale(2);  // drawn from a scaled copy
+    draw(off);
+    const std::size_t held = off.renderer().texturesHeld();
+    ASSERT_GE(held, 1u);
+    EXPECT_TRUE(near(off.pixel(200, 1024 - 200), 255, 0, 0));
+
+    // Its screen is gone: no sprite holds it, and the texture cache lets it go.
+    root->removeChild(red);
+    EXPECT_GE(run->engine.textures().releaseUnused(), 1u);
+    draw(off);
+    EXPECT_EQ(off.renderer().texturesHeld(), held - 1);
+    EXPECT_TRUE(near(off.pixel(200, 1024 - 200), 255, 255, 255));
+
+    // Shown again, it comes back from its file with the same pixels.
+    add("red.png", 200, 200)->setScale(2);
+    draw(off);
+    EXPECT_EQ(off.renderer().texturesHeld(), held);
+    EXPECT_TRUE(near(off.pixel(200, 1024 - 200), 255, 0, 0));
+}
+
+TEST_F(RendererTest, APictureLetGoWhileTheRendererStillHoldsItIsSharedAgainNotDecodedTwice) {
+    Offscreen off(768, 1024, &run->backend.fontLibrary());
+    auto& cache = run->engine.textures();
+    auto* red = add("red.png", 200, 200);
+    draw(off);
+    const std::size_t decodes = cache.decodeCount();
+    const engine::Texture* first = red->texture();
+    const void* pixels = first->image.get();
+    root->removeChild(red);
+    EXPECT_EQ(cache.releaseUnused(), 1u);  // the last frame drew it: the renderer holds it still
+    auto* again = add("red.png", 200, 200);
+    EXPECT_EQ(cache.decodeCount(), decodes);
+    EXPECT_EQ(again->texture()->image.get(), pixels);
+    EXPECT_EQ(again->getContentSize(), (engine::Size{64, 64}));
+    draw(off);
+    EXPECT_TRUE(near(off.pixel(200, 1024 - 200), 255, 0, 0));
 }

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -18,6 +17,7 @@
 
 #include "asset_names.h"
 #include "engine/property_list.h"
+#include "text_format.h"
 
 namespace asset_check {
 namespace {
@@ -71,15 +71,6 @@ struct Levels {
 
 double toDb(double amplitude) {
     return amplitude > 0 ? 20.0 * std::log10(amplitude) : -200.0;
-}
-
-__attribute__((format(printf, 1, 2))) std::string format(const char* pattern, ...) {
-    char buffer[256];
-    va_list args;
-    va_start(args, pattern);
-    std::vsnprintf(buffer, sizeof buffer, pattern, args);
-    va_end(args);
-    return buffer;
 }
 
 // [SECTION] Decoders

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -17,6 +16,8 @@
 #include <ostream>
 #include <stdexcept>
 #include <string_view>
+
+#include "text_format.h"
 
 namespace asset_check {
 namespace {
@@ -80,15 +81,6 @@ bool startsWith(std::string_view s, std::string_view prefix) {
 bool named(std::string_view picture, std::string_view pattern) {
     const char last = pattern.back();
     return last == '_' || last == '-' ? startsWith(picture, pattern) : picture == pattern;
-}
-
-__attribute__((format(printf, 1, 2))) std::string format(const char* pattern, ...) {
-    char buffer[512];
-    va_list args;
-    va_start(args, pattern);
-    std::vsnprintf(buffer, sizeof buffer, pattern, args);
-    va_end(args);
-    return buffer;
 }
 
 // The deepest nesting of objects and arrays in `text` (strings skipped), to refuse a file

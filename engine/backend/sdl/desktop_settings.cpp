@@ -49,15 +49,20 @@ bool apply(DesktopSettings& d, std::string_view key, std::string_view value) {
 
 }  // namespace
 
-std::string defaultDesktopSettingsPath() {
+std::string userFolder(const char* xdgVariable, const char* homeFallback) {
     std::filesystem::path base;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/')
+    if (const char* xdg = std::getenv(xdgVariable); xdg && *xdg == '/')
         base = xdg;
     else if (const char* home = std::getenv("HOME"); home && *home)
-        base = std::filesystem::path(home) / ".config";
+        base = std::filesystem::path(home) / homeFallback;
     else
         return {};
-    return (base / "bramble-tots" / "desktop.conf").string();
+    return (base / "bramble-tots").string();
+}
+
+std::string defaultDesktopSettingsPath() {
+    const std::string folder = userFolder("XDG_CONFIG_HOME", ".config");
+    return folder.empty() ? folder : folder + "/desktop.conf";
 }
 
 DesktopSettings loadDesktopSettings(const std::string& path, std::string& warning) {

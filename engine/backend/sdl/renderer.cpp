@@ -336,7 +336,7 @@ SDL_Surface* SdlRenderer::scaledCopy(SDL_Surface* source, int w, int h, Uint32 f
             SDL_FreeSurface(copy);
             return nullptr;
         }
-        it = scaled_.emplace(k.h, Scaled{copy, frame_}).first;
+        it = scaled_.emplace(k.h, Scaled{copy, source, frame_}).first;
     }
     it->second.lastFrame = frame_;
     return it->second.surface;
@@ -411,12 +411,29 @@ void SdlRenderer::trimCaches() {
             ++it;
         }
     }
+    // A picture no one else holds any more (its screen is gone and the texture cache let it
+    // go) goes as soon as this frame did not draw it: its copies with it, so a new picture
+    // decoded at the same address never finds them. The last frame's record, which the next
+    // frame is compared with, never names it.
+    std::vector<const void*> gone;
     for (auto it = pictures_.begin(); it != pictures_.end();) {
-        if (frame_ - it->second.lastFrame > kPictureIdleFrames) {
+        const std::uint64_t idle = frame_ - it->second.lastFrame;
+        if (idle > kPictureIdleFrames || (idle > 0 && it->second.image.use_count() == 1)) {
             if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+            gone.push_back(it->first);
             it = pictures_.erase(it);
         } else {
             ++it;
+        }
+    }
+    if (!gone.empty()) {
+        for (auto it = scaled_.begin(); it != scaled_.end();) {
+            if (std::find(gone.begin(), gone.end(), it->second.source) != gone.end()) {
+                SDL_FreeSurface(it->second.surface);
+                it = scaled_.erase(it);
+            } else {
+                ++it;
+            }
         }
     }
     const std::uint64_t textIdle =

@@ -24,10 +24,13 @@ struct Texture {
     std::shared_ptr<void> image;
 };
 
-/// Decodes each picture once per engine and remembers it; a missing or broken picture becomes
-/// a placeholder of kPlaceholderSize pixels and is reported once. The cache and every sprite or
-/// particle system showing a picture share it, so a picture lives as long as its last user and
-/// none is ever left pointing at a freed one; the cache never forgets a picture.
+/// Decodes each picture once while it is in use and shares it; a missing or broken picture
+/// becomes a placeholder of kPlaceholderSize pixels and is reported once. The cache and every
+/// sprite or particle system showing a picture share it, so a picture lives as long as its last
+/// user and none is ever left pointing at a freed one. releaseUnused() lets go of the pictures
+/// only the cache holds (the engine calls it once a scene is gone); asked for again, such a
+/// picture is decoded again from its file, unless its pixels are still alive elsewhere (a
+/// renderer's copy), in which case they are shared again without decoding.
 class TextureCache {
   public:
     static constexpr int kPlaceholderSize = 64;
@@ -42,13 +45,24 @@ class TextureCache {
     TextureCache(ImageLoader& loader, const ResourcePath& path, Log& log);
     /// Never null. Only PNG pictures are decoded.
     std::shared_ptr<const Texture> get(const std::string& name);
+    /// Lets go of every decoded picture that no one but the cache holds; returns how many.
+    /// Placeholders stay, so a missing picture is still reported once.
+    std::size_t releaseUnused();
+    /// Pictures decoded from their files so far (each decode, including decodes again).
     std::size_t decodeCount() const { return decodes_; }
+    /// Pictures the cache holds now, placeholders included.
+    std::size_t heldCount() const;
 
   private:
+    struct Entry {
+        std::shared_ptr<const Texture> texture;  // null once let go
+        std::weak_ptr<void> image;               // the pixels of a let-go picture, if alive
+        int width = 0, height = 0;               // of those pixels
+    };
     ImageLoader& loader_;
     const ResourcePath& path_;
     Log& log_;
-    std::unordered_map<std::string, std::shared_ptr<const Texture>> cache_;
+    std::unordered_map<std::string, Entry> cache_;
     std::size_t decodes_ = 0;
 };
 

@@ -16,6 +16,11 @@ struct DesktopSettings {
     bool muted = false;
 };
 
+/// The game's folder under one of the user's base folders: $XDG_VAR/bramble-tots when that is
+/// set to an absolute path, else ~/HOME_FALLBACK/bramble-tots ("XDG_DATA_HOME", ".local/share"
+/// for data; "XDG_CONFIG_HOME", ".config" for settings). Empty when there is no home folder.
+std::string userFolder(const char* xdgVariable, const char* homeFallback);
+
 /// $XDG_CONFIG_HOME/bramble-tots/desktop.conf, or ~/.config/bramble-tots/desktop.conf; empty
 /// when there is no home folder.
 std::string defaultDesktopSettingsPath();

@@ -99,6 +99,7 @@ class SdlRenderer : public Renderer {
     };
     struct Scaled {
         SDL_Surface* surface = nullptr;
+        const void* source = nullptr;  // the surface it was scaled from
         std::uint64_t lastFrame = 0;
     };
 
