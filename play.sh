@@ -1,8 +1,29 @@
 #!/usr/bin/env bash
 # Sets up, builds and plays the game in a window. With no display, plays a scripted tour
 # headless and says where its screenshots are. Options go to the game (./play.sh --lang es).
+#   ./play.sh --web [--port N]   builds the browser version and serves it on 127.0.0.1
 set -euo pipefail
 cd "$(dirname "$0")"
+if [[ "${1:-}" == --web ]]; then
+  shift
+  port=8080
+  while [[ $# -gt 0 ]]; do
+    case "$1" in
+      --port)
+        [[ $# -ge 2 ]] || { echo "play.sh: --port needs a number" >&2; exit 2; }
+        port="$2"
+        shift 2
+        ;;
+      *)
+        echo "play.sh: --web takes only --port N, not '$1'" >&2
+        exit 2
+        ;;
+    esac
+  done
+  tools/setup.sh --web
+  site=$(tools/web/build.sh)
+  exec node tools/web/serve.mjs --port "$port" "$site"
+fi
 tools/setup.sh
 cmake --preset default >/dev/null
 cmake --build --preset default -j"$(nproc)" --target bramble-tots

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: once in a normal build, once under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# UndefinedBehaviorSanitizer; then the browser build, its parity with the desktop build and its
+# tests in headless Chromium.
 set -euo pipefail
 cd "$(dirname "$0")"
-tools/setup.sh
+tools/setup.sh --web
 tools/check_format.sh
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 jobs=$(nproc)
@@ -16,3 +17,8 @@ cmake --build --preset asan -j"$jobs"
 ctest --preset asan -j"$jobs"
 # The fuzz harnesses, briefly, on their seed corpora.
 tools/fuzz/run.sh 25
+# The browser build: parity with the desktop build under node, then the browser tests.
+site=$(tools/web/build.sh)
+tests/web/parity.sh build/app/bramble-tots "$site"
+tools/web/npm_ci.sh tests/web
+node tests/web/browser_test.mjs "$site"

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages needed to build, play and test the game.
 # Does nothing when they are all present. Runs apt as root, or through sudo.
+#   tools/setup.sh [--web]   --web: also what the browser build and its tests need
 set -euo pipefail
+web=0
+[[ "${1:-}" == --web ]] && web=1
 
 packages=(
   build-essential cmake ninja-build pkg-config
@@ -20,6 +23,13 @@ if [[ "${BT_REGENERATE_ASSETS:-0}" == 1 ]]; then
   packages+=(python3-pil librsvg2-bin festival festvox-us-slt-hts tuxpaint-stamps-default
              espeak-ng sox libsox-fmt-mp3 lame pocketsphinx pocketsphinx-en-us)
   command -v npm >/dev/null || packages+=(npm)  # a newer node may already bring its own
+fi
+
+if [[ $web == 1 ]]; then
+  # Emscripten, the source packages' unpacker, the browser the tests drive, and Pillow for the
+  # home-screen icons; npm only where the machine has none.
+  packages+=(emscripten dpkg-dev chromium python3-pil)
+  command -v npm >/dev/null || packages+=(npm)
 fi
 
 # The generator's vector pictures come from the npm package named in tools/gen_assets.

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cassert>
 #include <cctype>
-#include <charconv>
 #include <cmath>
 #include <sstream>
 
 #include "engine/file_reader.h"
+#include "engine/number_text.h"
 
 namespace engine::script {
 
@@ -63,10 +63,8 @@ std::optional<double> parseNumber(std::string_view word) {
               c == 'e' || c == 'E'))
             return std::nullopt;
     if (word.front() == '+') word.remove_prefix(1);
-    double value = 0;
-    auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
-    if (ec != std::errc() || end != word.data() + word.size() || !std::isfinite(value))
-        return std::nullopt;
+    const std::optional<double> value = number_text::parseDouble(word);
+    if (!value || !std::isfinite(*value)) return std::nullopt;
     return value;
 }
 

@@ -1,9 +1,10 @@
 #include "engine/trace_json.h"
 
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstring>
+
+#include "engine/number_text.h"
 
 namespace engine {
 
@@ -99,13 +100,7 @@ static void appendShortest(std::string& out, T value) {
         return;
     }
     if (value == 0) value = 0;  // no "-0"
-    char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
-    if (ec != std::errc()) {
-        out += "null";
-        return;
-    }
-    out.append(buf, end);
+    out += number_text::shortest(value);
 }
 
 void appendNumber(std::string& out, double value) {

@@ -1,10 +1,10 @@
 #include "engine/sdl/fonts.h"
 
-#include <fontconfig/fontconfig.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+
+#include "font_files.h"
 
 namespace engine::sdl {
 
@@ -13,25 +13,6 @@ namespace {
 // Tried in order after the name asked for; the first is metric-compatible with the fixed-pitch
 // faces the game names.
 constexpr const char* kFallbacks[] = {"Liberation Mono", "DejaVu Sans Mono", "monospace", "sans"};
-
-std::string matchFile(const std::string& family) {
-    FcPattern* pattern = FcPatternCreate();
-    if (!pattern) return {};
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    std::string file;
-    if (match) {
-        FcChar8* path = nullptr;
-        if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path)
-            file = reinterpret_cast<const char*>(path);
-        FcPatternDestroy(match);
-    }
-    FcPatternDestroy(pattern);
-    return file;
-}
 
 bool canOpen(const std::string& file) {
     if (file.empty()) return false;
@@ -44,7 +25,7 @@ bool canOpen(const std::string& file) {
 }  // namespace
 
 namespace {
-// Font libraries alive; fontconfig's configuration is released with the last one (it loads
+// Font libraries alive; what the font finder keeps is released with the last one (it loads
 // again by itself if a new library asks), so a run ends with nothing of it left.
 int g_libraries = 0;
 }  // namespace
@@ -58,7 +39,7 @@ FontLibrary::~FontLibrary() {
     for (auto& [key, font] : fonts_)
         if (font) TTF_CloseFont(font);
     if (ttfReady_) TTF_Quit();
-    if (--g_libraries == 0) FcFini();
+    if (--g_libraries == 0) detail::releaseFontFiles();
 }
 
 void FontLibrary::reportOnce(const std::string& line) {
@@ -74,10 +55,10 @@ std::string FontLibrary::fileFor(const std::string& name) {
     if (auto it = files_.find(name); it != files_.end()) return it->second;
     std::string file;
     if (ttfReady_) {
-        file = matchFile(name);
+        file = detail::findFontFile(name);
         for (const char* fallback : kFallbacks) {
             if (canOpen(file)) break;
-            file = matchFile(fallback);
+            file = detail::findFontFile(fallback);
         }
         if (!canOpen(file)) file.clear();
     }

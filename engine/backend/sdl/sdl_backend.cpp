@@ -124,6 +124,9 @@ std::string glRendererName(SDL_Renderer* renderer) {
 
 // Whether the machine has a GPU's render device (Linux's DRM render nodes).
 bool hasGpuDevice() {
+#ifdef __EMSCRIPTEN__
+    return true;  // a browser has no /dev/dri: its WebGL is the GPU, if it offers one
+#endif
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec))
         if (entry.path().filename().string().rfind("renderD", 0) == 0) return true;

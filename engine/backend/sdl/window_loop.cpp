@@ -254,6 +254,9 @@ bool WindowLoop::step(double now) {
 
 // [SECTION] Desktop driver
 
+// The browser drives the steps from its own frame callback instead (web_loop.cpp): a page
+// cannot wait in a loop of its own.
+#ifndef __EMSCRIPTEN__
 RunResult runWindow(Engine& engine, SdlBackend& backend, const script::Script* script,
                     RunHooks hooks, RunOptions options, DesktopSettings* settings) {
     WindowLoop loop(engine, backend, script, std::move(hooks), options,
@@ -285,5 +288,6 @@ RunResult runWindow(Engine& engine, SdlBackend& backend, const script::Script* s
     if (settings) *settings = loop.settings();
     return loop.result();
 }
+#endif
 
 }  // namespace engine::sdl

@@ -47,6 +47,8 @@ class WindowLoop {
     /// Seconds between frames (the scene manager's interval; 1/60 when it has none).
     double interval() const;
     RunResult result() const { return result_; }
+    /// Seconds of the run so far (the clock the trace is stamped with).
+    double clock() const { return clock_; }
 
     bool isFullscreen() const;
     void setFullscreen(bool on);
@@ -91,9 +93,10 @@ class WindowLoop {
     bool shownFullscreen_ = false;
 };
 
-/// The desktop driver: steps a WindowLoop until the run is over, waiting between frames for
-/// the display's refresh where the renderer offers it, else until the next frame is due (no
-/// busy waiting). `settings` comes back with the window's state for the next start.
+/// The driver: on the desktop it steps a WindowLoop until the run is over, waiting between frames
+/// for the display's refresh where the renderer offers it, else until the next frame is due (no
+/// busy waiting). `settings` comes back with the window's state for the next start. In the
+/// browser (web_loop.cpp) it hands the steps to the browser's frame callback and never returns.
 RunResult runWindow(Engine& engine, SdlBackend& backend, const script::Script* script,
                     RunHooks hooks, RunOptions options, DesktopSettings* settings = nullptr);
 

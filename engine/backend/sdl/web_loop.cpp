@@ -1,0 +1,133 @@
+// The browser's driver of the window loop. A page cannot block in a loop of its own: the browser
+// calls one WindowLoop step per display frame (requestAnimationFrame), so runWindow hands the
+// loop to the browser and never returns; the desktop's driver (window_loop.cpp) paces the same
+// steps itself. The page keeps the store in its persistent storage: after any frame
+// in which the store's file was written, the page is asked to save it (web/pre.js).
+
+#include <emscripten.h>
+#include <sys/stat.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/engine.h"
+#include "engine/key_value_store.h"
+#include "engine/layer.h"
+#include "engine/log.h"
+#include "engine/scene_dump.h"
+#include "engine/scene_manager.h"
+#include "engine/sdl/sdl_backend.h"
+#include "engine/sdl/window_loop.h"
+
+// What the page calls (web/pre.js, tests/web); each is defined at the end of this file.
+extern "C" {
+void bt_web_store_failed(const char* why);
+const char* bt_web_scene_dump();
+double bt_web_clock();
+}
+
+namespace engine::sdl {
+
+namespace {
+
+// Asks the page to save the store's folder to the browser's storage; the page reports a failure
+// through bt_web_store_failed.
+EM_JS(void, bt_web_save_store, (), {
+    if (Module["saveStore"]) Module["saveStore"]();
+});
+
+// Tells the page that the game has ended (the application quit).
+EM_JS(void, bt_web_game_ended, (), {
+    if (Module["onGameEnded"]) Module["onGameEnded"]();
+});
+
+struct StoreWatch {
+    std::string path;
+    bool seen = false;
+    struct stat last {};
+
+    // True when the file is another one than at the last look (each flush renames a new file
+    // over it).
+    bool changed() {
+        if (path.empty()) return false;
+        struct stat now {};
+        if (::stat(path.c_str(), &now) != 0) return false;
+        const bool differs = !seen || now.st_ino != last.st_ino || now.st_size != last.st_size ||
+                             now.st_mtim.tv_sec != last.st_mtim.tv_sec ||
+                             now.st_mtim.tv_nsec != last.st_mtim.tv_nsec;
+        seen = true;
+        last = now;
+        return differs;
+    }
+};
+
+struct Page {
+    Engine* engine = nullptr;
+    std::unique_ptr<WindowLoop> loop;
+    StoreWatch store;
+    double start = 0;  // emscripten_get_now() at the first frame, in milliseconds
+};
+
+Page* g_page = nullptr;
+
+void frame(void*) {
+    Page& page = *g_page;
+    const double now = emscripten_get_now();
+    if (page.start == 0) page.start = now;
+    // The loop's last step writes the store and the trace's last line itself.
+    const bool going = page.loop->step((now - page.start) / 1000.0);
+    if (page.store.changed()) bt_web_save_store();
+    if (!going) {
+        emscripten_cancel_main_loop();
+        bt_web_game_ended();
+    }
+}
+
+}  // namespace
+
+RunResult runWindow(Engine& engine, SdlBackend& backend, const script::Script* script,
+                    RunHooks hooks, RunOptions options, DesktopSettings* settings) {
+    if (!backend.window()) {
+        RunResult result;
+        result.end = RunResult::End::WindowClosed;
+        return result;
+    }
+    // Lives as long as the page.
+    g_page = new Page;
+    g_page->engine = &engine;
+    g_page->loop = std::make_unique<WindowLoop>(engine, backend, script, std::move(hooks), options,
+                                                settings ? *settings : DesktopSettings{});
+    // The first frame saves what start-up flushed.
+    g_page->store.path = engine.store().path();
+    // 0: the browser's display rate. The last argument leaves main's stack as it is, so the
+    // engine and everything else main made stay alive for the loop.
+    emscripten_set_main_loop_arg(frame, nullptr, 0, 1);
+    return {};
+}
+
+}  // namespace engine::sdl
+
+// Called by the page when saving the store to the browser's storage failed; the stored copy
+// keeps its old value.
+extern "C" EMSCRIPTEN_KEEPALIVE void bt_web_store_failed(const char* why) {
+    if (!engine::sdl::g_page) return;
+    engine::sdl::g_page->engine->log().error(
+        std::string("store: cannot save to the browser's storage (") + (why ? why : "") +
+        "); the stored copy keeps its old value");
+}
+
+// The running scene as the JSON of a scene dump, for the page's tests to find what is where; an
+// empty string before the first scene. Valid until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* bt_web_scene_dump() {
+    static std::string text;
+    text.clear();
+    if (engine::sdl::g_page)
+        if (engine::Scene* scene = engine::sdl::g_page->engine->sceneManager().getRunningScene())
+            text = engine::dumpSceneJson(*scene);
+    return text.c_str();
+}
+
+// Seconds of the game's run so far (the trace's clock), for the page's tests to wait on.
+extern "C" EMSCRIPTEN_KEEPALIVE double bt_web_clock() {
+    return engine::sdl::g_page ? engine::sdl::g_page->loop->clock() : 0.0;
+}

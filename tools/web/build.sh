@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Builds the browser version into build-web/ and lays out the site in build-web/site/: the page,
+# the game's code, one pack of every asset and the bundled fonts, the file list, the manifest and
+# the service worker stamped with this build's version. Prints the site's folder.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root="$PWD"
+export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
+deps="$(tools/web/build_deps.sh)"
+build="$root/build-web"
+site="$build/site"
+
+# Configured again when the libraries' folder moved (new source versions, a new script).
+if [[ ! -f "$build/build.ninja" ]] ||
+   ! grep -qxF "BT_WEB_DEPS:PATH=$deps" "$build/CMakeCache.txt" 2>/dev/null; then
+  # Warnings are errors here too, as in both presets.
+  emcmake cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBT_WERROR=ON \
+    -DBT_WEB_DEPS="$deps" >&2
+fi
+cmake --build "$build" -j"${BT_JOBS:-8}" --target bramble-tots >&2
+
+rm -rf "$site.new"
+mkdir -p "$site.new/assets" "$site.new/fonts"
+cp web/index.html web/page.js web/manifest.webmanifest "$site.new/"
+cp "$build/app/bramble-tots.js" "$build/app/bramble-tots.wasm" "$site.new/"
+# Every asset but the licence text, which stays with the sources.
+find assets -maxdepth 1 -type f ! -name '*.md' -exec cp {} "$site.new/assets/" \;
+cp web/fonts/fonts.txt "$site.new/fonts/"
+sed -n 's/^[^#][^|]*|//p' web/fonts/fonts.txt | sort -u | while read -r font; do
+  file=$(find /usr/share/fonts -name "$font" | head -1)
+  [[ -n "$file" ]] || { echo "web build: the font $font is not installed" >&2; exit 1; }
+  cp "$file" "$site.new/fonts/"
+done
+# The home-screen icons, from the game's own pictures.
+/usr/bin/python3 tools/web/make_icons.py assets "$site.new" >&2
+
+# The pack of every asset and font the page downloads, its file list, and the service worker,
+# all stamped with the build's version. (The loose files stay for runs under node.)
+/usr/bin/python3 tools/web/pack.py "$site.new" web/sw.js >/dev/null
+rm -rf "$site"
+mv "$site.new" "$site"
+echo "$site"

@@ -1,0 +1,122 @@
+// Measures the browser build for docs/performance.md, in headless Chromium from 127.0.0.1:
+// download sizes (gzipped), time from navigation to the first drawn frame on a first and a second
+// (cached, service worker) visit, main-thread time of the busiest frames while the tour plays
+// in real time, and the tab's memory after the tour.
+//
+//   node tools/web/measure.mjs [SITE]    (needs the npm packages of tests/web)
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import zlib from 'node:zlib';
+import { execFileSync } from 'node:child_process';
+import { fileURLToPath } from 'node:url';
+import { createRequire } from 'node:module';
+import { serve } from './serve.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const root = path.resolve(here, '../..');
+const require = createRequire(path.join(root, 'tests/web/package.json'));
+const puppeteer = require('puppeteer-core');
+const site = path.resolve(process.argv[2] || path.join(root, 'build-web/site'));
+
+function gz(file) {
+  return zlib.gzipSync(fs.readFileSync(file), { level: 9 }).length;
+}
+function walk(dir) {
+  return fs.readdirSync(dir, { withFileTypes: true }).flatMap((e) =>
+    e.isDirectory() ? walk(path.join(dir, e.name)) : [path.join(dir, e.name)]);
+}
+const kb = (n) => `${(n / 1024).toFixed(0)} KB`;
+
+const code = gz(path.join(site, 'bramble-tots.wasm')) + gz(path.join(site, 'bramble-tots.js'));
+// What the page downloads on a first visit (the loose assets/ and fonts/ are for node runs).
+const visit = ['index.html', 'page.js', 'files.json', 'bramble-tots.js', 'bramble-tots.wasm',
+  'assets.pack', 'manifest.webmanifest', 'icon-192.png', 'icon-512.png', 'sw.js'];
+const all = visit.reduce((n, f) => n + gz(path.join(site, f)), 0);
+console.log(`download: wasm + js ${kb(code)} gzipped; whole first visit ${kb(all)} gzipped (${visit.join(', ')})`);
+void walk;
+
+// The tour without its shots and dumps (they are for the headless runs).
+const tourDir = fs.mkdtempSync(path.join(os.tmpdir(), 'bt-tour-'));
+fs.writeFileSync(path.join(tourDir, 'tour.script'), fs.readFileSync(path.join(root, 'tools/tour/tour.script'), 'utf8')
+  .split('\n').filter((l) => !/^at \S+ (shot|dump) /.test(l)).join('\n'));
+const server = await serve({ root: site, mounts: { '/tour/': tourDir } });
+const base = `http://127.0.0.1:${server.address().port}`;
+
+const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'bt-measure-'));
+const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+  '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`,
+  '--autoplay-policy=no-user-gesture-required'];
+if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+const browser = await puppeteer.launch({ executablePath: '/usr/bin/chromium', headless: true, args,
+  userDataDir: profile, defaultViewport: { width: 384, height: 512, deviceScaleFactor: 2, isMobile: true, hasTouch: true } });
+
+async function firstFrame(page, url) {
+  await page.goto(url);
+  await page.waitForFunction(() => window.btStats && btStats.firstFrame > 0, { timeout: 60000 });
+  return page.evaluate(() => btStats.firstFrame);
+}
+// The browser itself starts on a blank page first, so its own start-up is not counted.
+const page = await browser.newPage();
+await page.goto('about:blank');
+const first = await firstFrame(page, `${base}/?ads=off`);
+await page.waitForFunction(async () => {
+  const reg = await navigator.serviceWorker.ready;
+  const cache = await caches.open('bramble-tots-' + window.btVersion);
+  return reg.active && navigator.serviceWorker.controller && Boolean(await cache.match('assets.pack'));
+}, { timeout: 60000, polling: 200 });
+const seconds = [];
+for (let i = 0; i < 5; ++i) seconds.push(await firstFrame(page, `${base}/?ads=off`));
+seconds.sort((a, b) => a - b);
+console.log(`first drawn frame: first visit ${first.toFixed(0)} ms; second visit (cache) median of 5 ${seconds[2].toFixed(0)} ms (${seconds[0].toFixed(0)} to ${seconds[4].toFixed(0)})`);
+
+// The tour in real time.
+await page.goto(`${base}/?seed=7&ads=off&script=tour/tour.script`);
+await page.waitForFunction(() => window.btStats && btStats.firstFrame > 0, { timeout: 60000 });
+const end = 108;  // seconds of the tour, just before it quits
+await page.waitForFunction((t) => Module._bt_web_clock() >= t, { timeout: (end + 60) * 1000, polling: 1000 }, end);
+const stats = await page.evaluate(() => ({ times: btStats.frameTimes, clocks: btStats.frameClocks, heap: HEAP8.length }));
+const framesIn = (a, b) => stats.times.filter((_, i) => stats.clocks[i] >= a && stats.clocks[i] < b);
+const sorted = framesIn(1, end).sort((a, b) => a - b);
+const pct = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
+// The tour's celebrations: the puzzle's (from its last drop, 29.1 s) and the spelling's (60.5 s).
+const puzzle = Math.max(...framesIn(29, 38));
+const spelling = Math.max(...framesIn(60.5, 69));
+console.log(`frames after the first second: ${sorted.length}, median ${pct(0.5).toFixed(2)} ms, 99th percentile ${pct(0.99).toFixed(2)} ms, longest ${sorted.at(-1).toFixed(2)} ms`);
+console.log(`busiest celebration frame: puzzle ${puzzle.toFixed(2)} ms, spelling ${spelling.toFixed(2)} ms`);
+// Second by second, to tell the frames that load the next pictures from the celebration's own.
+for (const [name, a, b] of [['puzzle', 29, 38], ['spelling', 60, 69]]) {
+  const row = [];
+  for (let t = a; t < b; ++t) row.push(Math.max(0, ...framesIn(t, t + 1)).toFixed(1));
+  console.log(`  ${name}, longest frame in each second from ${a} s: ${row.join(' ')}`);
+}
+
+const metrics = await page.metrics();
+const cdp = await page.createCDPSession();
+const { processInfo } = await cdp.send('SystemInfo.getProcessInfo').catch(() => ({ processInfo: [] }));
+// The tab's processes of this browser (renderers, and the GPU process that runs its WebGL), by
+// proportional set size, so memory they share is counted once.
+const mem = {};
+try {
+  const out = execFileSync('ps', ['-eo', 'pid,args'], { encoding: 'utf8' });
+  for (const line of out.split('\n')) {
+    const m = line.trim().match(/^(\d+)\s+(.*)$/);
+    if (!m || !m[2].includes(profile)) continue;
+    const type = (m[2].match(/--type=([\w-]+)/) || [, 'browser'])[1];
+    const pss = fs.readFileSync(`/proc/${m[1]}/smaps_rollup`, 'utf8').match(/^Pss:\s+(\d+)/m);
+    if (!pss) continue;
+    mem[type] = (mem[type] || 0) + Number(pss[1]) * 1024;
+    // The page's own renderer is the largest of them (the others serve the browser itself).
+    if (type === 'renderer') mem.tab = Math.max(mem.tab || 0, Number(pss[1]) * 1024);
+  }
+} catch {}
+const mb = (n) => `${((n || 0) / 1048576).toFixed(0)} MB`;
+console.log(`memory after the tour: wasm heap ${mb(stats.heap)}, JS heap ${mb(metrics.JSHeapUsedSize)}; ` +
+  `proportional set size: the tab's renderer ${mb(mem.tab)} (all renderers ${mb(mem.renderer)}), ` +
+  `GPU process ${mb(mem['gpu-process'])}, browser ${mb(mem.browser)}`);
+void processInfo;
+
+await browser.close();
+server.close();
+fs.rmSync(profile, { recursive: true, force: true });
+fs.rmSync(tourDir, { recursive: true, force: true });

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs the npm packages of a folder with `npm ci` from its package-lock.json, through the
+# machine's configured registry; does nothing when what is installed came from the same lock.
+#   tools/web/npm_ci.sh DIR
+set -euo pipefail
+cd "$1"
+stamp=node_modules/.bt-lock-sha256
+want=$(sha256sum package-lock.json | cut -d' ' -f1)
+if [[ -f "$stamp" && "$(cat "$stamp")" == "$want" ]]; then
+  exit 0
+fi
+npm ci --no-audit --no-fund --loglevel=error >&2
+echo "$want" >"$stamp"

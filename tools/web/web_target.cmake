@@ -1,0 +1,20 @@
+# Link options of the browser build of bramble-tots. The page (web/) loads the files and calls
+# main; web/pre.js runs first inside the module.
+set(BT_WEB_PRE_JS "${CMAKE_SOURCE_DIR}/web/pre.js")
+target_link_options(bramble-tots PRIVATE
+  -O2
+  "SHELL:-s ENVIRONMENT=web,node"
+  "SHELL:-s ALLOW_MEMORY_GROWTH=1"
+  "SHELL:-s INITIAL_MEMORY=67108864"
+  "SHELL:-s FORCE_FILESYSTEM=1"
+  "SHELL:-s EXIT_RUNTIME=0"
+  # SDL's sound stops the page without $autoResumeAudioContext and $dynCall; the list is in a
+  # file, since a '$' does not survive the build tool's quoting.
+  "SHELL:-s DEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/tools/web/library_funcs.json"
+  "SHELL:-s EXPORTED_RUNTIME_METHODS=['ccall']"
+  "SHELL:-s EXPORTED_FUNCTIONS=['_main','_bt_web_store_failed','_bt_web_scene_dump','_bt_web_clock']"
+  -lidbfs.js
+  -lnodefs.js
+  --pre-js "${BT_WEB_PRE_JS}")
+set_property(TARGET bramble-tots APPEND PROPERTY LINK_DEPENDS "${BT_WEB_PRE_JS}"
+  "${CMAKE_SOURCE_DIR}/tools/web/library_funcs.json")
