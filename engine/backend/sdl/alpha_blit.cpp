@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <vector>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -31,10 +33,59 @@ Uint32 blendPixel(Uint32 s, Uint32 d) {
     return out | ((((a * 255) >> 8) + ((da * na) >> 8)) << 24);
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define BT_BLEND_AVX2 1
+
+// Four pixels widened to 16-bit lanes (B, G, R, A each), blended; the same sums as blendPixel.
+__attribute__((target("avx2"))) inline __m256i blendWide(__m256i s16, __m256i d16) {
+    const __m256i alphaLane =
+        _mm256_set_epi16(255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0);
+    __m256i w = _mm256_shufflelo_epi16(s16, _MM_SHUFFLE(3, 3, 3, 3));
+    w = _mm256_shufflehi_epi16(w, _MM_SHUFFLE(3, 3, 3, 3));
+    const __m256i ws = _mm256_or_si256(w, alphaLane);
+    const __m256i wd = _mm256_xor_si256(w, _mm256_set1_epi16(255));
+    const __m256i ps = _mm256_srli_epi16(_mm256_mullo_epi16(s16, ws), 8);
+    const __m256i pd = _mm256_srli_epi16(_mm256_mullo_epi16(d16, wd), 8);
+    return _mm256_add_epi16(ps, pd);
+}
+
+// Eight pixels at a time where the processor has AVX2; returns how many it did.
+__attribute__((target("avx2"))) int blendRowAvx2(const Uint32* src, Uint32* dst, int count) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i amask = _mm256_set1_epi32(static_cast<int>(0xff000000u));
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        const __m256i a = _mm256_and_si256(s, amask);
+        const __m256i none = _mm256_cmpeq_epi32(a, zero);
+        if (_mm256_movemask_epi8(none) == -1) continue;  // eight transparent pixels
+        const __m256i full = _mm256_cmpeq_epi32(a, amask);
+        auto* out = reinterpret_cast<__m256i*>(dst + i);
+        if (_mm256_movemask_epi8(full) == -1) {  // eight opaque ones
+            _mm256_storeu_si256(out, s);
+            continue;
+        }
+        const __m256i d = _mm256_loadu_si256(out);
+        // Within each 128-bit half: pixels 0 and 1 low, 2 and 3 high, packed back in order.
+        const __m256i lo = blendWide(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero));
+        const __m256i hi = blendWide(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero));
+        __m256i r = _mm256_packus_epi16(lo, hi);
+        r = _mm256_blendv_epi8(r, s, full);
+        r = _mm256_blendv_epi8(r, d, none);
+        _mm256_storeu_si256(out, r);
+    }
+    return i;
+}
+#endif
+
 }  // namespace
 
 void blendRow(const Uint32* src, Uint32* dst, int count) {
     int i = 0;
+#if defined(BT_BLEND_AVX2)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) i = blendRowAvx2(src, dst, count);
+#endif
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     const __m128i amask = _mm_set1_epi32(static_cast<int>(0xff000000u));
@@ -47,7 +98,12 @@ void blendRow(const Uint32* src, Uint32* dst, int count) {
         const __m128i none = _mm_cmpeq_epi32(a, zero);
         if (_mm_movemask_epi8(none) == 0xffff) continue;  // four transparent pixels
         const __m128i full = _mm_cmpeq_epi32(a, amask);
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        auto* out = reinterpret_cast<__m128i*>(dst + i);
+        if (_mm_movemask_epi8(full) == 0xffff) {  // four opaque ones
+            _mm_storeu_si128(out, s);
+            continue;
+        }
+        const __m128i d = _mm_loadu_si128(out);
         auto half = [&](__m128i s16, __m128i d16) {
             __m128i w = _mm_shufflelo_epi16(s16, _MM_SHUFFLE(3, 3, 3, 3));
             w = _mm_shufflehi_epi16(w, _MM_SHUFFLE(3, 3, 3, 3));
@@ -59,10 +115,10 @@ void blendRow(const Uint32* src, Uint32* dst, int count) {
         };
         const __m128i lo = half(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero));
         const __m128i hi = half(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero));
-        __m128i out = _mm_packus_epi16(lo, hi);
-        out = _mm_or_si128(_mm_and_si128(full, s), _mm_andnot_si128(full, out));
-        out = _mm_or_si128(_mm_and_si128(none, d), _mm_andnot_si128(none, out));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), out);
+        __m128i r = _mm_packus_epi16(lo, hi);
+        r = _mm_or_si128(_mm_and_si128(full, s), _mm_andnot_si128(full, r));
+        r = _mm_or_si128(_mm_and_si128(none, d), _mm_andnot_si128(none, r));
+        _mm_storeu_si128(out, r);
     }
 #endif
     for (; i < count; ++i) dst[i] = blendPixel(src[i], dst[i]);
