@@ -359,8 +359,8 @@ void SdlRenderer::execute(const Item& item, const SDL_Rect* clip) {
             SDL_SetSurfaceBlendMode(source, item.blend);
             SDL_SetSurfaceColorMod(source, item.color.r, item.color.g, item.color.b);
             SDL_SetSurfaceAlphaMod(source, item.color.a);
-            // A picture with its own alpha and nothing to modulate blends four pixels at a
-            // time; SDL's blitter does one.
+            // A picture with its own alpha and nothing to modulate blends four or eight pixels
+            // at a time; SDL's blitter does one.
             if (item.blend == SDL_BLENDMODE_BLEND &&
                 blendPixelAlpha(source, target_, item.rect, clip))
                 break;

@@ -6,7 +6,7 @@ namespace engine::sdl {
 
 /// Blends `source` (ARGB8888, its own alpha per pixel, no colour or alpha modulation) onto
 /// `target` (ARGB8888 or RGB888) at `at` (the source's own size), cut by `clip` (null: the
-/// whole target), giving the pixels SDL_BlitSurface gives, four pixels at a time.
+/// whole target), giving the pixels SDL_BlitSurface gives, four or eight pixels at a time.
 /// Returns false and draws nothing when it cannot promise SDL's pixels for these surfaces
 /// (another format pair, a modulated or keyed source, or this SDL blending differently);
 /// the caller then blits with SDL.
