@@ -11,6 +11,7 @@
 #include "engine/file_writer.h"
 #include "engine/label.h"
 #include "engine/particle_system.h"
+#include "engine/sdl/alpha_blit.h"
 #include "engine/sdl/fonts.h"
 #include "engine/texture_cache.h"
 
@@ -358,6 +359,11 @@ void SdlRenderer::execute(const Item& item, const SDL_Rect* clip) {
             SDL_SetSurfaceBlendMode(source, item.blend);
             SDL_SetSurfaceColorMod(source, item.color.r, item.color.g, item.color.b);
             SDL_SetSurfaceAlphaMod(source, item.color.a);
+            // A picture with its own alpha and nothing to modulate blends four or eight pixels
+            // at a time; SDL's blitter does one.
+            if (item.blend == SDL_BLENDMODE_BLEND &&
+                blendPixelAlpha(source, target_, item.rect, clip))
+                break;
             SDL_SetClipRect(target_, clip);
             SDL_Rect d = item.rect;
             SDL_BlitSurface(source, nullptr, target_, &d);

@@ -1,0 +1,105 @@
+// The renderer's own per-pixel alpha blend against SDL_BlitSurface: every alpha, source and
+// destination channel value, and blits cut by the target's edges and a clip rectangle.
+
+#include "engine/sdl/alpha_blit.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+struct Surface {
+    SDL_Surface* s;
+    Surface(int w, int h, Uint32 format) : s(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, format)) {}
+    ~Surface() { SDL_FreeSurface(s); }
+    Uint32& at(int x, int y) {
+        return reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch)[x];
+    }
+};
+
+// A copy of `target`'s pixels.
+std::vector<Uint32> pixels(Surface& target) {
+    std::vector<Uint32> out;
+    for (int y = 0; y < target.s->h; ++y)
+        for (int x = 0; x < target.s->w; ++x) out.push_back(target.at(x, y));
+    return out;
+}
+
+class AlphaBlitTest : public ::testing::TestWithParam<Uint32> {};
+
+TEST_P(AlphaBlitTest, EveryAlphaSourceAndDestinationValueGivesSdlsPixel) {
+    // Row a, column s * 256 + d: source channels s (and its mirror), alpha a; destination d.
+    constexpr int kWidth = 256 * 256;
+    Surface source(kWidth, 256, SDL_PIXELFORMAT_ARGB8888);
+    Surface sdl(kWidth, 256, GetParam());
+    Surface ours(kWidth, 256, GetParam());
+    for (Uint32 a = 0; a < 256; ++a)
+        for (Uint32 v = 0; v < 256 * 256; ++v) {
+            const Uint32 s = v >> 8, d = v & 0xff;
+            const int x = static_cast<int>(v), y = static_cast<int>(a);
+            source.at(x, y) = a << 24 | s << 16 | (255 - s) << 8 | (s ^ 0x5a);
+            sdl.at(x, y) = ours.at(x, y) = d << 24 | (255 - d) << 16 | d << 8 | (d ^ 0xa5);
+        }
+    SDL_SetSurfaceBlendMode(source.s, SDL_BLENDMODE_BLEND);
+    ASSERT_EQ(SDL_BlitSurface(source.s, nullptr, sdl.s, nullptr), 0);
+    ASSERT_TRUE(engine::sdl::blendPixelAlpha(source.s, ours.s, {0, 0, kWidth, 256}, nullptr));
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            ASSERT_EQ(ours.at(x, y), sdl.at(x, y))
+                << "alpha " << y << ", source " << (x >> 8) << ", destination " << (x & 0xff);
+}
+
+TEST_P(AlphaBlitTest, BlitsCutByEdgesAndClipLandWhereSdlsDo) {
+    Surface source(37, 23, SDL_PIXELFORMAT_ARGB8888);
+    for (int y = 0; y < 23; ++y)
+        for (int x = 0; x < 37; ++x)
+            source.at(x, y) = static_cast<Uint32>((x * 7 + y * 31) % 256) << 24 |
+                              static_cast<Uint32>(x * 977 + y * 131) * 2654435761u >> 8;
+    SDL_SetSurfaceBlendMode(source.s, SDL_BLENDMODE_BLEND);
+    struct Case {
+        SDL_Rect at;
+        bool clipped;
+        SDL_Rect clip;
+    };
+    const Case cases[] = {
+        {{5, 3, 37, 23}, false, {}},          {{-11, -7, 37, 23}, false, {}},
+        {{40, 30, 37, 23}, false, {}},        {{2, 1, 37, 23}, true, {9, 4, 13, 9}},
+        {{2, 1, 37, 23}, true, {0, 0, 3, 3}}, {{2, 1, 37, 23}, true, {60, 40, 5, 5}},
+    };
+    for (const Case& c : cases) {
+        Surface sdl(61, 43, GetParam()), ours(61, 43, GetParam());
+        for (int y = 0; y < 43; ++y)
+            for (int x = 0; x < 61; ++x)
+                sdl.at(x, y) = ours.at(x, y) =
+                    static_cast<Uint32>(x * 40503 + y * 9973) * 2246822519u;
+        SDL_SetClipRect(sdl.s, c.clipped ? &c.clip : nullptr);
+        SDL_Rect d = c.at;
+        ASSERT_EQ(SDL_BlitSurface(source.s, nullptr, sdl.s, &d), 0);
+        ASSERT_TRUE(
+            engine::sdl::blendPixelAlpha(source.s, ours.s, c.at, c.clipped ? &c.clip : nullptr));
+        EXPECT_EQ(pixels(ours), pixels(sdl)) << "at " << c.at.x << ", " << c.at.y;
+    }
+}
+
+TEST(AlphaBlit, LeavesModulatedSourcesAndOtherFormatsToSdl) {
+    Surface target(8, 8, SDL_PIXELFORMAT_ARGB8888);
+    Surface source(8, 8, SDL_PIXELFORMAT_ARGB8888);
+    SDL_SetSurfaceBlendMode(source.s, SDL_BLENDMODE_BLEND);
+    SDL_SetSurfaceAlphaMod(source.s, 128);
+    EXPECT_FALSE(engine::sdl::blendPixelAlpha(source.s, target.s, {0, 0, 8, 8}, nullptr));
+    SDL_SetSurfaceAlphaMod(source.s, 255);
+    SDL_SetSurfaceColorMod(source.s, 255, 0, 255);
+    EXPECT_FALSE(engine::sdl::blendPixelAlpha(source.s, target.s, {0, 0, 8, 8}, nullptr));
+    Surface other(8, 8, SDL_PIXELFORMAT_ABGR8888);
+    SDL_SetSurfaceBlendMode(other.s, SDL_BLENDMODE_BLEND);
+    EXPECT_FALSE(engine::sdl::blendPixelAlpha(other.s, target.s, {0, 0, 8, 8}, nullptr));
+    Surface scaled(8, 8, SDL_PIXELFORMAT_ARGB8888);
+    SDL_SetSurfaceBlendMode(scaled.s, SDL_BLENDMODE_BLEND);
+    EXPECT_FALSE(engine::sdl::blendPixelAlpha(scaled.s, target.s, {0, 0, 16, 16}, nullptr));
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, AlphaBlitTest,
+                         ::testing::Values(SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_RGB888));
+
+}  // namespace
