@@ -8,8 +8,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -17,6 +15,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "engine/file_reader.h"
 #include "text_format.h"
 
 namespace asset_check {
@@ -27,8 +26,8 @@ namespace {
 constexpr double kWindowW = 768, kWindowH = 1024;
 constexpr double kTolerance = 2;  // px: overlaps, cuts and offsets up to this pass
 constexpr int kOpaque = 128;      // alpha from which a pixel counts as shown
-constexpr std::uintmax_t kMaxDumpBytes = 16u << 20;  // a dump of the whole game is ~100 KB
-constexpr int kMaxDepth = 256;                       // nesting a dump may have
+constexpr std::size_t kMaxDumpBytes = std::size_t{16} << 20;  // a dump of the whole game is ~100 KB
+constexpr int kMaxDepth = 256;                                // nesting a dump may have
 
 // Pictures a child touches; a prefix ends in '_' or '-'. `screen` limits one to a screen class.
 struct Control {
@@ -391,16 +390,16 @@ std::vector<std::string> checkLayout(const std::filesystem::path& dumps,
     OpaqueBounds bounds(std::move(folders));
     for (const auto& file : files) {
         const std::string name = file.filename().string();
-        if (std::filesystem::file_size(file, ec) > kMaxDumpBytes) {
+        engine::FileRead read = engine::readBoundedFile(file.string(), kMaxDumpBytes);
+        if (read.status == engine::FileRead::Status::TooLarge) {
             problems.push_back(name + ": larger than any scene dump");
             continue;
         }
-        std::ifstream in(file, std::ios::binary);
-        // Copied through the buffer rather than built from istreambuf_iterator, for which GCC 12
-        // reports a null dereference inside libstdc++ that cannot happen.
-        std::ostringstream copy;
-        copy << in.rdbuf();
-        const std::string text = copy.str();
+        if (!read.ok()) {
+            problems.push_back(read.error);
+            continue;
+        }
+        const std::string text = std::move(read.bytes);
         if (nesting(text) > kMaxDepth) {
             problems.push_back(name + ": nested deeper than any scene dump");
             continue;
