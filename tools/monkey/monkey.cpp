@@ -40,6 +40,7 @@
 #include "engine/sdl/input_mapping.h"
 #include "engine/sdl/renderer.h"
 #include "engine/sdl/sdl_backend.h"
+#include "engine/sdl/window_loop.h"
 #include "engine/sprite.h"
 #include "engine/texture_cache.h"
 #include "engine/trace.h"
@@ -440,7 +441,11 @@ class WindowDriver : public Driver {
         engine_->step(kFrame);
         host_->update(kFrame);
         if (++frames_ % drawEvery_ != 0) return;
-        if (!drawer_ && !makeDrawer()) return;
+        if (!drawer_) {
+            drawer_ = engine::sdl::makeWindowDrawer(backend_, engine_->sceneManager().getWinSize(),
+                                                    software_);
+            if (!drawer_) return;
+        }
         drawer_->beginFrame();
         engine_->draw(*drawer_);
         host_->draw(*drawer_);
@@ -521,22 +526,6 @@ class WindowDriver : public Driver {
         e.window.windowID = windowId_;
         e.window.event = static_cast<Uint8>(id);
         push(e);
-    }
-    // The game's drawer, as its window makes it: through the GPU renderer where the backend has
-    // one, else in software into the window's own surface.
-    bool makeDrawer() {
-        const engine::Size design = engine_->sceneManager().getWinSize();
-        if (SDL_Renderer* gpu = backend_.renderer()) {
-            drawer_ =
-                std::make_unique<engine::sdl::SdlRenderer>(gpu, &backend_.fontLibrary(), design);
-            return true;
-        }
-        SDL_Surface* surface = SDL_GetWindowSurface(backend_.window());
-        software_ = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
-        if (!software_) return false;
-        drawer_ = std::make_unique<engine::sdl::SdlRenderer>(software_, &backend_.fontLibrary(),
-                                                             design, surface);
-        return true;
     }
     void push(SDL_Event& e) {
         e.common.timestamp = SDL_GetTicks();

@@ -167,24 +167,26 @@ void WindowLoop::handle(const SDL_Event& e) {
     }
 }
 
+std::unique_ptr<SdlRenderer> makeWindowDrawer(SdlBackend& backend, Size design,
+                                              SDL_Renderer*& software) {
+    software = nullptr;
+    if (SDL_Renderer* gpu = backend.renderer())
+        return std::make_unique<SdlRenderer>(gpu, &backend.fontLibrary(), design);
+    SDL_Surface* surface = SDL_GetWindowSurface(backend.window());
+    if (surface) software = SDL_CreateSoftwareRenderer(surface);
+    if (!software) return nullptr;
+    return std::make_unique<SdlRenderer>(software, &backend.fontLibrary(), design, surface);
+}
+
 void WindowLoop::makeDrawer() {
     drawer_.reset();
     if (software_) SDL_DestroyRenderer(software_);
     software_ = nullptr;
-    surface_ = nullptr;
-    const Size design = engine_.sceneManager().getWinSize();
-    if (SDL_Renderer* gpu = backend_.renderer()) {
-        drawer_ = std::make_unique<SdlRenderer>(gpu, &backend_.fontLibrary(), design);
-    } else {
-        surface_ = SDL_GetWindowSurface(window_);
-        if (surface_) software_ = SDL_CreateSoftwareRenderer(surface_);
-        if (!software_) {
-            engine_.log().error(std::string("cannot draw into the window: ") + SDL_GetError());
-            end(RunResult::End::WindowClosed);
-            return;
-        }
-        drawer_ =
-            std::make_unique<SdlRenderer>(software_, &backend_.fontLibrary(), design, surface_);
+    drawer_ = makeWindowDrawer(backend_, engine_.sceneManager().getWinSize(), software_);
+    if (!drawer_) {
+        engine_.log().error(std::string("cannot draw into the window: ") + SDL_GetError());
+        end(RunResult::End::WindowClosed);
+        return;
     }
     drawer_->setFit(SdlRenderer::Fit::Letterbox);
     drawer_->setIncremental(true);

@@ -18,6 +18,12 @@ namespace engine::sdl {
 class SdlBackend;
 class SdlRenderer;
 
+/// A drawer for the backend's window: through its GPU renderer where it has one, else in
+/// software into the window's own surface, with `software` set to the renderer made for that
+/// (the caller's to destroy, after the drawer). Null when neither can be made.
+std::unique_ptr<SdlRenderer> makeWindowDrawer(SdlBackend& backend, Size design,
+                                              SDL_Renderer*& software);
+
 /// One window run. Each step polls SDL's events (touches and the back keys to the game; F11
 /// full screen, Ctrl+Q quit, M mute to the window), runs one engine frame and draws only what
 /// changed: into the window's surface, pushing only the changed rectangles, when drawing is
@@ -78,7 +84,6 @@ class WindowLoop {
     InputTranslator translator_;
     std::vector<InputEvent> events_;
     SDL_Renderer* software_ = nullptr;  // ours: draws into the window's surface
-    SDL_Surface* surface_ = nullptr;    // the window's surface (SDL's)
     std::unique_ptr<SdlRenderer> drawer_;
     RunResult result_;
     double clock_ = 0;
