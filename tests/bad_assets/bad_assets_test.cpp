@@ -31,18 +31,14 @@
 #include "menus/Level_Screen.h"
 #include "menus/main_Screen.h"
 #include "tests/support/png_writer.h"
+#include "tests/support/read_file.h"
 #include "tests/support/screen_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using bt_test::readFile;
 
 /// The bundled assets as links in a fresh temporary folder; damage replaces single files.
 class AssetFolder {

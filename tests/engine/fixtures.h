@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "engine/scene_manager.h"
 #include "engine/texture_cache.h"
 #include "tests/support/png_writer.h"
+#include "tests/support/read_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace fixtures {
@@ -27,14 +27,7 @@ inline void writeFile(const std::string& path, const std::string& text) {
     out << text;
 }
 
-inline std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    // Copied through the buffer rather than built from istreambuf_iterator, for which GCC 12
-    // reports a null dereference inside libstdc++ that cannot happen.
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using bt_test::readFile;
 
 /// Writes a grey PNG of w × h pixels; a failed write fails the test that asked for it.
 inline void writePng(const std::string& path, int w, int h) {

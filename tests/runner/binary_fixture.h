@@ -7,21 +7,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
+#include "tests/support/read_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace fixture {
 
 inline const std::string kBinary = std::string(BT_BINARY_DIR) + "/app/bramble-tots";
 
-inline std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using bt_test::readFile;
 
 /// Runs build/app/bramble-tots; skipped when it has not been built.
 class BinaryTest : public ::testing::Test {

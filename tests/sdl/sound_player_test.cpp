@@ -8,22 +8,11 @@
 
 #include <cstdint>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "sdl/sdl_fixture.h"
-
-namespace {
-// Copied through the buffer rather than built from istreambuf_iterator, for which GCC 12 reports a
-// null dereference inside libstdc++ that cannot happen.
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-}  // namespace
+#include "tests/support/read_file.h"
 
 namespace {
 
@@ -37,7 +26,8 @@ TEST(MixerSoundPlayer, ABrokenSoundIsOneLineNamingItAndTheRestStillPlays) {
     const std::string garbage = dir.file("garbage.mp3"), cut = dir.file("cut.mp3");
     std::ofstream(garbage, std::ios::binary) << std::string(3000, '\x5a');
     {
-        const std::string bytes = readAll(std::string(BT_ASSETS_DIR) + "/bubble_burst.mp3");
+        const std::string bytes =
+            bt_test::readFile(std::string(BT_ASSETS_DIR) + "/bubble_burst.mp3");
         ASSERT_GT(bytes.size(), 100u);
         std::ofstream(cut, std::ios::binary) << bytes.substr(0, 10);  // a header torn off
     }
@@ -80,7 +70,7 @@ TEST(MixerSoundPlayer, ASoundTooLongForAnEffectIsRefusedWhateverItsFormat) {
     if (!player.open(error)) GTEST_SKIP() << "no audio device, not even the dummy one: " << error;
     fixture::TempDir dir;
     // The pack's pop, about 0.24 s, over and over: a longer MP3 of the same kind.
-    const std::string pop = readAll(std::string(BT_ASSETS_DIR) + "/bubble_burst.mp3");
+    const std::string pop = bt_test::readFile(std::string(BT_ASSETS_DIR) + "/bubble_burst.mp3");
     auto repeated = [&](int times) {
         std::string out;
         for (int i = 0; i < times; ++i) out += pop;
@@ -95,8 +85,8 @@ TEST(MixerSoundPlayer, ASoundTooLongForAnEffectIsRefusedWhateverItsFormat) {
         {"mp3_24s.mp3", repeated(100), true},
         {"mp3_35s.mp3", repeated(150), false},
         {"wav_40s.mp3", silentWav(40), false},
-        {"ogg_40s.mp3", readAll(std::string(BT_SOURCE_DIR) + "/tests/sdl/data/silence_40s.ogg"),
-         false},
+        {"ogg_40s.mp3",
+         bt_test::readFile(std::string(BT_SOURCE_DIR) + "/tests/sdl/data/silence_40s.ogg"), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

@@ -12,11 +12,11 @@
 #include <fstream>
 #include <map>
 #include <random>
-#include <sstream>
 #include <string>
 
 #include "engine/key_value_store.h"
 #include "engine/log.h"
+#include "tests/support/read_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -25,12 +25,7 @@ namespace {
 
 constexpr int kKeys = 12;
 
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using bt_test::readFile;
 
 // Every flush writes one generation: all keys equal, so any mix of two generations shows.
 [[noreturn]] void flushForever(const std::string& file) {

@@ -7,12 +7,11 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "app/language.h"
+#include "tests/support/read_file.h"
 
 namespace {
 
@@ -21,12 +20,7 @@ namespace fs = std::filesystem;
 const std::string kBinary = std::string(BT_BINARY_DIR) + "/app/bramble-tots";
 const std::string kScript = std::string(BT_SOURCE_DIR) + "/tools/tour/tour.script";
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using bt_test::readFile;
 
 class TourInPack : public ::testing::TestWithParam<std::string> {};
 

@@ -13,12 +13,13 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/read_file.h"
 
 namespace {
 
@@ -30,12 +31,7 @@ const std::string kDocShots = std::string(BT_SOURCE_DIR) + "/docs/screenshots";
 const std::string kOut =
     (fs::temp_directory_path() / ("bt-tour-" + std::to_string(getpid()))).string();
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using bt_test::readFile;
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;

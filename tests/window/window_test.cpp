@@ -14,10 +14,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/read_file.h"
 #include "tests/support/temp_dir.h"
 
 // Xlib's headers define macros (None, Status, Bool) that clash with the ones above: last.
@@ -214,12 +214,7 @@ class WindowTest : public ::testing::Test {
         return false;
     }
 
-    std::string stderrText() {
-        std::ifstream in(dir.file("stderr"));
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string stderrText() { return bt_test::readFile(dir.file("stderr")); }
 
     // The game's top-level window, found by its process id.
     Window findWindow() {
@@ -363,10 +358,8 @@ TEST_F(WindowTest, AResizedWindowKeepsThePictureAtThreeByFourWithBars) {
     // Closed, it leaves its size for the next start.
     closeByWindowManager();
     EXPECT_EQ(exitCode(), 0);
-    std::ifstream in(dir.file("config/bramble-tots/desktop.conf"));
-    std::stringstream settings;
-    settings << in.rdbuf();
-    EXPECT_TRUE(has(settings.str(), "width=600\nheight=400\n")) << settings.str();
+    const std::string settings = bt_test::readFile(dir.file("config/bramble-tots/desktop.conf"));
+    EXPECT_TRUE(has(settings, "width=600\nheight=400\n")) << settings;
 }
 
 // Every way of closing ends the same: the store written, exit 0.
@@ -415,10 +408,8 @@ TEST(NoDisplay, AWindowRunWithNoDisplaySaysSoAndExitsTwo) {
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 2);
-    std::ifstream in(dir.file("stderr"));
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_TRUE(has(text.str(), "bramble-tots: no display")) << text.str();
+    const std::string text = bt_test::readFile(dir.file("stderr"));
+    EXPECT_TRUE(has(text, "bramble-tots: no display")) << text;
 }
 
 }  // namespace
