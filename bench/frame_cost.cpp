@@ -86,7 +86,7 @@ struct Game {
 
     engine::sdl::RunHooks hooks() {
         engine::sdl::RunHooks h;
-        h.inputBlocked = [this] { return host->isShowingAd(); };
+        h.takeInput = [this](const engine::InputEvent& e) { return host->takeInput(e); };
         h.update = [this](double dt) { host->update(dt); };
         h.drawOverlay = [this](engine::Renderer& r) { host->draw(r); };
         return h;

@@ -174,7 +174,7 @@ TEST_F(ScriptRunnerTest, HooksBlockInputAndHearBackgroundAndForeground) {
     std::vector<std::pair<std::string, double>> calls;
     bool blocked = true;
     RunHooks hooks;
-    hooks.inputBlocked = [&] { return blocked; };
+    hooks.takeInput = [&](const engine::InputEvent&) { return blocked; };
     hooks.update = [&](double) {
         if (run->engine.time() > 1.0) blocked = false;
     };

@@ -61,7 +61,6 @@ ScriptPlayer::~ScriptPlayer() {
 }
 
 void ScriptPlayer::input(const InputEvent& event) {
-    if (hooks_.inputBlocked && hooks_.inputBlocked()) return;
     if (hooks_.takeInput && hooks_.takeInput(event)) return;
     engine_.pushInput(event);
 }

@@ -24,8 +24,6 @@ class Offscreen;
 /// What the caller adds to each frame (the desktop host, in the game binary). Every hook may be
 /// left empty.
 struct RunHooks {
-    /// True while input must not reach the game (an advertisement covers it).
-    std::function<bool()> inputBlocked;
     /// Offered each input event before the game: true when the caller takes it (an overlay of
     /// its own answers it), and the game does not get it.
     std::function<bool(const InputEvent&)> takeInput;
