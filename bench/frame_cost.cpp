@@ -290,9 +290,9 @@ void BM_TourSlowestFrame(benchmark::State& state) {
             const double when = s.now();
             const auto t0 = std::chrono::steady_clock::now();
             const bool more = s.frame();
-            const double ms = std::chrono::duration<double, std::milli>(
-                                  std::chrono::steady_clock::now() - t0)
-                                  .count();
+            const double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                    .count();
             ++frames;
             over += ms > kGoalMs;
             if (ms > slowest) {
