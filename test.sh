@@ -18,6 +18,7 @@ ctest --preset asan -j"$jobs"
 # The fuzz harnesses, briefly, on their seed corpora.
 tools/fuzz/run.sh 25
 # The browser build: parity with the desktop build under node, then the browser tests.
+node tests/web/store_merge_test.mjs
 site=$(tools/web/build.sh)
 tests/web/parity.sh build/app/bramble-tots "$site"
 tools/web/npm_ci.sh tests/web

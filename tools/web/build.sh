@@ -23,8 +23,9 @@ rm -rf "$site.new"
 mkdir -p "$site.new/assets" "$site.new/fonts"
 cp web/index.html web/page.js web/manifest.webmanifest "$site.new/"
 cp "$build/app/bramble-tots.js" "$build/app/bramble-tots.wasm" "$site.new/"
-# Every asset but the licence text, which stays with the sources.
-find assets -maxdepth 1 -type f ! -name '*.md' -exec cp {} "$site.new/assets/" \;
+# Every asset and every language pack, but the notes (licences, word lists), which stay with the
+# sources.
+(cd assets && find . -type f ! -name '*.md' -exec cp --parents -t "$site.new/assets" {} +)
 cp web/fonts/fonts.txt "$site.new/fonts/"
 sed -n 's/^[^#][^|]*|//p' web/fonts/fonts.txt | sort -u | while read -r font; do
   file=$(find /usr/share/fonts -name "$font" | head -1)
@@ -34,8 +35,9 @@ done
 # The home-screen icons, from the game's own pictures.
 /usr/bin/python3 tools/web/make_icons.py assets "$site.new" >&2
 
-# The pack of every asset and font the page downloads, its file list, and the service worker,
-# all stamped with the build's version. (The loose files stay for runs under node.)
+# The packs the page downloads (the base and one per language), the file list, the page's
+# languages and the service worker, all stamped with the build's version. (The loose files stay
+# for runs under node.)
 /usr/bin/python3 tools/web/pack.py "$site.new" web/sw.js >/dev/null
 rm -rf "$site"
 mv "$site.new" "$site"
