@@ -13,13 +13,14 @@ constexpr const char* kDisplayName = "Bramble Tots";
 
 bool GameApplication::applicationDidFinishLaunching() {
     auto& scenes = engine::engine().sceneManager();
+    // The design size first: the view is sized for it.
+    scenes.setDesignResolution({kDesignWidth, kDesignHeight}, engine::ResolutionPolicy::ExactFit);
     if (!scenes.hasView()) scenes.createView(kDisplayName);
     scenes.setDisplayStats(false);
     scenes.setAnimationInterval(1.0 / 60.0);
     auto& audio = engine::engine().audio();
     audio.setMusicVolume(0.2f);
     audio.setEffectsVolume(1.0f);
-    scenes.setDesignResolution({kDesignWidth, kDesignHeight}, engine::ResolutionPolicy::ExactFit);
     scenes.runWithScene(routeScene(Route::Main));
     return true;
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/game_constants.h"
 #include "app/shared_state.h"
 #include "engine/engine.h"
 #include "engine/headless/harness.h"
@@ -27,6 +28,7 @@ template <typename Make>
 void dumpSettled(const fixture::TempDir& dir, const std::string& name, std::uint64_t seed,
                  Make make) {
     engine::headless::HarnessOptions options;
+    options.design = kDesignSize;
     options.seed = seed;
     engine::headless::Harness harness(options);
     harness.engine().sceneManager().runWithScene(make());

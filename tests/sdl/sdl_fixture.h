@@ -11,8 +11,10 @@
 #include <memory>
 #include <string>
 
+#include "app/game_constants.h"
 #include "engine/engine.h"
 #include "engine/platform.h"
+#include "engine/scene_manager.h"
 #include "engine/sdl/sdl_backend.h"
 #include "tests/support/temp_dir.h"
 
@@ -39,8 +41,9 @@ inline void solidPng(const std::string& path, int w, int h, SDL_Color c) {
 /// An engine on the headless SDL backend, finding files in `dir`.
 struct SdlEngine {
     explicit SdlEngine(const std::string& dir, engine::TraceSink* trace = nullptr)
-        : backend(engine::sdl::BackendOptions{true, 0, 0, {768, 1024}}),
-          engine(backend, options(dir, trace)) {}
+        : backend(engine::sdl::BackendOptions{true}), engine(backend, options(dir, trace)) {
+        engine.sceneManager().setDesignResolution(kDesignSize, engine::ResolutionPolicy::ExactFit);
+    }
 
     static engine::EngineOptions options(const std::string& dir, engine::TraceSink* trace) {
         engine::EngineOptions o;

@@ -333,7 +333,9 @@ class HeldLinksBackend : public engine::Backend {
     engine::FontMetrics& fonts() override { return inner_.fonts(); }
     engine::Platform& platform() override { return links_; }
     bool hasView() const override { return inner_.hasView(); }
-    bool createView(const std::string& title) override { return inner_.createView(title); }
+    bool createView(const std::string& title, engine::Size design) override {
+        return inner_.createView(title, design);
+    }
 
   private:
     class HeldLinks : public engine::Platform {
