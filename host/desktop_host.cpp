@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/route.h"
 #include "engine/backend.h"
 #include "engine/engine.h"
 #include "engine/key_value_store.h"
@@ -12,7 +13,6 @@
 #include "engine/scene_manager.h"
 #include "engine/trace.h"
 #include "host/grown_up_gate.h"
-#include "menus/main_Screen.h"
 
 namespace host {
 
@@ -50,14 +50,7 @@ struct DesktopHost::Detail {
     std::unique_ptr<engine::Node> overlay;
     engine::Label* countdown = nullptr;
 
-    bool onMainScreen() const {
-        const engine::Scene* scene = engine.sceneManager().getRunningScene();
-        if (!scene) return false;
-        for (const engine::Node* n : scene->getChildren()) {
-            if (dynamic_cast<const main_Screen*>(n)) return true;
-        }
-        return false;
-    }
+    bool onMainScreen() const { return runningRoute() == Route::Main; }
 
     void grantUnlock() {
         engine.store().setBool(host_bridge::kAllowApplovin, true);
