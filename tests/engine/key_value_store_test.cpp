@@ -403,3 +403,19 @@ TEST_F(StoreTest, TwoStoresOnOneFileKeepEachOthersKeys) {
               (Flags{{"AllowApplovin", true}, {"rectads", false}}));
     EXPECT_TRUE(errors.empty());
 }
+
+// A key written once is not written again by later flushes: another game's newer value of it
+// stays.
+TEST_F(StoreTest, AKeyWrittenOnceDoesNotOverwriteAnotherGamesNewerValueOfIt) {
+    KeyValueStore a(path(), log), b(path(), log);
+    a.setBool("AllowApplovin", true);
+    ASSERT_TRUE(a.flush());
+    b.setBool("AllowApplovin", false);  // the host takes the unlock back after a's write
+    ASSERT_TRUE(b.flush());
+    a.setBool("rectads", true);
+    ASSERT_TRUE(a.flush());
+    EXPECT_FALSE(a.getBool("AllowApplovin", true)) << "a wrote its old value over b's newer one";
+    EXPECT_EQ(KeyValueStore(path(), log).values(),
+              (Flags{{"AllowApplovin", false}, {"rectads", true}}));
+    EXPECT_TRUE(errors.empty());
+}
