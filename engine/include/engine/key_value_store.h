@@ -68,7 +68,6 @@ class KeyValueStore {
     // Reads the file as it is now into `out`; on Refused `why` says why it must be left alone.
     Disk readDisk(std::map<std::string, bool>& out, std::string& why);
     void load();
-    void removeStaleTemporaries() const;
     void reportFlush(const std::string& failure);
 
     std::string path_;  // as given
