@@ -28,9 +28,9 @@ class Texts : public ::testing::Test {
   protected:
     void SetUp() override {
         std::filesystem::create_directories(assets.file("lang/es"));
-        assets.write("Texts.plist", plist(entry("gate.title", "For grown-ups") +
-                                          entry("gate.not_now", "Not now") +
-                                          entry("gate.ask", "Tap {digits}")));
+        assets.write("Texts.plist",
+                     plist(entry("gate.title", "For grown-ups") + entry("gate.not_now", "Not now") +
+                           entry("gate.ask", "Tap {digits}")));
         assets.write("lang/es/Texts.plist", plist(entry("gate.title", "Para adultos") +
                                                   entry("gate.ask", "Toca {digits}")));
     }
@@ -117,8 +117,8 @@ TEST(BundledTexts, TheBaseNamesEveryDigitAsADistinctWord) {
         words.insert(word);
     }
     EXPECT_EQ(words.size(), 10u);
-    for (const char* key : {"language.name", "window.title", "page.loading", "page.no_wasm",
-                            "page.missing_file"})
+    for (const char* key :
+         {"language.name", "window.title", "page.loading", "page.no_wasm", "page.missing_file"})
         EXPECT_NE(uiText(key), key);
     EXPECT_TRUE(h.errors().empty());
 }
