@@ -61,8 +61,8 @@ class MixerSoundPlayer : public SoundPlayer {
     float effectsVolume_ = 1, musicVolume_ = 1, masterVolume_ = 1;
     bool open_ = false;
     bool inited_ = false;
-    bool resting_ = false;         // open_, but the device closed until the next effect
-    double quietSince_ = -1;       // when rest() first found nothing playing; < 0: playing
+    bool resting_ = false;              // open_, but the device closed until the next effect
+    double quietSince_ = -1;            // when rest() first found nothing playing; < 0: playing
     int frequency_ = 0, channels_ = 0;  // the device's format the chunks were decoded for
     unsigned short format_ = 0;
 };
