@@ -66,8 +66,9 @@ void usage(std::FILE* out) {
         "  --mute                start muted, remembered (M switches in a window)\n"
         "  --ads simulate|grant|off  the desktop host's advertisements\n"
         "                        (default: grant in a window, off in scripted runs)\n"
-        "  --kiosk               keeps a child inside: no web pages, and the back key on the\n"
-        "                        main screen asks a grown-up before the game quits\n"
+        "  --kiosk               keeps a child inside: no web pages, and every way out (the\n"
+        "                        back key on the main screen, closing the window, Ctrl+Q)\n"
+        "                        asks a grown-up first\n"
         "  --host none           run with no host: every host call is skipped\n"
         "  --version             the game's version\n",
         out);
@@ -295,6 +296,10 @@ int main(int argc, char** argv) {
     // A window shows no advertisement: the host grants the unlock at once.
     const host::AdMode ads = o.ads.value_or(scripted ? host::AdMode::Off : host::AdMode::Grant);
     host::DesktopHost desktopHost(engine, ads, o.kiosk);
+#ifdef __EMSCRIPTEN__
+    // A page has no end: the back key on the main screen starts the game afresh.
+    desktopHost.setFreshStartOnEnd(true);
+#endif
     host_bridge::setHost(o.noHost ? nullptr : &desktopHost);
 
     engine.trace().emit("language", {{"code", lang.code}});
@@ -309,6 +314,8 @@ int main(int argc, char** argv) {
             if (trace && trace->failed()) engine.sceneManager().end();
         };
         hooks.drawOverlay = [&](engine::Renderer& r) { desktopHost.draw(r); };
+        hooks.overlays = [&] { return desktopHost.overlays(); };
+        hooks.askToClose = [&] { return desktopHost.askToClose(); };
         engine::sdl::RunOptions runOptions;
         runOptions.shotsDir = o.shots;
         engine::sdl::RunResult result;

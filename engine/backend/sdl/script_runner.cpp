@@ -158,7 +158,8 @@ bool ScriptPlayer::frame(double now, double dt) {
         if (line->command == script::Command::Shot) {
             ok = shot(path, error);
         } else if (Scene* scene = engine_.sceneManager().getRunningScene()) {
-            ok = writeSceneDump(*scene, path, error);
+            ok = writeSceneDump(*scene, path, error,
+                                hooks_.overlays ? hooks_.overlays() : std::vector<const Node*>{});
         } else {
             ok = false;
             error = "no running scene to dump into " + path;

@@ -13,6 +13,7 @@
 
 namespace engine {
 class Engine;
+class Node;
 class Renderer;
 }  // namespace engine
 
@@ -31,6 +32,11 @@ struct RunHooks {
     std::function<void(double dt)> update;
     /// Draws on top of the game within the same frame.
     std::function<void(Renderer&)> drawOverlay;
+    /// The trees drawOverlay draws, for scene dumps.
+    std::function<std::vector<const Node*>()> overlays;
+    /// A close request (the window manager's close, Ctrl+Q): true when the caller takes it and
+    /// the run goes on; empty or false: the run ends.
+    std::function<bool()> askToClose;
     /// Background and foreground; empty: the application object's own calls.
     std::function<void()> enterBackground;
     std::function<void()> enterForeground;
