@@ -2,20 +2,17 @@
 
 #include "app/game_constants.h"
 #include "app/route.h"
+#include "app/texts.h"
 #include "engine/engine.h"
 #include "engine/platform.h"
 #include "engine/scene_manager.h"
 #include "engine/sound.h"
 
-namespace {
-constexpr const char* kDisplayName = "Bramble Tots";
-}
-
 bool GameApplication::applicationDidFinishLaunching() {
     auto& scenes = engine::engine().sceneManager();
     // The design size first: the view is sized for it.
-    scenes.setDesignResolution({kDesignWidth, kDesignHeight}, engine::ResolutionPolicy::ExactFit);
-    if (!scenes.hasView()) scenes.createView(kDisplayName);
+    scenes.setDesignResolution(kDesignSize, engine::ResolutionPolicy::ExactFit);
+    if (!scenes.hasView()) scenes.createView(uiText("window.title"));
     scenes.setDisplayStats(false);
     scenes.setAnimationInterval(1.0 / 60.0);
     auto& audio = engine::engine().audio();

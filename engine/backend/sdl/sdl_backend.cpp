@@ -89,17 +89,34 @@ void SdlBackend::setErrorSink(std::function<void(const std::string&)> sink) {
     if (mixer_) mixer_->setErrorSink(sink);
 }
 
-void SdlBackend::fittingWindowSize(Size design, int& width, int& height) {
+namespace {
+// Room left for the window's title bar, in points.
+constexpr int kTitleBar = 48;
+}  // namespace
+
+void SdlBackend::fittingWindowSize(Size design, SDL_Rect usable, int& width, int& height) {
     float scale = 1;
-    SDL_Rect usable{};
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0 && usable.w > 0) {
-        // Leave room for the window's title bar.
-        const float h = static_cast<float>(usable.h) - 48;
+    if (usable.h > 0 && usable.w > 0) {
+        const float h = static_cast<float>(usable.h - kTitleBar);
         scale = std::min({1.0f, h / design.height, static_cast<float>(usable.w) / design.width});
         scale = std::max(scale, 0.25f);
     }
     width = static_cast<int>(std::lround(design.width * scale));
     height = static_cast<int>(std::lround(design.height * scale));
+}
+
+void SdlBackend::keepWithinDisplay(SDL_Rect usable, int& width, int& height) {
+    if (usable.w <= 0 || usable.h <= kTitleBar || width <= 0 || height <= 0) return;
+    const double scale = std::min({1.0, static_cast<double>(usable.w) / width,
+                                   static_cast<double>(usable.h - kTitleBar) / height});
+    width = static_cast<int>(std::lround(width * scale));
+    height = static_cast<int>(std::lround(height * scale));
+}
+
+SDL_Rect SdlBackend::usableBounds() {
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{};
+    return usable;
 }
 
 bool SdlBackend::isSoftwareGl(const std::string& glRenderer) {
@@ -171,9 +188,16 @@ bool SdlBackend::openDisplay(std::string& error) {
         return false;
     }
     // With no size asked for, the window gets its size once the view is made for the game's
-    // design size (createView); until then it is hidden.
-    const bool sized = options_.windowWidth > 0 && options_.windowHeight > 0;
-    const int w = sized ? options_.windowWidth : 1, h = sized ? options_.windowHeight : 1;
+    // design size (createView); until then it is hidden. A remembered size is kept within the
+    // display.
+    int w = options_.windowWidth, h = options_.windowHeight;
+    const bool sized = w > 0 && h > 0;
+    if (!sized) {
+        w = 1;
+        h = 1;
+    } else if (options_.sizeRemembered) {
+        keepWithinDisplay(usableBounds(), w, h);
+    }
     int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
     if (options_.placed && onSomeDisplay(options_.windowX, options_.windowY, w, h)) {
         x = options_.windowX;
@@ -229,7 +253,7 @@ bool SdlBackend::createView(const std::string& title, Size design) {
             return false;
         }
         int fitW = 0, fitH = 0;
-        fittingWindowSize(design, fitW, fitH);
+        fittingWindowSize(design, usableBounds(), fitW, fitH);
         SDL_SetWindowMinimumSize(window_, std::max(1, fitW / 4), std::max(1, fitH / 4));
         if (options_.windowWidth <= 0 || options_.windowHeight <= 0) {
             SDL_SetWindowSize(window_, fitW, fitH);
