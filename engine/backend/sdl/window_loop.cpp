@@ -259,8 +259,9 @@ bool WindowLoop::step(double now) {
         if (!more) end(player_->result().end);
     }
     if (running_) return true;
-    // The end of every run alike: the store written out, then the trace's last line.
-    if (!engine_.store().flush()) result_.failedOutputs += 1;
+    // The end of every run alike: the store written out, then the trace's last line. A store
+    // left as it was found (said when it was read) is no failure of this write.
+    if (!engine_.store().flush() && engine_.store().saving()) result_.failedOutputs += 1;
     if (!engine_.sceneManager().hasEnded()) engine_.trace().emit("quit");  // else it said so
     return false;
 }

@@ -54,7 +54,7 @@ struct RunResult {
     End end = End::ScriptDone;
     double seconds = 0;  // seconds from launch when it ended
     std::uint64_t frames = 0;
-    int failedOutputs = 0;  // shots or dumps that could not be written
+    int failedOutputs = 0;  // shots, dumps and the last store write that could not be written
 };
 
 /// Plays a script against an engine: touches, keys, store writes, background and foreground at
