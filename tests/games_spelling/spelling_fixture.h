@@ -43,7 +43,8 @@ inline std::string levelDataXml(const std::map<int, Item>& items) {
     auto word = [&](const char* key, const std::optional<Codes>& codes, int animal) {
         if (!codes) return;
         xml += std::string("<key>") + key + "</key><dict>";
-        if (animal != 0) xml += "<key>animal</key><integer>" + std::to_string(animal) + "</integer>";
+        if (animal != 0)
+            xml += "<key>animal</key><integer>" + std::to_string(animal) + "</integer>";
         for (int i = 0; i < 7; ++i) {
             if ((*codes)[i] == 0) continue;
             xml += "<key>" + std::to_string(i + 1) + "</key><integer>" +
