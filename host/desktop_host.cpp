@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "app/route.h"
+#include "app/shared_state.h"
+#include "app/texts.h"
 #include "engine/backend.h"
 #include "engine/engine.h"
 #include "engine/key_value_store.h"
@@ -32,7 +35,7 @@ const char* kindName(Kind kind) {
 
 std::string countdownText(double remaining) {
     const int seconds = std::max(1, static_cast<int>(std::ceil(remaining)));
-    return "Closes in " + std::to_string(seconds) + " s";
+    return uiText("ad.countdown", {{"seconds", std::to_string(seconds)}});
 }
 
 }  // namespace
@@ -43,6 +46,7 @@ struct DesktopHost::Detail {
     engine::Engine& engine;
     AdMode mode;
     bool kiosk;
+    bool freshStart = false;
     GrownUpGate gate;
     bool cached = false;
     Kind showing = Kind::None;
@@ -59,6 +63,13 @@ struct DesktopHost::Detail {
         return false;
     }
 
+    // A new game from its start: the globals as at launch and a new main screen.
+    void startAfresh() {
+        engine.trace().emit("restart");
+        resetSharedState();
+        engine.sceneManager().replaceScene(routeScene(Route::Main));
+    }
+
     void grantUnlock() {
         engine.store().setBool(host_bridge::kAllowApplovin, true);
         engine.store().flush();
@@ -71,13 +82,10 @@ struct DesktopHost::Detail {
         showing = kind;
         remaining = kAdSeconds;
         overlay = engine::Node::create();
-        const char* heading =
-            kind == Kind::Unlock ? "Simulated advertisement" : "Simulated video advertisement";
-        auto title = engine::Label::create(heading, kFont, 44);
+        auto title = engine::Label::create(uiText("ad.title"), kFont, 44);
         title->setPosition(384, 600);
         overlay->addChild(std::move(title));
-        auto note =
-            engine::Label::create("Desktop stand-in: no real advertisement is shown", kFont, 22);
+        auto note = engine::Label::create(uiText("ad.note"), kFont, 22);
         note->setPosition(384, 540);
         overlay->addChild(std::move(note));
         auto count = engine::Label::create(countdownText(remaining), kFont, 36);
@@ -147,7 +155,7 @@ bool DesktopHost::openWebPage(const std::string& url) {
         return true;
     }
     engine::Engine& e = d_->engine;
-    d_->gate.open("link", "to open a web page", [&e, url] { e.platform().openLink(url); });
+    d_->gate.open("link", uiText("gate.for.link"), [&e, url] { e.platform().openLink(url); });
     return true;
 }
 
@@ -159,17 +167,49 @@ bool DesktopHost::isShowingGate() const {
     return d_->gate.isOpen();
 }
 
+GrownUpGate& DesktopHost::gate() {
+    return d_->gate;
+}
+
 bool DesktopHost::takeInput(const engine::InputEvent& event) {
     if (isShowingAd()) return true;
     if (d_->gate.input(event)) return true;
     const auto* key = std::get_if<engine::KeyReleasedEvent>(&event);
-    if (!key || !d_->kiosk || !d_->onMainScreen()) return false;
-    // The main screen quits on the back key: in kiosk mode a grown-up confirms first, and the
-    // key then goes on to the screen, which ends the game as it always does.
-    engine::Engine& e = d_->engine;
+    if (!key || (!d_->kiosk && !d_->freshStart) || !d_->onMainScreen()) return false;
+    // The main screen quits on the back key. In kiosk mode a grown-up confirms first; then the
+    // key goes on to the screen, which ends the game as it always does, or, where a game never
+    // ends (the browser), a fresh game starts.
+    Detail* d = d_.get();
     const engine::KeyReleasedEvent back = *key;
-    d_->gate.open("quit", "to leave the game", [&e, back] { e.pushInput(back); });
+    auto leave = [d, back] {
+        if (d->freshStart)
+            d->startAfresh();
+        else
+            d->engine.pushInput(back);
+    };
+    if (d_->kiosk)
+        d_->gate.open("quit", uiText("kiosk.quit"), leave);
+    else
+        leave();
     return true;
+}
+
+bool DesktopHost::askToClose() {
+    if (!d_->kiosk) return false;
+    engine::Engine& e = d_->engine;
+    d_->gate.open("quit", uiText("kiosk.quit"), [&e] { e.sceneManager().end(); });
+    return true;
+}
+
+void DesktopHost::setFreshStartOnEnd(bool on) {
+    d_->freshStart = on;
+}
+
+std::vector<const engine::Node*> DesktopHost::overlays() const {
+    std::vector<const engine::Node*> out;
+    if (const engine::Node* gate = d_->gate.overlay()) out.push_back(gate);
+    if (d_->overlay) out.push_back(d_->overlay.get());
+    return out;
 }
 
 void DesktopHost::update(double dt) {
