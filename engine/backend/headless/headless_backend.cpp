@@ -66,8 +66,8 @@ class SizeOnlyImageLoader : public ImageLoader {
     static std::string identity(const std::string& path, const struct stat& st) {
         return path + '\n' + std::to_string(st.st_dev) + ':' + std::to_string(st.st_ino) + ':' +
                std::to_string(st.st_size) + ':' + std::to_string(st.st_mtim.tv_sec) + '.' +
-               std::to_string(st.st_mtim.tv_nsec) + ':' + std::to_string(st.st_ctim.tv_sec) +
-               '.' + std::to_string(st.st_ctim.tv_nsec);
+               std::to_string(st.st_mtim.tv_nsec) + ':' + std::to_string(st.st_ctim.tv_sec) + '.' +
+               std::to_string(st.st_ctim.tv_nsec);
     }
     static std::unordered_map<std::string, Result>& memo() {
         static std::unordered_map<std::string, Result> m;
