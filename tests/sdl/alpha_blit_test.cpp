@@ -51,7 +51,8 @@ TEST_P(AlphaBlitTest, EveryAlphaSourceAndDestinationValueGivesSdlsPixel) {
 }
 
 // Each path alone over every alpha, source and destination value: on a machine with AVX2 the
-// whole-surface blend reaches the SSE2 path only at a row's last four to seven pixels.
+// whole-surface blend reaches the SSE2 path only at a row's last four to seven pixels. Alpha
+// runs along each row here, so transparent and opaque pixels share groups with blended ones.
 TEST_P(AlphaBlitTest, EachBlendPathOnItsOwnGivesSdlsPixels) {
     using engine::sdl::detail::BlendPath;
     constexpr int kWidth = 256 * 256;
@@ -66,7 +67,7 @@ TEST_P(AlphaBlitTest, EachBlendPathOnItsOwnGivesSdlsPixels) {
         for (Uint32 v = 0; v < 256 * 256; ++v) {
             const Uint32 s = v >> 8;
             const int x = static_cast<int>(v), y = static_cast<int>(a);
-            source.at(x, y) = a << 24 | s << 16 | (255 - s) << 8 | (s ^ 0x5a);
+            source.at(x, y) = ((a + v) & 0xff) << 24 | s << 16 | (255 - s) << 8 | (s ^ 0x5a);
             sdl.at(x, y) = start[v];
         }
     SDL_SetSurfaceBlendMode(source.s, SDL_BLENDMODE_BLEND);
@@ -78,7 +79,8 @@ TEST_P(AlphaBlitTest, EachBlendPathOnItsOwnGivesSdlsPixels) {
             engine::sdl::detail::blendRow(&source.at(0, y), row.data(), kWidth, path);
             for (int x = 0; x < kWidth; ++x)
                 ASSERT_EQ(row[static_cast<std::size_t>(x)], sdl.at(x, y))
-                    << "alpha " << y << ", source " << (x >> 8) << ", destination " << (x & 0xff);
+                    << "alpha " << ((y + x) & 0xff) << ", source " << (x >> 8) << ", destination "
+                    << (x & 0xff);
         }
     }
 }
