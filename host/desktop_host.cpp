@@ -14,8 +14,8 @@
 #include "engine/platform.h"
 #include "engine/scene_manager.h"
 #include "engine/trace.h"
+#include "host/animal_parade.h"
 #include "host/grown_up_gate.h"
-#include "menus/main_Screen.h"
 
 namespace host {
 
@@ -27,11 +27,7 @@ constexpr const char* kFont = "DejaVu Sans";
 constexpr engine::Color3B kDim{0, 0, 0};
 constexpr std::uint8_t kDimAlpha = 210;
 
-enum class Kind { None, Unlock, Video };
-
-const char* kindName(Kind kind) {
-    return kind == Kind::Unlock ? "unlock" : "video";
-}
+enum class Kind { None, Unlock };
 
 std::string countdownText(double remaining) {
     const int seconds = std::max(1, static_cast<int>(std::ceil(remaining)));
@@ -41,27 +37,22 @@ std::string countdownText(double remaining) {
 }  // namespace
 
 struct DesktopHost::Detail {
-    Detail(engine::Engine& e, AdMode m, bool k) : engine(e), mode(m), kiosk(k), gate(e) {}
+    Detail(engine::Engine& e, AdMode m, bool k)
+        : engine(e), mode(m), kiosk(k), gate(e), parade(e) {}
 
     engine::Engine& engine;
     AdMode mode;
     bool kiosk;
     bool freshStart = false;
     GrownUpGate gate;
+    AnimalParade parade;
     bool cached = false;
     Kind showing = Kind::None;
     double remaining = 0;
     std::unique_ptr<engine::Node> overlay;
     engine::Label* countdown = nullptr;
 
-    bool onMainScreen() const {
-        const engine::Scene* scene = engine.sceneManager().getRunningScene();
-        if (!scene) return false;
-        for (const engine::Node* n : scene->getChildren()) {
-            if (dynamic_cast<const main_Screen*>(n)) return true;
-        }
-        return false;
-    }
+    bool onMainScreen() const { return runningRoute() == Route::Main; }
 
     // A new game from its start: the globals as at launch and a new main screen.
     void startAfresh() {
@@ -91,12 +82,11 @@ struct DesktopHost::Detail {
         auto count = engine::Label::create(countdownText(remaining), kFont, 36);
         count->setPosition(384, 460);
         countdown = overlay->add(std::move(count));
-        traceAd(kind, "shown");
+        traceAd("shown");
     }
 
-    void traceAd(Kind kind, const char* state) {
-        engine.trace().emit("ad",
-                            {{"kind", std::string(kindName(kind))}, {"state", std::string(state)}});
+    void traceAd(const char* state) {
+        engine.trace().emit("ad", {{"kind", std::string("unlock")}, {"state", std::string(state)}});
     }
 
     void close() {
@@ -104,7 +94,7 @@ struct DesktopHost::Detail {
         showing = Kind::None;
         countdown = nullptr;
         overlay.reset();
-        traceAd(was, "closed");
+        traceAd("closed");
         if (was == Kind::Unlock) grantUnlock();
     }
 };
@@ -145,7 +135,8 @@ bool DesktopHost::callStatic(const std::string& className, const std::string& me
 }
 
 void DesktopHost::handleLinkText(const std::string& text) {
-    if (text == "Applovin_Inter" && d_->mode == AdMode::Simulate) d_->show(Kind::Video);
+    // The video button: an animal parade where a phone would show a video advertisement.
+    if (text == "Applovin_Inter") d_->parade.start();
 }
 
 bool DesktopHost::openWebPage(const std::string& url) {
@@ -171,8 +162,13 @@ GrownUpGate& DesktopHost::gate() {
     return d_->gate;
 }
 
+bool DesktopHost::isShowingParade() const {
+    return d_->parade.isShowing();
+}
+
 bool DesktopHost::takeInput(const engine::InputEvent& event) {
     if (isShowingAd()) return true;
+    if (d_->parade.input(event)) return true;
     if (d_->gate.input(event)) return true;
     const auto* key = std::get_if<engine::KeyReleasedEvent>(&event);
     if (!key || (!d_->kiosk && !d_->freshStart) || !d_->onMainScreen()) return false;
@@ -207,6 +203,7 @@ void DesktopHost::setFreshStartOnEnd(bool on) {
 
 std::vector<const engine::Node*> DesktopHost::overlays() const {
     std::vector<const engine::Node*> out;
+    if (const engine::Node* parade = d_->parade.overlay()) out.push_back(parade);
     if (const engine::Node* gate = d_->gate.overlay()) out.push_back(gate);
     if (d_->overlay) out.push_back(d_->overlay.get());
     return out;
@@ -214,6 +211,7 @@ std::vector<const engine::Node*> DesktopHost::overlays() const {
 
 void DesktopHost::update(double dt) {
     d_->gate.update(dt);
+    d_->parade.update(dt);
     if (d_->showing == Kind::None) return;
     d_->remaining -= dt;
     if (d_->remaining <= 0) {
@@ -224,6 +222,7 @@ void DesktopHost::update(double dt) {
 }
 
 void DesktopHost::draw(engine::Renderer& renderer) {
+    d_->parade.draw(renderer);
     d_->gate.draw(renderer);
     if (d_->showing == Kind::None) return;
     renderer.fillScreen(kDim, kDimAlpha);
