@@ -281,6 +281,27 @@ TEST(TextureCache, APictureDecodedForItsSizeAloneIsKeptAcrossScreens) {
     EXPECT_EQ(cache.decodeCount(), 1u);
 }
 
+TEST(TextureCache, APictureWrittenAgainIsDecodedAgainByTheNextRun) {
+    // Headless runs remember what each file gave for the process; a file written again under
+    // the same name is another file.
+    TempDir dir;
+    const std::string file = dir.file("pic.png");
+    fixtures::writePng(file, 10, 10);
+    {
+        Stage stage(dir);
+        EXPECT_EQ(stage.layer->add(Sprite::create("pic.png"))->getContentSize(), (Size{10, 10}));
+    }
+    fixtures::writeFile(file, "\x89PNG\r\n\x1a\nnot really");
+    {
+        Stage stage(dir);
+        EXPECT_TRUE(stage.layer->add(Sprite::create("pic.png"))->texture()->placeholder);
+    }
+    fixtures::writePng(file, 30, 7);
+    Stage stage(dir);
+    EXPECT_EQ(stage.layer->add(Sprite::create("pic.png"))->getContentSize(), (Size{30, 7}));
+    EXPECT_TRUE(stage.harness.errors().empty());
+}
+
 namespace {
 // A file that is only the start of a picture: enough for any decoder to read its declared size.
 std::string pngHeader(std::uint32_t width, std::uint32_t height) {
