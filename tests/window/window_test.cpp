@@ -466,7 +466,7 @@ TEST_F(WindowTest, InKioskModeEveryWayOutAsksTheGateFirst) {
     };
     const Way ways[] = {
         {"window manager", [](WindowTest& t) { t.closeByWindowManager(); }, true},
-        {"Ctrl+Q", [](WindowTest& t) { t.key(XK_q, true); }, true},
+        {"Ctrl+Q", [](WindowTest& t) { t.key(XK_q, ControlMask); }, true},
         {"Escape on the main screen", [](WindowTest& t) { t.key(XK_Escape); }, false},
     };
     for (const Way& way : ways) {
