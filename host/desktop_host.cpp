@@ -16,7 +16,6 @@
 #include "engine/trace.h"
 #include "host/animal_parade.h"
 #include "host/grown_up_gate.h"
-#include "menus/main_Screen.h"
 
 namespace host {
 
@@ -53,14 +52,7 @@ struct DesktopHost::Detail {
     std::unique_ptr<engine::Node> overlay;
     engine::Label* countdown = nullptr;
 
-    bool onMainScreen() const {
-        const engine::Scene* scene = engine.sceneManager().getRunningScene();
-        if (!scene) return false;
-        for (const engine::Node* n : scene->getChildren()) {
-            if (dynamic_cast<const main_Screen*>(n)) return true;
-        }
-        return false;
-    }
+    bool onMainScreen() const { return runningRoute() == Route::Main; }
 
     // A new game from its start: the globals as at launch and a new main screen.
     void startAfresh() {

@@ -1,6 +1,7 @@
 // The exit popup and the settings panel, carried by a small learning screen built here the way
 // every learning screen is built: the panel at z 10000, a key release opens the popup.
 
+#include "app/game_constants.h"
 #include "app/game_layer.h"
 #include "engine/headless/harness.h"
 #include "menu_fixture.h"
