@@ -46,7 +46,11 @@ TextureCache::TextureCache(ImageLoader& loader, const ResourcePath& path, Log& l
     : loader_(loader), path_(path), log_(log) {}
 
 std::shared_ptr<const Texture> TextureCache::get(const std::string& name) {
-    auto it = cache_.find(name);
+    // A picture is the file it comes from: once the search path changes (another language
+    // pack), the same name may be another file, and gets its own entry.
+    const auto path = path_.find(name);
+    const std::string& key = path ? *path : name;
+    auto it = cache_.find(key);
     if (it != cache_.end()) {
         Entry& entry = it->second;
         if (entry.texture) return entry.texture;
@@ -66,7 +70,6 @@ std::shared_ptr<const Texture> TextureCache::get(const std::string& name) {
 
     auto tex = std::make_shared<Texture>();
     tex->name = name;
-    const auto path = path_.find(name);
     bool ok = false;
     if (!path) {
         log_.error("missing picture: \"" + name + "\"");
@@ -95,12 +98,12 @@ std::shared_ptr<const Texture> TextureCache::get(const std::string& name) {
         }
     }
     if (!ok) {
-        // Remembered like any picture, so the error is reported once per name.
+        // Remembered like any picture, so the error is reported once per file (or name).
         tex->width = tex->height = kPlaceholderSize;
         tex->placeholder = true;
         tex->image.reset();
     }
-    cache_[name].texture = tex;
+    cache_[key].texture = tex;
     return tex;
 }
 

@@ -24,7 +24,8 @@ struct Texture {
     std::shared_ptr<void> image;
 };
 
-/// Decodes each picture once while it is in use and shares it; a missing or broken picture
+/// Decodes each picture once while it is in use and shares it, one entry per file found through
+/// the search path (the same name in another pack is another picture); a missing or broken picture
 /// becomes a placeholder of kPlaceholderSize pixels and is reported once. The cache and every
 /// sprite or particle system showing a picture share it, so a picture lives as long as its last
 /// user and none is ever left pointing at a freed one. releaseUnused() lets go of the pictures
