@@ -2,18 +2,15 @@
 
 #include "app/game_constants.h"
 #include "app/route.h"
+#include "app/texts.h"
 #include "engine/engine.h"
 #include "engine/platform.h"
 #include "engine/scene_manager.h"
 #include "engine/sound.h"
 
-namespace {
-constexpr const char* kDisplayName = "Bramble Tots";
-}
-
 bool GameApplication::applicationDidFinishLaunching() {
     auto& scenes = engine::engine().sceneManager();
-    if (!scenes.hasView()) scenes.createView(kDisplayName);
+    if (!scenes.hasView()) scenes.createView(uiText("window.title"));
     scenes.setDisplayStats(false);
     scenes.setAnimationInterval(1.0 / 60.0);
     auto& audio = engine::engine().audio();

@@ -12,7 +12,7 @@
 #include "engine/layer.h"
 #include "engine/scene_manager.h"
 #include "engine/sprite.h"
-#include "games/balloons.h"
+#include "games/parts/balloons.h"
 
 namespace {
 

@@ -9,6 +9,8 @@
 //   same kind; the celebrations are measured around their peak balloon count, found by a first
 //   pass over the whole celebration. Goal: under 4 ms, a quarter of a 60 Hz frame (16.7 ms).
 // - BM_TourDecodes: the pictures decoded from their files over the whole tour, drawn.
+// - BM_TourSlowestFrame: the slowest frame (update + full redraw) of the whole tour as its script
+//   plays it, first visits of every screen included (goal: none over 4 ms).
 
 #include <benchmark/benchmark.h>
 
@@ -274,6 +276,38 @@ void BM_TourDecodes(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TourDecodes)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+/// The whole tour, every frame timed (its input, the engine step, a full redraw): the slowest
+/// frame in milliseconds (`slowest_ms`), when it came (`slowest_at_s`, game time) and how many
+/// frames took over 4 ms. A new engine each time, so every screen's first visit is in it.
+void BM_TourSlowestFrame(benchmark::State& state) {
+    constexpr double kGoalMs = 4.0;
+    for (auto _ : state) {
+        Session s(tourPrefix(1e9, 108.5));
+        double slowest = 0, at = 0;
+        int over = 0, frames = 0;
+        for (;;) {
+            const double when = s.now();
+            const auto t0 = std::chrono::steady_clock::now();
+            const bool more = s.frame();
+            const double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                    .count();
+            ++frames;
+            over += ms > kGoalMs;
+            if (ms > slowest) {
+                slowest = ms;
+                at = when;
+            }
+            if (!more) break;
+        }
+        state.counters["slowest_ms"] = slowest;
+        state.counters["slowest_at_s"] = at;
+        state.counters["frames_over_4ms"] = over;
+        state.counters["frames"] = frames;
+    }
+}
+BENCHMARK(BM_TourSlowestFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 const Moment kMoments[] = {
     {"main_screen_board_sliding_in", tourPrefix(0.0, 10), 2.0, 0},

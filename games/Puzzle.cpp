@@ -10,8 +10,8 @@
 #include "engine/layer.h"
 #include "engine/particle_system.h"
 #include "engine/sprite.h"
-#include "games/distinct_draw.h"
-#include "games/level_data.h"
+#include "games/parts/distinct_draw.h"
+#include "games/parts/level_data.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "app/game_layer.h"
 #include "app/item_stepper.h"
 #include "engine/geometry.h"
-#include "games/celebration.h"
+#include "games/parts/celebration.h"
 
 namespace engine {
 class ParticleSystem;

@@ -9,7 +9,7 @@
 #include "engine/engine.h"
 #include "engine/layer.h"
 #include "engine/sprite.h"
-#include "games/distinct_draw.h"
+#include "games/parts/distinct_draw.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include "engine/log.h"
 #include "engine/particle_system.h"
 #include "engine/sprite.h"
-#include "games/balloons.h"
-#include "games/distinct_draw.h"
-#include "games/level_data.h"
+#include "games/parts/balloons.h"
+#include "games/parts/distinct_draw.h"
+#include "games/parts/level_data.h"
 
 using engine::Vec2;
 

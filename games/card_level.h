@@ -8,7 +8,7 @@
 
 #include "app/game_layer.h"
 #include "app/item_stepper.h"
-#include "games/animal_figures.h"
+#include "games/parts/animal_figures.h"
 
 namespace engine {
 class Sprite;

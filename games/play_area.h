@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/game_layer.h"
-#include "games/balloons.h"
+#include "games/parts/balloons.h"
 
 namespace engine {
 class Label;

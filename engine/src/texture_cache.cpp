@@ -1,8 +1,11 @@
 #include "engine/texture_cache.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <utility>
+#include <vector>
 
 #include "engine/backend.h"
 #include "engine/log.h"
@@ -46,6 +49,7 @@ TextureCache::TextureCache(ImageLoader& loader, const ResourcePath& path, Log& l
     : loader_(loader), path_(path), log_(log) {}
 
 std::shared_ptr<const Texture> TextureCache::get(const std::string& name) {
+    ++requests_;
     // A picture is the file it comes from: once the search path changes (another language
     // pack), the same name may be another file, and gets its own entry.
     const auto path = path_.find(name);
@@ -53,6 +57,7 @@ std::shared_ptr<const Texture> TextureCache::get(const std::string& name) {
     auto it = cache_.find(key);
     if (it != cache_.end()) {
         Entry& entry = it->second;
+        entry.lastUse = requests_;
         if (entry.texture) return entry.texture;
         // Let go earlier, but its pixels are still in use elsewhere: share them again.
         if (auto image = entry.image.lock()) {
@@ -103,22 +108,63 @@ std::shared_ptr<const Texture> TextureCache::get(const std::string& name) {
         tex->placeholder = true;
         tex->image.reset();
     }
-    cache_[key].texture = tex;
+    Entry& entry = cache_[key];
+    entry.texture = tex;
+    entry.lastUse = requests_;
     return tex;
 }
 
-std::size_t TextureCache::releaseUnused() {
-    std::size_t released = 0;
+std::size_t TextureCache::pixelBytes(const Texture& texture) {
+    if (!texture.image || texture.placeholder) return 0;
+    return std::size_t(texture.width) * std::size_t(texture.height) * 4;
+}
+
+void TextureCache::letGo(Entry& entry) {
+    entry.image = entry.texture->image;
+    entry.width = entry.texture->width;
+    entry.height = entry.texture->height;
+    entry.texture.reset();
+}
+
+// The least recently asked for of the pictures no one holds go until the rest fit the budget.
+void TextureCache::trimSpare() {
+    std::vector<std::pair<std::uint64_t, Entry*>> spare;
+    std::size_t bytes = 0;
     for (auto& [name, entry] : cache_) {
         if (!entry.texture || entry.texture->placeholder || entry.texture.use_count() != 1)
             continue;
-        entry.image = entry.texture->image;
-        entry.width = entry.texture->width;
-        entry.height = entry.texture->height;
-        entry.texture.reset();
-        ++released;
+        const std::size_t b = pixelBytes(*entry.texture);
+        if (b == 0 && spareBudget_ > 0) continue;  // nothing to gain
+        spare.emplace_back(entry.lastUse, &entry);
+        bytes += b;
     }
-    return released;
+    if (bytes <= spareBudget_ && spareBudget_ > 0) return;
+    std::sort(spare.begin(), spare.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [lastUse, entry] : spare) {
+        if (bytes <= spareBudget_ && spareBudget_ > 0) break;
+        bytes -= pixelBytes(*entry->texture);
+        letGo(*entry);
+    }
+}
+
+std::size_t TextureCache::releaseUnused() {
+    std::size_t before = 0;
+    for (const auto& [name, entry] : cache_) before += entry.texture != nullptr;
+    trimSpare();
+    return before - heldCount();
+}
+
+void TextureCache::setSpareBudget(std::size_t bytes) {
+    spareBudget_ = bytes;
+    trimSpare();
+}
+
+std::size_t TextureCache::spareBytes() const {
+    std::size_t bytes = 0;
+    for (const auto& [name, entry] : cache_)
+        if (entry.texture && entry.texture.use_count() == 1) bytes += pixelBytes(*entry.texture);
+    return bytes;
 }
 
 std::size_t TextureCache::heldCount() const {

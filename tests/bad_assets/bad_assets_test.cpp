@@ -27,7 +27,7 @@
 #include "engine/texture_cache.h"
 #include "games/Puzzle.h"
 #include "games/Spalling_level.h"
-#include "games/celebration.h"
+#include "games/parts/celebration.h"
 #include "menus/Level_Screen.h"
 #include "menus/main_Screen.h"
 #include "tests/support/png_writer.h"

@@ -4,7 +4,10 @@
 
 #include <filesystem>
 
+#include "engine/backend.h"
+#include "engine/log.h"
 #include "engine/particle_system.h"
+#include "engine/png_decoder.h"
 #include "engine/resources.h"
 #include "engine/sprite.h"
 #include "fixtures.h"
@@ -105,6 +108,7 @@ TEST(TextureCache, APictureNoOneHoldsGoesWithItsScreenAndIsDecodedAgainWhenAsked
     fixtures::writePng(dir.file("kept.png"), 40, 10);  // held outside any screen
     Stage stage(dir);
     auto& cache = stage.harness.engine().textures();
+    cache.setSpareBudget(0);  // nothing kept aside: each picture no one holds goes at once
     auto& scenes = stage.harness.engine().sceneManager();
     stage.layer->add(Sprite::create("old.png"));
     stage.layer->add(Sprite::create("both.png"));
@@ -141,6 +145,80 @@ TEST(TextureCache, APictureNoOneHoldsGoesWithItsScreenAndIsDecodedAgainWhenAsked
     stage.harness.frames(3);
     EXPECT_EQ(cache.decodeCount(), 4u);
     EXPECT_TRUE(stage.harness.errors().empty());
+}
+
+namespace {
+// Decodes into memory of its own, so the cache's pictures have pixels as in a window.
+class PixelLoader : public ImageLoader {
+  public:
+    bool load(const std::string& path, Texture& out, std::string& error) override {
+        auto pixels = std::make_shared<std::vector<std::uint8_t>>();
+        auto allocate = [&](int w, int h, std::ptrdiff_t& stride) {
+            out.width = w;
+            out.height = h;
+            stride = std::ptrdiff_t(w) * 4;
+            pixels->resize(std::size_t(stride) * std::size_t(h));
+            return pixels->data();
+        };
+        if (!decodePng(path, allocate, error)) return false;
+        out.image = pixels;
+        return true;
+    }
+};
+}  // namespace
+
+TEST(TextureCache, PicturesNoOneHoldsStayDecodedWithinTheBudgetLeastRecentlyUsedGoingFirst) {
+    TempDir dir;
+    // 100 x 100 pixels: 40,000 bytes each once decoded.
+    for (const char* name : {"a.png", "b.png", "c.png", "d.png"})
+        fixtures::writePng(dir.file(name), 100, 100);
+    PixelLoader loader;
+    ResourcePath path;
+    path.setSearchPaths({dir.path()});
+    Log log;
+    TextureCache cache(loader, path, log);
+    cache.setSpareBudget(2 * 40000);  // two of them
+
+    auto held = cache.get("d.png");  // in use all along: never counted, never let go
+    std::weak_ptr<const Texture> a = cache.get("a.png");
+    std::weak_ptr<const Texture> b = cache.get("b.png");
+    std::weak_ptr<const Texture> c = cache.get("c.png");
+    cache.get("a.png");  // a is asked for again: b is now the least recently used
+    EXPECT_EQ(cache.releaseUnused(), 1u);
+    EXPECT_TRUE(b.expired());
+    EXPECT_FALSE(a.expired());
+    EXPECT_FALSE(c.expired());
+    EXPECT_EQ(cache.spareBytes(), 2u * 40000);
+    EXPECT_EQ(cache.decodeCount(), 4u);
+
+    // Kept pictures come back without decoding; the one let go is decoded again.
+    EXPECT_EQ(cache.get("a.png").get(), a.lock().get());
+    cache.get("c.png");
+    cache.get("b.png");
+    EXPECT_EQ(cache.decodeCount(), 5u);
+    EXPECT_EQ(cache.get("d.png"), held);
+
+    // A smaller budget lets go at once; none at all keeps nothing aside.
+    cache.setSpareBudget(40000);
+    EXPECT_EQ(cache.spareBytes(), 40000u);
+    EXPECT_TRUE(a.expired()) << "the least recently used goes first";
+    cache.setSpareBudget(0);
+    EXPECT_EQ(cache.spareBytes(), 0u);
+    EXPECT_EQ(cache.heldCount(), 1u);
+}
+
+TEST(TextureCache, APictureDecodedForItsSizeAloneIsKeptAcrossScreens) {
+    // Headless runs keep no pixels: nothing is gained by decoding a picture again.
+    TempDir dir;
+    fixtures::writePng(dir.file("old.png"), 20, 10);
+    Stage stage(dir);
+    auto& cache = stage.harness.engine().textures();
+    auto* sprite = stage.layer->add(Sprite::create("old.png"));
+    stage.layer->removeChild(sprite);
+    stage.harness.frames(1);
+    EXPECT_EQ(cache.releaseUnused(), 0u);
+    stage.layer->add(Sprite::create("old.png"));
+    EXPECT_EQ(cache.decodeCount(), 1u);
 }
 
 namespace {

@@ -1,7 +1,7 @@
 // The 18 animal figures as the card screen builds and animates them, checked against a second,
 // independent transcription of the figure table below.
 
-#include "games/animal_figures.h"
+#include "games/parts/animal_figures.h"
 
 #include <cstdio>
 #include <map>

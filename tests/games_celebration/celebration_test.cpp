@@ -1,7 +1,7 @@
 // The celebration: its time line, the balloons (colour, numbering, start, rise), the balloon
 // touch and the particle bursts.
 
-#include "games/celebration.h"
+#include "games/parts/celebration.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The level data reader: keys, order, value rules, fresh reads, and what a broken file gives.
 
-#include "games/level_data.h"
+#include "games/parts/level_data.h"
 
 #include <gtest/gtest.h>
 

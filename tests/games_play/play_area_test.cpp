@@ -14,7 +14,7 @@
 #include "engine/label.h"
 #include "engine/platform.h"
 #include "engine/sprite.h"
-#include "games/balloons.h"
+#include "games/parts/balloons.h"
 #include "play_fixture.h"
 #include "tests/support/png_writer.h"
 #include "tests/support/screen_fixture.h"

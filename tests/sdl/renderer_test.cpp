@@ -224,6 +224,7 @@ TEST_F(RendererTest, APictureNoOneHoldsGoesWithItsScaledCopyOnceAFrameDoesNotDra
     EXPECT_TRUE(near(off.pixel(200, 1024 - 200), 255, 0, 0));
 
     // Its screen is gone: no sprite holds it, and the texture cache lets it go.
+    run->engine.textures().setSpareBudget(0);
     root->removeChild(red);
     EXPECT_GE(run->engine.textures().releaseUnused(), 1u);
     draw(off);
@@ -245,6 +246,7 @@ TEST_F(RendererTest, APictureLetGoWhileTheRendererStillHoldsItIsSharedAgainNotDe
     const std::size_t decodes = cache.decodeCount();
     const engine::Texture* first = red->texture();
     const void* pixels = first->image.get();
+    cache.setSpareBudget(0);
     root->removeChild(red);
     EXPECT_EQ(cache.releaseUnused(), 1u);  // the last frame drew it: the renderer holds it still
     auto* again = add("red.png", 200, 200);

@@ -1,4 +1,4 @@
-#include "games/level_data.h"
+#include "games/parts/level_data.h"
 
 #include <string>
 #include <string_view>

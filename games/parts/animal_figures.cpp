@@ -1,4 +1,4 @@
-#include "games/animal_figures.h"
+#include "games/parts/animal_figures.h"
 
 #include <algorithm>
 #include <cassert>

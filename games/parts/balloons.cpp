@@ -1,4 +1,4 @@
-#include "games/balloons.h"
+#include "games/parts/balloons.h"
 
 #include <utility>
 

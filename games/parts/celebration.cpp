@@ -1,4 +1,4 @@
-#include "games/celebration.h"
+#include "games/parts/celebration.h"
 
 #include <utility>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "games/distinct_draw.h"
+#include "games/parts/distinct_draw.h"
 
 #include <cassert>
 #include <cstdint>

@@ -10,7 +10,7 @@
 // whichever has not run yet.
 
 #include "engine/geometry.h"
-#include "games/balloons.h"
+#include "games/parts/balloons.h"
 
 namespace engine {
 class Node;
