@@ -70,6 +70,8 @@ class Journal {
     /// Whole minutes played on each of the last `days` days, the oldest first, today last.
     std::vector<int> minutesPerDay(int days = kChartDays) const;
 
+    /// Today, by the journal's calendar.
+    std::chrono::sys_days today() const { return today_(); }
     /// Forgets every mark and every minute, on disk too.
     void reset();
     /// False when the file could not be read as a journal or the last write failed.

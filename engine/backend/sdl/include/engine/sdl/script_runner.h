@@ -20,6 +20,7 @@ namespace engine::sdl {
 
 class FontLibrary;
 class Offscreen;
+class WindowLoop;
 
 /// What the caller adds to each frame (the desktop host, in the game binary). Every hook may be
 /// left empty.
@@ -31,6 +32,9 @@ struct RunHooks {
     std::function<void(double dt)> update;
     /// Draws on top of the game within the same frame.
     std::function<void(Renderer&)> drawOverlay;
+    /// Called with the window's loop once it runs, and with null before it goes: for a caller
+    /// that changes the sound or full screen itself (the grown-ups' corner).
+    std::function<void(WindowLoop*)> windowLoop;
     /// Background and foreground; empty: the application object's own calls.
     std::function<void()> enterBackground;
     std::function<void()> enterForeground;
