@@ -25,11 +25,11 @@ cp web/index.html web/page.js web/manifest.webmanifest "$site.new/"
 cp "$build/app/bramble-tots.js" "$build/app/bramble-tots.wasm" "$site.new/"
 # Every asset but the licence text, which stays with the sources.
 find assets -maxdepth 1 -type f ! -name '*.md' -exec cp {} "$site.new/assets/" \;
-cp web/fonts/fonts.txt "$site.new/fonts/"
-sed -n 's/^[^#][^|]*|//p' web/fonts/fonts.txt | sort -u | while read -r font; do
-  file=$(find /usr/share/fonts -name "$font" | head -1)
-  [[ -n "$file" ]] || { echo "web build: the font $font is not installed" >&2; exit 1; }
-  cp "$file" "$site.new/fonts/"
+# The font table's files, the very ones the desktop opens, flat under fonts/.
+sed -n 's/^[^#][^|]*|//p' engine/backend/sdl/font_table.txt | sort -u | while read -r font; do
+  [[ -f "/usr/share/fonts/$font" ]] ||
+    { echo "web build: the font /usr/share/fonts/$font is not installed" >&2; exit 1; }
+  cp "/usr/share/fonts/$font" "$site.new/fonts/"
 done
 # The home-screen icons, from the game's own pictures.
 /usr/bin/python3 tools/web/make_icons.py assets "$site.new" >&2

@@ -18,6 +18,12 @@ export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
 
 log() { echo "web deps: $*" >&2; }
 
+# One build at a time per cache: two runs at once (two checkouts, or test phases side by side)
+# would configure the same work folder together and break each other's builds.
+mkdir -p "$cache"
+exec 9>"$cache/.lock"
+flock 9
+
 # [SECTION] A private apt that knows the deb-src lines
 apt_dir="$cache/apt"
 mkdir -p "$apt_dir"/{lists/partial,archives/partial,sources.list.d}

@@ -254,6 +254,7 @@ bool WindowLoop::step(double now) {
         const bool more = player_->frame(clock_, dt);
         clock_ += dt;
         if (running_) draw();
+        backend_.restSound(now);
         if (!more) end(player_->result().end);
     }
     if (running_) return true;

@@ -75,6 +75,10 @@ class SdlBackend : public Backend {
     SDL_Renderer* renderer() const { return renderer_; }
     /// The volume of every sound, 0 to 100, and whether it is muted.
     void setVolume(int volume, bool muted);
+    /// Once a frame, with the time in seconds: the sound device rests while nothing plays.
+    void restSound(double now) {
+        if (mixer_) mixer_->rest(now);
+    }
     /// The silent player, when sound goes nowhere (headless, or no audio device).
     SilentSoundPlayer* silentSound();
     /// Where error lines of fonts and sounds go (the engine's log, once it exists).
