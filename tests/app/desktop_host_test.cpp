@@ -186,7 +186,7 @@ TEST_F(DesktopHostTest, LeavesTheBridgeWhenDestroyed) {
 
 // [SECTION] The grown-up gate
 
-TEST_F(DesktopHostTest, AWebPageOpensOnlyAfterAThreeSecondHoldAndOnce) {
+TEST_F(DesktopHostTest, TheCornerOpensOnlyAfterAThreeSecondHoldAndOnce) {
     auto d = make(AdMode::Grant);
     openGateFromMoreApps(*d);
     ASSERT_TRUE(d->isShowingGate());
@@ -196,7 +196,7 @@ TEST_F(DesktopHostTest, AWebPageOpensOnlyAfterAThreeSecondHoldAndOnce) {
     d->draw(r);
     EXPECT_EQ(r.fills, 1);
     EXPECT_TRUE(r.drew("For grown-ups"));
-    EXPECT_TRUE(r.drew("to open a web page"));
+    EXPECT_TRUE(r.drew("to open the grown-ups' corner"));
 
     // A tap, a press let go just short of three seconds, and a press that slides off the
     // button open nothing; the game behind (its play button lies under the gate's) gets none.
@@ -213,7 +213,7 @@ TEST_F(DesktopHostTest, AWebPageOpensOnlyAfterAThreeSecondHoldAndOnce) {
     EXPECT_EQ(played("play_btn_click.mp3"), 0);
     EXPECT_EQ(screenName(), "main_Screen");
 
-    // A full hold opens the page once, even if the finger stays down, and its end is no tap.
+    // A full hold opens the corner once, even if the finger stays down, and its end is no tap.
     touch(*d, engine::TouchPhase::Began, GrownUpGate::kHoldPlace);
     run(*d, 2.5);
     RecordingRenderer holding;
@@ -221,12 +221,12 @@ TEST_F(DesktopHostTest, AWebPageOpensOnlyAfterAThreeSecondHoldAndOnce) {
     EXPECT_TRUE(holding.drew("Keep holding: 1 s"));
     EXPECT_TRUE(links().empty());
     run(*d, 0.5);
-    EXPECT_EQ(links(), std::vector<std::string>{"https://example.test/dev"});
+    EXPECT_TRUE(d->isShowingCorner());
     EXPECT_FALSE(d->isShowingGate());
     run(*d, 1.0);
     touch(*d, engine::TouchPhase::Ended, GrownUpGate::kHoldPlace);
     run(*d, 1.0);
-    EXPECT_EQ(links().size(), 1u);
+    EXPECT_TRUE(links().empty()) << "the developer page itself never opens";
     EXPECT_EQ(played("play_btn_click.mp3"), 0);
     EXPECT_EQ(gateEvents("shown"), 1);
     EXPECT_EQ(gateEvents("passed"), 1);
@@ -255,12 +255,14 @@ TEST_F(DesktopHostTest, NotNowAndTheBackKeyCloseTheGateWithNothingOpened) {
 
 // [SECTION] Kiosk mode
 
-TEST_F(DesktopHostTest, KioskOpensNoWebPageAtAll) {
+TEST_F(DesktopHostTest, KioskOpensNoWebPageAtAllButTheCornerWaitsBehindTheGate) {
     auto d = make(AdMode::Grant, true);
-    openGateFromMoreApps(*d);
+    host_bridge::openLink("https://example.test/other");
     EXPECT_FALSE(d->isShowingGate());
     EXPECT_TRUE(links().empty());
     EXPECT_EQ(gateEvents("off"), 1);
+    openGateFromMoreApps(*d);
+    EXPECT_TRUE(d->isShowingGate());
 }
 
 TEST_F(DesktopHostTest, KioskAsksAGrownUpBeforeTheMainScreenQuits) {
