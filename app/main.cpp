@@ -74,8 +74,9 @@ void usage(std::FILE* out) {
         "  --mute                start muted, remembered (M switches in a window)\n"
         "  --ads simulate|grant|off  the desktop host's advertisements\n"
         "                        (default: grant in a window, off in scripted runs)\n"
-        "  --kiosk               keeps a child inside: no web pages, and the back key on the\n"
-        "                        main screen asks a grown-up before the game quits\n"
+        "  --kiosk               keeps a child inside: no web pages, and every way out (the\n"
+        "                        back key on the main screen, closing the window, Ctrl+Q)\n"
+        "                        asks a grown-up first\n"
         "  --host none           run with no host: every host call is skipped\n"
         "  --version             the game's version\n",
         out);
@@ -105,7 +106,7 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
         const std::string_view arg = argv[i];
         auto value = [&](std::string& out) {
             if (i + 1 >= argc) {
-                error = std::string(arg) + " needs a value";
+                error = engine::quotedText(arg) + " needs a value";
                 return false;
             }
             out = argv[++i];
@@ -134,7 +135,7 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
             std::uint64_t seed = 0;
             auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), seed);
             if (ec != std::errc() || end != v.data() + v.size() || v.empty()) {
-                error = "--seed needs a whole number, not '" + v + "'";
+                error = "--seed needs a whole number, not " + engine::quotedText(v);
                 return false;
             }
             o.seed = seed;
@@ -145,7 +146,8 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
             if (x == std::string::npos || !parseInt(std::string_view(v).substr(0, x), w) ||
                 !parseInt(std::string_view(v).substr(x + 1), h) || w < 64 || h < 64 || w > 8192 ||
                 h > 8192) {
-                error = "--size needs WIDTHxHEIGHT in pixels (64 to 8192), not '" + v + "'";
+                error = "--size needs WIDTHxHEIGHT in pixels (64 to 8192), not " +
+                        engine::quotedText(v);
                 return false;
             }
             o.width = static_cast<int>(w);
@@ -158,7 +160,7 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
             long long volume = -1;
             if (!value(v)) return false;
             if (!parseInt(v, volume) || volume < 0 || volume > 100) {
-                error = "--volume needs a whole number from 0 to 100, not '" + v + "'";
+                error = "--volume needs a whole number from 0 to 100, not " + engine::quotedText(v);
                 return false;
             }
             o.volume = static_cast<int>(volume);
@@ -171,7 +173,7 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
             else if (v == "off")
                 o.ads = host::AdMode::Off;
             else {
-                error = "--ads takes simulate, grant or off, not '" + v + "'";
+                error = "--ads takes simulate, grant or off, not " + engine::quotedText(v);
                 return false;
             }
         } else if (arg == "--kiosk") {
@@ -179,12 +181,12 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
         } else if (arg == "--host") {
             if (!value(v)) return false;
             if (v != "none") {
-                error = "--host takes only 'none', not '" + v + "'";
+                error = "--host takes only 'none', not " + engine::quotedText(v);
                 return false;
             }
             o.noHost = true;
         } else {
-            error = "unknown option '" + std::string(arg) + "'";
+            error = "unknown option " + engine::quotedText(arg);
             return false;
         }
     }
@@ -201,7 +203,11 @@ std::string defaultStorePath() {
     const std::string dir = engine::sdl::userFolder("XDG_DATA_HOME", ".local/share");
     if (dir.empty()) return {};
     std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
+    // The real reason, not what opening the store in a folder that is not there would say.
+    if (std::filesystem::create_directories(dir, ec); ec)
+        std::fprintf(stderr,
+                     "bramble-tots: cannot make the folder %s (%s); nothing will be saved\n",
+                     engine::quotedText(dir, 256).c_str(), ec.message().c_str());
     return dir + "/store";
 }
 
@@ -245,7 +251,8 @@ int main(int argc, char** argv) {
 
     const std::string assets = assetsFolder(o.assets);
     if (std::error_code ec; !std::filesystem::is_directory(assets, ec)) {
-        std::fprintf(stderr, "bramble-tots: no assets folder at %s\n", assets.c_str());
+        std::fprintf(stderr, "bramble-tots: no assets folder at %s\n",
+                     engine::quotedText(assets, 256).c_str());
         return kUsageError;
     }
 
@@ -254,7 +261,7 @@ int main(int argc, char** argv) {
     if (!o.script.empty()) {
         script = engine::script::load(o.script, error);
         if (!script) {
-            std::fprintf(stderr, "%s\n", error.c_str());
+            std::fprintf(stderr, "bramble-tots: %s\n", error.c_str());
             return kUsageError;
         }
     }
@@ -282,6 +289,7 @@ int main(int argc, char** argv) {
     backendOptions.headless = o.headless;
     backendOptions.windowWidth = o.width > 0 ? o.width : desktop.width;
     backendOptions.windowHeight = o.width > 0 ? o.height : desktop.height;
+    backendOptions.sizeRemembered = o.width <= 0 && desktop.width > 0;
     backendOptions.placed = desktop.placed;
     backendOptions.windowX = desktop.x;
     backendOptions.windowY = desktop.y;
@@ -319,6 +327,10 @@ int main(int argc, char** argv) {
     const host::AdMode ads = o.ads.value_or(scripted ? host::AdMode::Off : host::AdMode::Grant);
     const bool kiosk = o.kiosk || desktop.kiosk;
     host::DesktopHost desktopHost(engine, ads, kiosk);
+#ifdef __EMSCRIPTEN__
+    // A page has no end: the back key on the main screen starts the game afresh.
+    desktopHost.setFreshStartOnEnd(true);
+#endif
     host_bridge::setHost(o.noHost ? nullptr : &desktopHost);
 
     // What the child met and how long the child played, beside the store.
@@ -390,6 +402,8 @@ int main(int argc, char** argv) {
             if (trace && trace->failed()) engine.sceneManager().end();
         };
         hooks.drawOverlay = [&](engine::Renderer& r) { desktopHost.draw(r); };
+        hooks.overlays = [&] { return desktopHost.overlays(); };
+        hooks.askToClose = [&] { return desktopHost.askToClose(); };
         engine::sdl::RunOptions runOptions;
         runOptions.shotsDir = o.shots;
         engine::sdl::RunResult result;

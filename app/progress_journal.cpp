@@ -1,5 +1,7 @@
 #include "app/progress_journal.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -12,10 +14,10 @@ namespace progress {
 
 namespace {
 
-// The journal's keys: "card.7" for a mark, and "played.2026-12-25.17" once the 17th minute of
-// play on that day is reached. A minute is a key of its own so that two games on one journal
-// add their minutes up (each writes the next minute free when it writes) instead of writing
-// over each other's count.
+// The journal's keys: "card.7" for a mark, and "played.2026-12-25.17" for 17 minutes of play on
+// that day (one key a day, so the journal stays a few dozen keys long; the store holds flags
+// only, so the number is part of the key). Two games writing one day at once leave a key each,
+// and the larger count is the day's.
 constexpr std::string_view kPlayed = "played.";
 constexpr double kMinute = 60;
 
@@ -128,8 +130,14 @@ int Journal::minutesOn(std::chrono::sys_days day) const {
     int n = 0;
     const auto& values = store_->values();
     for (auto it = values.lower_bound(prefix);
-         it != values.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it)
-        n += it->second;
+         it != values.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it) {
+        int minutes = 0;
+        const std::string_view digits = std::string_view(it->first).substr(prefix.size());
+        const auto [end, ec] =
+            std::from_chars(digits.data(), digits.data() + digits.size(), minutes);
+        if (it->second && ec == std::errc() && end == digits.data() + digits.size())
+            n = std::max(n, minutes);
+    }
     return n;
 }
 
@@ -155,10 +163,20 @@ void Journal::addPlayTime(double seconds) {
     }
     pending_ += seconds;
     if (pending_ < kMinute) return;
+    int minutes = minutesOn(day_);
     while (pending_ >= kMinute) {
         pending_ -= kMinute;
-        store_->setBool(minuteKey(day_, minutesOn(day_) + 1), true);
+        ++minutes;
     }
+    // The day's count replaces the one before it.
+    const std::string prefix = dayPrefix(day_);
+    std::vector<std::string> old;
+    const auto& values = store_->values();
+    for (auto it = values.lower_bound(prefix);
+         it != values.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it)
+        old.push_back(it->first);
+    for (const std::string& key : old) store_->erase(key);
+    store_->setBool(minuteKey(day_, minutes), true);
     write();
 }
 

@@ -7,6 +7,8 @@
 #include "app/language.h"
 #include "app/progress_journal.h"
 #include "app/route.h"
+#include "app/shared_state.h"
+#include "app/texts.h"
 #include "engine/backend.h"
 #include "engine/engine.h"
 #include "engine/key_value_store.h"
@@ -41,7 +43,7 @@ const char* kindName(Kind kind) {
 
 std::string countdownText(double remaining) {
     const int seconds = std::max(1, static_cast<int>(std::ceil(remaining)));
-    return "Closes in " + std::to_string(seconds) + " s";
+    return uiText("ad.countdown", {{"seconds", std::to_string(seconds)}});
 }
 
 }  // namespace
@@ -60,6 +62,7 @@ struct DesktopHost::Detail {
     engine::Engine& engine;
     AdMode mode;
     bool kiosk;
+    bool freshStart = false;
     GrownUpGate gate;
     bool cached = false;
     Kind showing = Kind::None;
@@ -97,12 +100,10 @@ struct DesktopHost::Detail {
         openRoute(Route::Main);
     }
 
-    int limitSeconds() const { return settings.dailyLimit * 60; }
-
     bool playTimeUsedUp() const {
         if (!journal || settings.dailyLimit <= 0) return false;
         if (playOnDay && *playOnDay == journal->today()) return false;
-        return journal->secondsToday() >= limitSeconds();
+        return journal->secondsToday() >= settings.dailyLimit * 60.0;
     }
 
     // Play time counts while the game itself is on the screen; at the limit the game goes to its
@@ -118,7 +119,7 @@ struct DesktopHost::Detail {
             engine.audio().stopAllEffects();
             openRoute(Route::Main);
             rest.show([this] {
-                gate.open("rest", "to let the child play on today", [this] {
+                gate.open("rest", uiText("gate.for.rest"), [this] {
                     playOnDay = journal->today();
                     rest.hide();
                 });
@@ -135,6 +136,13 @@ struct DesktopHost::Detail {
         return false;
     }
 
+    // A new game from its start: the globals as at launch and a new main screen.
+    void startAfresh() {
+        engine.trace().emit("restart");
+        resetSharedState();
+        engine.sceneManager().replaceScene(routeScene(Route::Main));
+    }
+
     void grantUnlock() {
         engine.store().setBool(host_bridge::kAllowApplovin, true);
         engine.store().flush();
@@ -147,13 +155,10 @@ struct DesktopHost::Detail {
         showing = kind;
         remaining = kAdSeconds;
         overlay = engine::Node::create();
-        const char* heading =
-            kind == Kind::Unlock ? "Simulated advertisement" : "Simulated video advertisement";
-        auto title = engine::Label::create(heading, kFont, 44);
+        auto title = engine::Label::create(uiText("ad.title"), kFont, 44);
         title->setPosition(384, 600);
         overlay->addChild(std::move(title));
-        auto note =
-            engine::Label::create("Desktop stand-in: no real advertisement is shown", kFont, 22);
+        auto note = engine::Label::create(uiText("ad.note"), kFont, 22);
         note->setPosition(384, 540);
         overlay->addChild(std::move(note));
         auto count = engine::Label::create(countdownText(remaining), kFont, 36);
@@ -220,7 +225,7 @@ bool DesktopHost::openWebPage(const std::string& url) {
     if (url == host_bridge::developerPageUrl()) {
         // The developer page's link opens the grown-ups' corner, in kiosk mode too.
         Detail* d = d_.get();
-        d_->gate.open("corner", "to open the grown-ups' corner", [d] { d->openCorner(); });
+        d_->gate.open("corner", uiText("gate.for.corner"), [d] { d->openCorner(); });
         return true;
     }
     if (d_->kiosk) {
@@ -229,7 +234,7 @@ bool DesktopHost::openWebPage(const std::string& url) {
         return true;
     }
     engine::Engine& e = d_->engine;
-    d_->gate.open("link", "to open a web page", [&e, url] { e.platform().openLink(url); });
+    d_->gate.open("link", uiText("gate.for.link"), [&e, url] { e.platform().openLink(url); });
     return true;
 }
 
@@ -241,19 +246,53 @@ bool DesktopHost::isShowingGate() const {
     return d_->gate.isOpen();
 }
 
+GrownUpGate& DesktopHost::gate() {
+    return d_->gate;
+}
+
 bool DesktopHost::takeInput(const engine::InputEvent& event) {
     if (isShowingAd()) return true;
     if (d_->gate.input(event)) return true;
     if (d_->corner->input(event)) return true;
     if (d_->rest.input(event)) return true;
     const auto* key = std::get_if<engine::KeyReleasedEvent>(&event);
-    if (!key || !d_->kiosk || !d_->onMainScreen()) return false;
-    // The main screen quits on the back key: in kiosk mode a grown-up confirms first, and the
-    // key then goes on to the screen, which ends the game as it always does.
-    engine::Engine& e = d_->engine;
+    if (!key || (!d_->kiosk && !d_->freshStart) || !d_->onMainScreen()) return false;
+    // The main screen quits on the back key. In kiosk mode a grown-up confirms first; then the
+    // key goes on to the screen, which ends the game as it always does, or, where a game never
+    // ends (the browser), a fresh game starts.
+    Detail* d = d_.get();
     const engine::KeyReleasedEvent back = *key;
-    d_->gate.open("quit", "to leave the game", [&e, back] { e.pushInput(back); });
+    auto leave = [d, back] {
+        if (d->freshStart)
+            d->startAfresh();
+        else
+            d->engine.pushInput(back);
+    };
+    if (d_->kiosk)
+        d_->gate.open("quit", uiText("kiosk.quit"), leave);
+    else
+        leave();
     return true;
+}
+
+bool DesktopHost::askToClose() {
+    if (!d_->kiosk) return false;
+    engine::Engine& e = d_->engine;
+    d_->gate.open("quit", uiText("kiosk.quit"), [&e] { e.sceneManager().end(); });
+    return true;
+}
+
+void DesktopHost::setFreshStartOnEnd(bool on) {
+    d_->freshStart = on;
+}
+
+std::vector<const engine::Node*> DesktopHost::overlays() const {
+    std::vector<const engine::Node*> out;
+    if (const engine::Node* rest = d_->rest.tree()) out.push_back(rest);
+    if (const engine::Node* corner = d_->corner->tree()) out.push_back(corner);
+    if (const engine::Node* gate = d_->gate.overlay()) out.push_back(gate);
+    if (d_->overlay) out.push_back(d_->overlay.get());
+    return out;
 }
 
 void DesktopHost::update(double dt) {

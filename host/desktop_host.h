@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/host_bridge.h"
 #include "engine/input.h"
@@ -12,6 +13,7 @@
 
 namespace engine {
 class Engine;
+class Node;
 class Renderer;
 }  // namespace engine
 
@@ -21,14 +23,16 @@ class Journal;
 
 namespace host {
 
+class GrownUpGate;
+
 /// simulate: show a simulated advertisement with a countdown, then grant the unlock;
 /// grant: grant at once (the desktop game's default: no advertisement); off: show and grant
 /// nothing (scripted runs write the store themselves).
 enum class AdMode { Simulate, Grant, Off };
 
-/// Web pages open only behind a grown-up gate (a button held for three seconds). In kiosk mode
-/// no web page opens at all, and the back key on the main screen asks the same gate before the
-/// game quits.
+/// Web pages open only behind the grown-up gate (grown_up_gate.h). In kiosk mode no web page
+/// opens at all, and every way out of the game (the back key on the main screen, a close request
+/// from the window manager, Ctrl+Q) asks the same gate first.
 class DesktopHost : public host_bridge::Host {
   public:
     DesktopHost(engine::Engine& engine, AdMode mode, bool kiosk = false);
@@ -43,6 +47,15 @@ class DesktopHost : public host_bridge::Host {
     bool isShowingAd() const;
     /// True while the grown-up gate covers the game.
     bool isShowingGate() const;
+    /// The gate, for whatever else waits behind it (the grown-ups' corner): open it with
+    /// gate().open(purpose, uiText(...), passed).
+    GrownUpGate& gate();
+    /// A close request (the window manager's close, Ctrl+Q): true when the host takes it (kiosk
+    /// mode: the gate is asked, and passing it ends the game); false lets the run end at once.
+    bool askToClose();
+    /// The browser: the game never ends. The back key on the main screen starts a fresh game on
+    /// the main screen (traced as "restart") instead of quitting.
+    void setFreshStartOnEnd(bool on);
 
     /// The grown-ups' corner, which the developer page's link opens behind the gate (in kiosk
     /// mode too), and the daily play time it sets. `settings` are the ones in force at the
@@ -74,6 +87,8 @@ class DesktopHost : public host_bridge::Host {
     /// Draws the advertisement and the gate over the game (between the renderer's begin and end of
     /// frame).
     void draw(engine::Renderer& renderer);
+    /// The host's overlays now shown, front-most last (for scene dumps).
+    std::vector<const engine::Node*> overlays() const;
 
     struct Detail;
 

@@ -9,13 +9,13 @@
 #include "app/game_constants.h"
 #include "app/names.h"
 #include "app/progress_journal.h"
+#include "app/texts.h"
 #include "engine/backend.h"
 #include "engine/engine.h"
 #include "engine/label.h"
 #include "engine/node.h"
 #include "engine/sprite.h"
 #include "engine/trace.h"
-#include "host/corner_text.h"
 
 namespace host {
 
@@ -121,14 +121,14 @@ struct GrownUpsCorner::Detail {
 
     // A row's name, at the left edge of the board.
     void heading(engine::Node& parent, const std::string& key, float y) {
-        label(parent, cornerText(key), {44 + 80, y}, 20, engine::HAlign::Left, {160, 50});
+        label(parent, uiText(key), {44 + 80, y}, 20, engine::HAlign::Left, {160, 50});
     }
 
     // [SECTION] The main page
 
     void buildMain(engine::Node& root) {
         // Language: every pack, each named in its own language.
-        label(root, cornerText("corner.language"), {384, 912}, 24);
+        label(root, uiText("corner.language"), {384, 912}, 24);
         for (std::size_t i = 0; i < options.languages.size(); ++i) {
             const std::string code = options.languages[i];
             std::string name = options.languageName ? options.languageName(code) : "";
@@ -140,7 +140,7 @@ struct GrownUpsCorner::Detail {
 
         // Sound: mute, and the volume on a slider.
         heading(root, "corner.sound", L::kSoundY);
-        button(root, L::kMute, 110, cornerText("corner.mute"), settings.muted, [this] {
+        button(root, L::kMute, 110, uiText("corner.mute"), settings.muted, [this] {
             settings.muted = !settings.muted;
             apply("muted", settings.muted);
         });
@@ -154,12 +154,12 @@ struct GrownUpsCorner::Detail {
         // The window, on a desktop only.
         if (options.window) {
             heading(root, "corner.window", L::kWindowY);
-            button(root, L::kFullscreen, 200, cornerText("corner.fullscreen"), settings.fullscreen,
+            button(root, L::kFullscreen, 200, uiText("corner.fullscreen"), settings.fullscreen,
                    [this] {
                        settings.fullscreen = !settings.fullscreen;
                        apply("fullscreen", settings.fullscreen);
                    });
-            button(root, L::kKiosk, 200, cornerText("corner.kiosk"), settings.kiosk, [this] {
+            button(root, L::kKiosk, 200, uiText("corner.kiosk"), settings.kiosk, [this] {
                 settings.kiosk = !settings.kiosk;
                 apply("kiosk", settings.kiosk);
             });
@@ -170,8 +170,8 @@ struct GrownUpsCorner::Detail {
         for (std::size_t i = 0; i < kDailyLimits.size(); ++i) {
             const int minutes = kDailyLimits[i];
             const std::string text =
-                minutes == 0 ? cornerText("corner.off")
-                             : cornerText("corner.minutes", {{"n", std::to_string(minutes)}});
+                minutes == 0 ? uiText("corner.off")
+                             : uiText("corner.minutes", {{"n", std::to_string(minutes)}});
             button(root, L::limit(static_cast<int>(i)), 90, text, settings.dailyLimit == minutes,
                    [this, minutes] {
                        settings.dailyLimit = minutes;
@@ -183,11 +183,11 @@ struct GrownUpsCorner::Detail {
 
         resetButton = static_cast<int>(buttons.size());
         button(root, L::kReset, 300,
-               cornerText(resetDone    ? "corner.reset_done"
-                          : resetAsked ? "corner.reset_again"
-                                       : "corner.reset"),
+               uiText(resetDone    ? "corner.reset_done"
+                      : resetAsked ? "corner.reset_again"
+                                   : "corner.reset"),
                resetAsked, [this] { askReset(); });
-        button(root, L::kAbout, 300, cornerText("corner.about"), false, [this] {
+        button(root, L::kAbout, 300, uiText("corner.about"), false, [this] {
             page = Page::About;
             rebuild();
         });
@@ -196,7 +196,7 @@ struct GrownUpsCorner::Detail {
     // The progress picture: a legend of the five modes, the animals with a star for each mode
     // met, and the minutes of the last days as bars.
     void buildProgress(engine::Node& root) {
-        label(root, cornerText("corner.progress"), {384, 590}, 22);
+        label(root, uiText("corner.progress"), {384, 590}, 22);
         for (std::size_t m = 0; m < kMarks.size(); ++m) {
             const float x = 94 + 144 * static_cast<float>(m);
             picture(root, kMarkPicture, {x - 52, 550}, 0.8f, 0.8f)->setColor(kMarks[m].color);
@@ -225,7 +225,7 @@ struct GrownUpsCorner::Detail {
         const std::chrono::sys_days today =
             journal ? journal->today()
                     : std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
-        label(root, cornerText("corner.chart"), {384, 222}, 18);
+        label(root, uiText("corner.chart"), {384, 222}, 18);
         for (int i = 0; i < progress::kChartDays; ++i) {
             const float x = kChartX0 + kChartStep * static_cast<float>(i);
             const float h = kChartHeight *
@@ -248,11 +248,11 @@ struct GrownUpsCorner::Detail {
     // [SECTION] The about page
 
     void buildAbout(engine::Node& root) {
-        label(root, cornerText("corner.about"), {384, 912}, 30);
-        label(root, cornerText("corner.version", {{"version", options.version}}), {384, 862}, 24);
-        label(root, cornerText("corner.licences"), {384, 816}, 20);
+        label(root, uiText("corner.about"), {384, 912}, 30);
+        label(root, uiText("corner.version", {{"version", options.version}}), {384, 862}, 24);
+        label(root, uiText("corner.licences"), {384, 816}, 20);
         label(root, options.licences, {384, 440}, 13, engine::HAlign::Left, {680, 700});
-        button(root, L::kAboutBack, 240, cornerText("corner.back"), false, [this] {
+        button(root, L::kAboutBack, 240, uiText("corner.back"), false, [this] {
             page = Page::Main;
             rebuild();
         });
@@ -312,7 +312,7 @@ struct GrownUpsCorner::Detail {
         engine::Node& root = *overlay;
         picture(root, "play_bg_ipad.png", {kDesignWidth / 2, kDesignHeight / 2}, 1, 1);
         picture(root, "levle_board.png", {kDesignWidth / 2, kDesignHeight / 2 + 2}, 1.24f, 1.035f);
-        label(root, cornerText("corner.title"), {384, 976}, 32);
+        label(root, uiText("corner.title"), {384, 976}, 32);
         picture(root, "Close_btn.png", L::kClose, 1.1f, 1.1f);
         buttons.push_back({boxAround(L::kClose, {76, 76}), [this] { close(); }});
         if (page == Page::Main)

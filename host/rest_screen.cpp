@@ -4,12 +4,12 @@
 #include <optional>
 
 #include "app/game_constants.h"
+#include "app/texts.h"
 #include "engine/engine.h"
 #include "engine/label.h"
 #include "engine/node.h"
 #include "engine/sprite.h"
 #include "engine/trace.h"
-#include "host/corner_text.h"
 
 namespace host {
 
@@ -58,11 +58,11 @@ struct RestScreen::Detail {
         for (engine::Vec2 at : kStars) picture("fruit_particle.png", at, 0.8f, kMoonlight);
         picture("animals.png", {378, 361}, 1, kSleeping);
         for (engine::Vec2 at : kSnores) text("z Z z", at, 26, kPale);
-        text(cornerText("rest.title"), {384, 780}, 48, kPale);
-        text(cornerText("rest.line"), {384, 700}, 28, kPale);
+        text(uiText("rest.title"), {384, 780}, 48, kPale);
+        text(uiText("rest.line"), {384, 700}, 28, kPale);
         engine::Sprite* button = picture("Setting_1.png", kGrownUpPlace, 0.8f, kSleeping);
         button->setOpacity(200);
-        text(cornerText("rest.grown_up"), {kGrownUpPlace.x - 20, kGrownUpPlace.y - 50}, 14, kPale);
+        text(uiText("rest.grown_up"), {kGrownUpPlace.x - 20, kGrownUpPlace.y - 50}, 14, kPale);
     }
 
     bool onGrownUp(engine::Vec2 p) const {

@@ -112,15 +112,17 @@ TEST_F(JournalTest, ResetForgetsEveryMarkAndMinuteOnDiskToo) {
 }
 
 // A journal that cannot be used is one line; the game goes on with what it has in memory, and
-// the file is never replaced.
-TEST_F(JournalTest, AJournalItCannotUseIsOneLineAndTheFileStaysAsItWas) {
+// the file as found is never lost: a foreign file is kept aside and the journal starts afresh,
+// a folder in its place is left alone and nothing is written.
+TEST_F(JournalTest, AJournalItCannotUseIsOneLineAndTheFileAsFoundIsKept) {
     struct Case {
         const char* name;
         const char* bytes;  // null: a folder in the journal's place
+        bool written;       // the journal is written afresh beside the kept copy
     };
     const Case cases[] = {
-        {"foreign file", "not a journal\ncard.1=true\n"},
-        {"folder", nullptr},
+        {"foreign file", "not a journal\ncard.1=true\n", true},
+        {"folder", nullptr, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -135,12 +137,13 @@ TEST_F(JournalTest, AJournalItCannotUseIsOneLineAndTheFileStaysAsItWas) {
         Journal j(file, log, clock());
         j.record(Moment::CardHeard, 1);
         j.addPlayTime(180);
-        EXPECT_FALSE(j.healthy());
+        EXPECT_EQ(j.healthy(), c.written);
         EXPECT_TRUE(j.met(Moment::CardHeard, 1)) << "kept in memory";
         EXPECT_EQ(j.minutesPerDay().back(), 3);
         EXPECT_EQ(lines.size(), 1u);
         if (c.bytes) {
-            EXPECT_EQ(bt_test::readFile(file), c.bytes);
+            EXPECT_EQ(bt_test::readFile(here.file("progress.corrupt")), c.bytes);
+            EXPECT_TRUE(Journal(file, log, clock()).met(Moment::CardHeard, 1));
         }
     }
 }

@@ -36,15 +36,19 @@ inline void solidPng(const std::string& path, int w, int h, SDL_Color c) {
     writePng(path, w, h, [c](int, int) { return c; });
 }
 
-/// An engine on the headless SDL backend, finding files in `dir`.
+/// An engine on the headless SDL backend, finding files in `dir`, its store in memory or in
+/// `storePath`.
 struct SdlEngine {
-    explicit SdlEngine(const std::string& dir, engine::TraceSink* trace = nullptr)
+    explicit SdlEngine(const std::string& dir, engine::TraceSink* trace = nullptr,
+                       std::string storePath = {})
         : backend(engine::sdl::BackendOptions{true, 0, 0, {768, 1024}}),
-          engine(backend, options(dir, trace)) {}
+          engine(backend, options(dir, trace, std::move(storePath))) {}
 
-    static engine::EngineOptions options(const std::string& dir, engine::TraceSink* trace) {
+    static engine::EngineOptions options(const std::string& dir, engine::TraceSink* trace,
+                                         std::string storePath = {}) {
         engine::EngineOptions o;
         o.searchPaths = {dir};
+        o.storePath = std::move(storePath);
         o.random = engine::makeSeededRandom(7);
         o.trace = trace;
         return o;

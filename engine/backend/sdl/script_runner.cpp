@@ -158,7 +158,8 @@ bool ScriptPlayer::frame(double now, double dt) {
         if (line->command == script::Command::Shot) {
             ok = shot(path, error);
         } else if (Scene* scene = engine_.sceneManager().getRunningScene()) {
-            ok = writeSceneDump(*scene, path, error);
+            ok = writeSceneDump(*scene, path, error,
+                                hooks_.overlays ? hooks_.overlays() : std::vector<const Node*>{});
         } else {
             ok = false;
             error = "no running scene to dump into " + path;
@@ -185,6 +186,9 @@ RunResult ScriptPlayer::runHeadless() {
         const double now = static_cast<double>(k) * options_.frame;
         if (!frame(now, options_.frame)) break;
     }
+    // The end of every run alike: the store written out, then the trace's last line. A store
+    // left as it was found (said when it was read) is no failure of this write.
+    if (!engine_.store().flush() && engine_.store().saving()) result_.failedOutputs += 1;
     if (!engine_.sceneManager().hasEnded()) engine_.trace().emit("quit");  // else it said so
     return result_;
 }

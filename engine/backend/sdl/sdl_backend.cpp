@@ -89,17 +89,28 @@ void SdlBackend::setErrorSink(std::function<void(const std::string&)> sink) {
     if (mixer_) mixer_->setErrorSink(sink);
 }
 
-void SdlBackend::fittingWindowSize(Size design, int& width, int& height) {
+namespace {
+// Room left for the window's title bar, in points.
+constexpr int kTitleBar = 48;
+}  // namespace
+
+void SdlBackend::fittingWindowSize(Size design, SDL_Rect usable, int& width, int& height) {
     float scale = 1;
-    SDL_Rect usable{};
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0 && usable.w > 0) {
-        // Leave room for the window's title bar.
-        const float h = static_cast<float>(usable.h) - 48;
+    if (usable.h > 0 && usable.w > 0) {
+        const float h = static_cast<float>(usable.h - kTitleBar);
         scale = std::min({1.0f, h / design.height, static_cast<float>(usable.w) / design.width});
         scale = std::max(scale, 0.25f);
     }
     width = static_cast<int>(std::lround(design.width * scale));
     height = static_cast<int>(std::lround(design.height * scale));
+}
+
+void SdlBackend::keepWithinDisplay(SDL_Rect usable, int& width, int& height) {
+    if (usable.w <= 0 || usable.h <= kTitleBar || width <= 0 || height <= 0) return;
+    const double scale = std::min({1.0, static_cast<double>(usable.w) / width,
+                                   static_cast<double>(usable.h - kTitleBar) / height});
+    width = static_cast<int>(std::lround(width * scale));
+    height = static_cast<int>(std::lround(height * scale));
 }
 
 bool SdlBackend::isSoftwareGl(const std::string& glRenderer) {
@@ -170,11 +181,15 @@ bool SdlBackend::openDisplay(std::string& error) {
         return false;
     }
     int w = options_.windowWidth, h = options_.windowHeight;
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{};
     int fitW = 0, fitH = 0;
-    fittingWindowSize(options_.design, fitW, fitH);
+    fittingWindowSize(options_.design, usable, fitW, fitH);
     if (w <= 0 || h <= 0) {
         w = fitW;
         h = fitH;
+    } else if (options_.sizeRemembered) {
+        keepWithinDisplay(usable, w, h);
     }
     int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
     if (options_.placed && onSomeDisplay(options_.windowX, options_.windowY, w, h)) {

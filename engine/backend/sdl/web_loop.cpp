@@ -7,8 +7,10 @@
 #include <emscripten.h>
 #include <sys/stat.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/engine.h"
 #include "engine/key_value_store.h"
@@ -36,7 +38,7 @@ EM_JS(void, bt_web_save_store, (), {
     if (Module["saveStore"]) Module["saveStore"]();
 });
 
-// Tells the page that the game has ended (the application quit).
+// Tells the page that the game has ended (the application quit); the page starts it afresh.
 EM_JS(void, bt_web_game_ended, (), {
     if (Module["onGameEnded"]) Module["onGameEnded"]();
 });
@@ -64,6 +66,7 @@ struct StoreWatch {
 struct Page {
     Engine* engine = nullptr;
     std::unique_ptr<WindowLoop> loop;
+    std::function<std::vector<const Node*>()> overlays;  // for scene dumps
     StoreWatch store;
     double start = 0;  // emscripten_get_now() at the first frame, in milliseconds
 };
@@ -95,6 +98,7 @@ RunResult runWindow(Engine& engine, SdlBackend& backend, const script::Script* s
     // Lives as long as the page.
     g_page = new Page;
     g_page->engine = &engine;
+    g_page->overlays = hooks.overlays;
     g_page->loop = std::make_unique<WindowLoop>(engine, backend, script, std::move(hooks), options,
                                                 settings ? *settings : DesktopSettings{});
     // The first frame saves what start-up flushed.
@@ -123,7 +127,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* bt_web_scene_dump() {
     text.clear();
     if (engine::sdl::g_page)
         if (engine::Scene* scene = engine::sdl::g_page->engine->sceneManager().getRunningScene())
-            text = engine::dumpSceneJson(*scene);
+            text = engine::dumpSceneJson(*scene, engine::sdl::g_page->overlays
+                                                     ? engine::sdl::g_page->overlays()
+                                                     : std::vector<const engine::Node*>{});
     return text.c_str();
 }
 

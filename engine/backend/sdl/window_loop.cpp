@@ -43,6 +43,9 @@ WindowLoop::WindowLoop(Engine& engine, SdlBackend& backend, const script::Script
         vsync_ = SDL_GetRendererInfo(gpu, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
     }
     guardWindow(window_);
+    // Closing the last window sends its own close event and no SDL_QUIT, so that a close the
+    // hooks refuse leaves nothing behind that ends the run anyway.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     backend_.setVolume(settings_.volume, settings_.muted);
     updateTitle();
     rememberGeometry();
@@ -116,7 +119,13 @@ void WindowLoop::end(RunResult::End how) {
     running_ = false;
 }
 
+bool WindowLoop::closeRefused() {
+    return hooks_.askToClose && hooks_.askToClose();
+}
+
 void WindowLoop::handle(const SDL_Event& e) {
+    // SDL_QUIT comes only from a signal (the last window's close is told apart: see the
+    // constructor); a destroyed window is gone. Neither can be refused.
     if (e.type == SDL_QUIT || (e.type == SDL_SYSWMEVENT && noteWindowSystemEvent(e.syswm.msg))) {
         end(RunResult::End::WindowClosed);
         return;
@@ -126,7 +135,7 @@ void WindowLoop::handle(const SDL_Event& e) {
     if (e.type == SDL_WINDOWEVENT) {
         switch (e.window.event) {
             case SDL_WINDOWEVENT_CLOSE:
-                end(RunResult::End::WindowClosed);
+                if (!closeRefused()) end(RunResult::End::WindowClosed);
                 return;
             case SDL_WINDOWEVENT_SIZE_CHANGED:
                 surfaceLost_ = true;
@@ -158,7 +167,8 @@ void WindowLoop::handle(const SDL_Event& e) {
         if (key == SDLK_F11) {
             setFullscreen(!isFullscreen());
         } else if (key == SDLK_q && (mod & KMOD_CTRL)) {
-            engine_.sceneManager().end();  // as the main screen's back key ends the game
+            // As the main screen's back key ends the game.
+            if (!closeRefused()) engine_.sceneManager().end();
         } else if (key == SDLK_m && !(mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI))) {
             setMuted(!settings_.muted);
         }
@@ -258,8 +268,9 @@ bool WindowLoop::step(double now) {
         if (!more) end(player_->result().end);
     }
     if (running_) return true;
-    // The end of every run alike: the store written out, then the trace's last line.
-    if (!engine_.store().flush()) result_.failedOutputs += 1;
+    // The end of every run alike: the store written out, then the trace's last line. A store
+    // left as it was found (said when it was read) is no failure of this write.
+    if (!engine_.store().flush() && engine_.store().saving()) result_.failedOutputs += 1;
     if (!engine_.sceneManager().hasEnded()) engine_.trace().emit("quit");  // else it said so
     return false;
 }

@@ -35,8 +35,10 @@ std::string defaultDesktopSettingsPath();
 /// read are skipped, named in `warning`, and the rest kept.
 DesktopSettings loadDesktopSettings(const std::string& path, std::string& warning);
 
-/// Writes the settings whole (a temporary file renamed into place), making the folder. False
-/// with `error` set when any part of the write fails.
+/// Writes the settings whole through the checked writer (engine/file_writer.h: a fresh
+/// temporary file that follows no link, synced, renamed into place, the folder synced), making
+/// the folder and clearing temporary files that dead runs left. False with `error` set when any
+/// part of the write fails, or the folder cannot be made (its own reason).
 [[nodiscard]] bool saveDesktopSettings(const std::string& path, const DesktopSettings& settings,
                                        std::string& error);
 

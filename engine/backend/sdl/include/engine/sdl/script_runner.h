@@ -13,6 +13,7 @@
 
 namespace engine {
 class Engine;
+class Node;
 class Renderer;
 }  // namespace engine
 
@@ -32,6 +33,11 @@ struct RunHooks {
     std::function<void(double dt)> update;
     /// Draws on top of the game within the same frame.
     std::function<void(Renderer&)> drawOverlay;
+    /// The trees drawOverlay draws, for scene dumps.
+    std::function<std::vector<const Node*>()> overlays;
+    /// A close request (the window manager's close, Ctrl+Q): true when the caller takes it and
+    /// the run goes on; empty or false: the run ends.
+    std::function<bool()> askToClose;
     /// Called with the window's loop once it runs, and with null before it goes: for a caller
     /// that changes the sound or full screen itself (the grown-ups' corner).
     std::function<void(WindowLoop*)> windowLoop;
@@ -52,7 +58,7 @@ struct RunResult {
     End end = End::ScriptDone;
     double seconds = 0;  // seconds from launch when it ended
     std::uint64_t frames = 0;
-    int failedOutputs = 0;  // shots or dumps that could not be written
+    int failedOutputs = 0;  // shots, dumps and the last store write that could not be written
 };
 
 /// Plays a script against an engine: touches, keys, store writes, background and foreground at

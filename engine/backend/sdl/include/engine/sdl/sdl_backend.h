@@ -41,7 +41,8 @@ struct BackendOptions {
     Size design{768, 1024};
     bool placed = false;  // windowX and windowY hold where the window goes (else centred)
     int windowX = 0, windowY = 0;
-    bool fullscreen = false;  // start in full screen (the desktop's size)
+    bool fullscreen = false;      // start in full screen (the desktop's size)
+    bool sizeRemembered = false;  // windowWidth and windowHeight come from an earlier start
 };
 
 class SdlBackend : public Backend {
@@ -83,9 +84,13 @@ class SdlBackend : public Backend {
     SilentSoundPlayer* silentSound();
     /// Where error lines of fonts and sounds go (the engine's log, once it exists).
     void setErrorSink(std::function<void(const std::string&)> sink);
-    /// The window size that fits the desktop: the design size, scaled down to the usable
-    /// height (and width) of the first display.
-    static void fittingWindowSize(Size design, int& width, int& height);
+    /// The window size that fits a display whose usable area is `usable` (SDL's usable bounds;
+    /// empty: none known): the design size, scaled down (never up, never below a quarter) to
+    /// the usable height less a title bar and to the usable width.
+    static void fittingWindowSize(Size design, SDL_Rect usable, int& width, int& height);
+    /// A window size remembered from an earlier start, scaled down with its shape kept where
+    /// it is larger than `usable` (less a title bar): the display may have changed since.
+    static void keepWithinDisplay(SDL_Rect usable, int& width, int& height);
     /// Whether a GPU renderer named `glRenderer` (OpenGL's renderer string) draws on the CPU.
     static bool isSoftwareGl(const std::string& glRenderer);
 

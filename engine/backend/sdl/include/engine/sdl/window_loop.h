@@ -70,6 +70,8 @@ class WindowLoop {
     SdlRenderer* drawer() { return drawer_.get(); }
 
   private:
+    // A close request the hooks take (kiosk mode asks a grown-up first).
+    bool closeRefused();
     void handle(const SDL_Event& e);
     void end(RunResult::End how);
     void draw();
