@@ -12,6 +12,7 @@
 #include "engine/script.h"
 #include "fixtures.h"
 #include "tests/support/hostile_files.h"
+#include "tests/support/unprivileged.h"
 
 using namespace engine;
 using fixtures::TempDir;
@@ -120,13 +121,14 @@ TEST(FileReader, AFileThatReadsLongerThanItsSizeIsRefusedPastTheCapAndReadWholeW
 }
 
 TEST(FileReader, AFileItMayNotReadIsUnreadable) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads a file whatever its permission bits say";
     TempDir dir;
-    fixtures::writeFile(dir.file("secret"), "x");
-    ::chmod(dir.file("secret").c_str(), 0);
-    const FileRead r = readBoundedFile(dir.file("secret"), kCap);
-    EXPECT_EQ(r.status, Status::Unreadable);
-    EXPECT_NE(r.error.find("Permission denied"), std::string::npos) << r.error;
+    bt_test::asUnprivilegedUser(dir.path(), [&] {
+        fixtures::writeFile(dir.file("secret"), "x");
+        ASSERT_EQ(::chmod(dir.file("secret").c_str(), 0), 0);
+        const FileRead r = readBoundedFile(dir.file("secret"), kCap);
+        EXPECT_EQ(r.status, Status::Unreadable);
+        EXPECT_NE(r.error.find("Permission denied"), std::string::npos) << r.error;
+    });
 }
 
 // Scripts, property lists and particle files all come through the bounded reader: a FIFO

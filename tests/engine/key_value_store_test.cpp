@@ -17,6 +17,7 @@
 #include "engine/trace.h"
 #include "fixtures.h"
 #include "tests/support/hostile_files.h"
+#include "tests/support/unprivileged.h"
 
 namespace fs = std::filesystem;
 using namespace engine;
@@ -361,17 +362,18 @@ TEST_F(StoreTest, AMergedStoreOverTheReadersCapIsNotWritten) {
 }
 
 TEST_F(StoreTest, AStoreItCannotReadIsKeptAndNotSaved) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads a file whatever its permission bits say";
-    fixtures::writeFile(path(), "bramble-tots-store 1\nAllowApplovin=true\n");
-    ::chmod(path().c_str(), 0);
-    KeyValueStore s(path(), log);
-    EXPECT_FALSE(s.saving());
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors[0].find("Permission denied"), std::string::npos) << errors[0];
-    s.setBool("rectads", true);
-    EXPECT_FALSE(s.flush());
-    ::chmod(path().c_str(), 0644);
-    EXPECT_EQ(fixtures::readFile(path()), "bramble-tots-store 1\nAllowApplovin=true\n");
+    bt_test::asUnprivilegedUser(dir.path(), [&] {
+        fixtures::writeFile(path(), "bramble-tots-store 1\nAllowApplovin=true\n");
+        ASSERT_EQ(::chmod(path().c_str(), 0), 0);
+        KeyValueStore s(path(), log);
+        EXPECT_FALSE(s.saving());
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("Permission denied"), std::string::npos) << errors[0];
+        s.setBool("rectads", true);
+        EXPECT_FALSE(s.flush());
+        ASSERT_EQ(::chmod(path().c_str(), 0644), 0);
+        EXPECT_EQ(fixtures::readFile(path()), "bramble-tots-store 1\nAllowApplovin=true\n");
+    });
 }
 
 TEST_F(StoreTest, AWriteKeepsThePermissionBitsOfTheFile) {

@@ -300,13 +300,15 @@ TEST_F(CelebrationTest, ABalloonReachingTheTopWhileBurstingIsRemovedThere) {
     const int tag = b->getTag();
     // Wait until less than about 0.1 s of the rise is left, then touch.
     float last = b->getPosition().y;
-    for (;;) {
+    bool nearTop = false;
+    for (int frame = 0; !nearTop && frame < 60 * 60; ++frame) {  // a rise lasts seconds
         h.frames(1);
         ASSERT_TRUE(layer->getChildByTag(tag));
         const float y = b->getPosition().y;
-        if (1024 - y < (y - last) * 6) break;
+        nearTop = 1024 - y < (y - last) * 6;
         last = y;
     }
+    ASSERT_TRUE(nearTop) << "the balloon never came near the top in a minute";
     ASSERT_EQ(layer->celebration.balloonTouch(engine::headless::worldCentre(b)), b);
     h.advance(0.2);
     EXPECT_FALSE(layer->getChildByTag(tag));
