@@ -20,6 +20,7 @@
 #include "engine/scene_manager.h"
 #include "engine/sound.h"
 #include "engine/trace.h"
+#include "host/animal_parade.h"
 #include "host/grown_up_gate.h"
 #include "host/page_calls.h"
 #include "host/rest_screen.h"
@@ -35,11 +36,7 @@ constexpr const char* kFont = "DejaVu Sans";
 constexpr engine::Color3B kDim{0, 0, 0};
 constexpr std::uint8_t kDimAlpha = 210;
 
-enum class Kind { None, Unlock, Video };
-
-const char* kindName(Kind kind) {
-    return kind == Kind::Unlock ? "unlock" : "video";
-}
+enum class Kind { None, Unlock };
 
 std::string countdownText(double remaining) {
     const int seconds = std::max(1, static_cast<int>(std::ceil(remaining)));
@@ -54,6 +51,7 @@ struct DesktopHost::Detail {
           mode(m),
           kiosk(k),
           gate(e),
+          parade(e),
           corner(std::make_unique<GrownUpsCorner>(e, GrownUpsCorner::Options{})),
           rest(e) {
         settings.kiosk = k;
@@ -64,6 +62,7 @@ struct DesktopHost::Detail {
     bool kiosk;
     bool freshStart = false;
     GrownUpGate gate;
+    AnimalParade parade;
     bool cached = false;
     Kind showing = Kind::None;
     double remaining = 0;
@@ -164,12 +163,11 @@ struct DesktopHost::Detail {
         auto count = engine::Label::create(countdownText(remaining), kFont, 36);
         count->setPosition(384, 460);
         countdown = overlay->add(std::move(count));
-        traceAd(kind, "shown");
+        traceAd("shown");
     }
 
-    void traceAd(Kind kind, const char* state) {
-        engine.trace().emit("ad",
-                            {{"kind", std::string(kindName(kind))}, {"state", std::string(state)}});
+    void traceAd(const char* state) {
+        engine.trace().emit("ad", {{"kind", std::string("unlock")}, {"state", std::string(state)}});
     }
 
     void close() {
@@ -177,7 +175,7 @@ struct DesktopHost::Detail {
         showing = Kind::None;
         countdown = nullptr;
         overlay.reset();
-        traceAd(was, "closed");
+        traceAd("closed");
         if (was == Kind::Unlock) grantUnlock();
     }
 };
@@ -218,7 +216,8 @@ bool DesktopHost::callStatic(const std::string& className, const std::string& me
 }
 
 void DesktopHost::handleLinkText(const std::string& text) {
-    if (text == "Applovin_Inter" && d_->mode == AdMode::Simulate) d_->show(Kind::Video);
+    // The video button: an animal parade where a phone would show a video advertisement.
+    if (text == "Applovin_Inter") d_->parade.start();
 }
 
 bool DesktopHost::openWebPage(const std::string& url) {
@@ -250,8 +249,13 @@ GrownUpGate& DesktopHost::gate() {
     return d_->gate;
 }
 
+bool DesktopHost::isShowingParade() const {
+    return d_->parade.isShowing();
+}
+
 bool DesktopHost::takeInput(const engine::InputEvent& event) {
     if (isShowingAd()) return true;
+    if (d_->parade.input(event)) return true;
     if (d_->gate.input(event)) return true;
     if (d_->corner->input(event)) return true;
     if (d_->rest.input(event)) return true;
@@ -290,6 +294,7 @@ std::vector<const engine::Node*> DesktopHost::overlays() const {
     std::vector<const engine::Node*> out;
     if (const engine::Node* rest = d_->rest.tree()) out.push_back(rest);
     if (const engine::Node* corner = d_->corner->tree()) out.push_back(corner);
+    if (const engine::Node* parade = d_->parade.overlay()) out.push_back(parade);
     if (const engine::Node* gate = d_->gate.overlay()) out.push_back(gate);
     if (d_->overlay) out.push_back(d_->overlay.get());
     return out;
@@ -297,6 +302,7 @@ std::vector<const engine::Node*> DesktopHost::overlays() const {
 
 void DesktopHost::update(double dt) {
     d_->gate.update(dt);
+    d_->parade.update(dt);
     d_->countPlayTime(dt);
     if (d_->showing == Kind::None) return;
     d_->remaining -= dt;
@@ -310,6 +316,7 @@ void DesktopHost::update(double dt) {
 void DesktopHost::draw(engine::Renderer& renderer) {
     d_->rest.draw(renderer);
     d_->corner->draw(renderer);
+    d_->parade.draw(renderer);
     d_->gate.draw(renderer);
     if (d_->showing == Kind::None) return;
     renderer.fillScreen(kDim, kDimAlpha);

@@ -1,6 +1,7 @@
 #pragma once
-// The desktop stand-in for the host activity: answers the game's host calls and shows a clearly
-// marked simulated advertisement where the phone would show a real one.
+// The desktop stand-in for the host activity: answers the game's host calls, shows a clearly
+// marked simulated advertisement for the unlock (--ads simulate), and plays an animal parade for
+// the video button ("Applovin_Inter"), never an advertisement.
 
 #include <functional>
 #include <memory>
@@ -45,6 +46,8 @@ class DesktopHost : public host_bridge::Host {
 
     /// True while a simulated advertisement covers the game: the game gets no input then.
     bool isShowingAd() const;
+    /// True while the animal parade covers the game.
+    bool isShowingParade() const;
     /// True while the grown-up gate covers the game.
     bool isShowingGate() const;
     /// The gate, for whatever else waits behind it (the grown-ups' corner): open it with

@@ -5,10 +5,13 @@
 
 #include <functional>
 #include <memory>
+#include <set>
+#include <sstream>
 
 #include "engine/backend.h"
 #include "engine/headless/harness.h"
 #include "engine/label.h"
+#include "host/animal_parade.h"
 #include "host/grown_up_gate.h"
 #include "menus/Level_Screen.h"
 #include "menus/main_Screen.h"
@@ -162,22 +165,71 @@ TEST_F(DesktopHostTest, GrantUnlocksAtOnceAndOffNeverDoes) {
     EXPECT_FALSE(off->isShowingAd());
 }
 
-TEST_F(DesktopHostTest, DISABLED_VideoTextShowsAVideoAdvertisementWithoutUnlocking) {
-    auto d = make(AdMode::Simulate);
+// [SECTION] The video button's animal parade
+
+TEST_F(DesktopHostTest, TheVideoButtonPlaysAnAnimalParadeAndNeverAnAdvertisement) {
+    for (const AdMode mode : {AdMode::Simulate, AdMode::Grant, AdMode::Off}) {
+        h.clearTrace();
+        auto d = make(mode);
+        main_Screen* s = start<main_Screen>(Route::Main);
+        run(*d, 1.6);
+        press(*d, engine::headless::worldCentre(s->videoButton), 0.05);
+        run(*d, 0.4);  // the video button's 0.3 s
+        ASSERT_TRUE(d->isShowingParade());
+        EXPECT_FALSE(d->isShowingAd());
+        EXPECT_TRUE(h.events("ad").empty());
+        const auto shown = h.events("parade");
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].get("state"), "shown");
+        // Five different animals, each calling as it sets off.
+        std::vector<std::string> calls;
+        std::stringstream list(shown[0].get("animals"));
+        for (std::string a; std::getline(list, a, ',');) calls.push_back("sound_2_" + a + ".mp3");
+        EXPECT_EQ(std::set<std::string>(calls.begin(), calls.end()).size(), 5u);
+        ASSERT_EQ(d->overlays().size(), 1u);
+        const engine::Node* first = d->overlays()[0]->getChildren().at(1);
+        const float x0 = first->getPosition().x;
+        run(*d, 1.0);
+        EXPECT_LT(first->getPosition().x, x0) << "the animals cross from right to left";
+
+        // It ends by itself before ten seconds, and unlocks nothing.
+        run(*d, host::AnimalParade::kSeconds - (h.now() - shown[0].time) - 0.05);
+        EXPECT_TRUE(d->isShowingParade());
+        run(*d, 0.1);
+        EXPECT_FALSE(d->isShowingParade());
+        EXPECT_LT(host::AnimalParade::kSeconds, 10.0);
+        EXPECT_EQ(h.events("parade").back().get("why"), "done");
+        std::vector<std::string> played;
+        for (const std::string& f : h.soundsPlayed())
+            if (f.rfind("sound_2_", 0) == 0) played.push_back(f);
+        EXPECT_EQ(played, calls);
+        EXPECT_FALSE(unlocked());
+        EXPECT_EQ(screenName(), "main_Screen");
+    }
+}
+
+TEST_F(DesktopHostTest, ATapOrTheBackKeyEndsTheParadeAndTheGameGetsNeither) {
+    auto d = make(AdMode::Grant);
+    main_Screen* s = start<main_Screen>(Route::Main);
+    run(*d, 1.6);
     host_bridge::openLink("Applovin_Inter");
-    ASSERT_TRUE(d->isShowingAd());
-    RecordingRenderer r;
-    d->draw(r);
-    EXPECT_TRUE(r.drew("Simulated video advertisement"));
-    run(*d, 3.2);
-    EXPECT_FALSE(d->isShowingAd());
-    EXPECT_FALSE(unlocked());
+    ASSERT_TRUE(d->isShowingParade());
+    // The tap that ends it lands where the play button is: the game does not see it.
+    press(*d, engine::headless::worldCentre(s->playButton), 0.3);
+    EXPECT_FALSE(d->isShowingParade());
+    EXPECT_EQ(h.events("parade").back().get("why"), "tap");
+    run(*d, 0.5);
+    EXPECT_EQ(screenName(), "main_Screen");
+    EXPECT_EQ(played("play_btn_click.mp3"), 0);
+
+    host_bridge::openLink("Applovin_Inter");
+    backKey(*d);
+    EXPECT_FALSE(d->isShowingParade());
+    EXPECT_EQ(h.events("parade").back().get("why"), "back");
+    EXPECT_FALSE(scenes().hasEnded()) << "the key went to the parade, not the main screen";
 
     host_bridge::openLink("something else");
-    EXPECT_FALSE(d->isShowingAd());
-    auto off = make(AdMode::Off);
-    host_bridge::openLink("Applovin_Inter");
-    EXPECT_FALSE(off->isShowingAd());
+    EXPECT_FALSE(d->isShowingParade());
 }
 
 TEST_F(DesktopHostTest, UnlocksALockedModeOfTheModeChooser) {

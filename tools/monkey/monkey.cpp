@@ -638,6 +638,11 @@ class Monkey {
                 journal_.add("a grown-up closes the gate");
                 (void)driver_->host().takeInput(engine::KeyReleasedEvent{});
             }
+            if (driver_->host().isShowingParade()) {
+                // The video button's parade takes every input and ends with the first tap.
+                journal_.add("the parade ends");
+                (void)driver_->host().takeInput(engine::KeyReleasedEvent{});
+            }
             readTrace();
             if (driver_->engine().sceneManager().hasEnded()) restartAfterQuit();
         }
@@ -657,7 +662,7 @@ class Monkey {
                     freshRun_ = false;
             }
             if (e.ev == "sound" || e.ev == "scene" || e.ev == "host" || e.ev == "link" ||
-                e.ev == "gate" || e.ev == "store" || e.ev == "stop_sounds") {
+                e.ev == "gate" || e.ev == "parade" || e.ev == "store" || e.ev == "stop_sounds") {
                 lastAnswer_ = now;
             }
         }
