@@ -124,8 +124,10 @@ bool Spalling_level::init() {
         level_data::readSpellingItem(splling_int).value_or(level_data::SpellingItem{});
 
     if (splling_int >= kFirstItem && splling_int <= kLastItem) {
-        upperAnimal = 2 * splling_int - 1;
-        lowerAnimal = 2 * splling_int;
+        // A pack may give an animal's place to another (its word does not fit the slots); the
+        // pictures "animal_%d_1/2.png" are the pack's and show that animal.
+        upperAnimal = codes.upperAnimal ? codes.upperAnimal : 2 * splling_int - 1;
+        lowerAnimal = codes.lowerAnimal ? codes.lowerAnimal : 2 * splling_int;
     }
 
     const Vec2 scale{scaleX, scaleY};

@@ -42,6 +42,33 @@ TEST_F(SpellingTest, SoundButtonsPlayTheirRecordingAfterAPause) {
     }
 }
 
+// A language pack whose word for an animal does not fit the slots gives the animal's place to
+// another: the word's "animal" entry names it, and its buttons play that animal's recordings.
+TEST_F(SpellingTest, AWordsAnimalEntryChoosesWhoseRecordingsItsButtonsPlay) {
+    std::map<int, Item> items = nineItems();
+    items[3].upperAnimal = 2;
+    items[3].lowerAnimal = 17;
+    struct Case {
+        Sprite* Spalling_level::*button;
+        const char* recording;
+    };
+    const Case cases[] = {
+        {&Spalling_level::upperSoundButton, "sound_1_2.mp3"},
+        {&Spalling_level::upperSoundButton1, "sound_2_2.mp3"},
+        {&Spalling_level::lowerSoundButton, "sound_1_17.mp3"},
+        {&Spalling_level::lowerSoundButton1, "sound_2_17.mp3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.recording);
+        start(3, items);
+        EXPECT_EQ(screen().upperAnimal, 2);
+        EXPECT_EQ(screen().lowerAnimal, 17);
+        h().tap(centre(screen().*c.button));
+        h().advance(0.4);
+        EXPECT_EQ(h().soundsPlayed(), (std::vector<std::string>{"button_more.mp3", c.recording}));
+    }
+}
+
 TEST_F(SpellingTest, NothingRespondsForTwoSecondsAfterASoundButton) {
     start(1, nineItems());
     Spalling_level& s = screen();

@@ -31,6 +31,7 @@ using Codes = std::array<int, 7>;
 struct Item {
     std::optional<Codes> upper;
     std::optional<Codes> lower;
+    int upperAnimal = 0, lowerAnimal = 0;  // the words' "animal" entries; 0: none
 };
 
 /// An XML property list with "Image" → "item_%d" → "1", "2" → slot keys "1".."7". Slots whose
@@ -39,9 +40,11 @@ inline std::string levelDataXml(const std::map<int, Item>& items) {
     std::string xml =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
         "<key>Image</key><dict>";
-    auto word = [&](const char* key, const std::optional<Codes>& codes) {
+    auto word = [&](const char* key, const std::optional<Codes>& codes, int animal) {
         if (!codes) return;
         xml += std::string("<key>") + key + "</key><dict>";
+        if (animal != 0)
+            xml += "<key>animal</key><integer>" + std::to_string(animal) + "</integer>";
         for (int i = 0; i < 7; ++i) {
             if ((*codes)[i] == 0) continue;
             xml += "<key>" + std::to_string(i + 1) + "</key><integer>" +
@@ -51,8 +54,8 @@ inline std::string levelDataXml(const std::map<int, Item>& items) {
     };
     for (const auto& [number, item] : items) {
         xml += "<key>item_" + std::to_string(number) + "</key><dict>";
-        word("1", item.upper);
-        word("2", item.lower);
+        word("1", item.upper, item.upperAnimal);
+        word("2", item.lower, item.lowerAnimal);
         xml += "</dict>";
     }
     xml += "</dict></dict></plist>\n";
