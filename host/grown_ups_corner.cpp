@@ -249,7 +249,7 @@ struct GrownUpsCorner::Detail {
 
     void buildAbout(engine::Node& root) {
         label(root, uiText("corner.about"), {384, 912}, 30);
-        label(root, uiText("corner.version", {{"version", options.version}}), {384, 862}, 24);
+        label(root, "Bramble Tots " + options.version, {384, 862}, 24);
         label(root, uiText("corner.licences"), {384, 816}, 20);
         label(root, options.licences, {384, 440}, 13, engine::HAlign::Left, {680, 700});
         button(root, L::kAboutBack, 240, uiText("corner.back"), false, [this] {
@@ -312,7 +312,7 @@ struct GrownUpsCorner::Detail {
         engine::Node& root = *overlay;
         picture(root, "play_bg_ipad.png", {kDesignWidth / 2, kDesignHeight / 2}, 1, 1);
         picture(root, "levle_board.png", {kDesignWidth / 2, kDesignHeight / 2 + 2}, 1.24f, 1.035f);
-        label(root, uiText("corner.title"), {384, 976}, 32);
+        label(root, uiText("gate.title"), {384, 976}, 32);
         picture(root, "Close_btn.png", L::kClose, 1.1f, 1.1f);
         buttons.push_back({boxAround(L::kClose, {76, 76}), [this] { close(); }});
         if (page == Page::Main)

@@ -62,7 +62,7 @@ struct RestScreen::Detail {
         text(uiText("rest.line"), {384, 700}, 28, kPale);
         engine::Sprite* button = picture("Setting_1.png", kGrownUpPlace, 0.8f, kSleeping);
         button->setOpacity(200);
-        text(uiText("rest.grown_up"), {kGrownUpPlace.x - 20, kGrownUpPlace.y - 50}, 14, kPale);
+        text(uiText("gate.title"), {kGrownUpPlace.x - 20, kGrownUpPlace.y - 50}, 14, kPale);
     }
 
     bool onGrownUp(engine::Vec2 p) const {
