@@ -4,9 +4,13 @@
 #include <array>
 #include <cstdint>
 
+#include "engine/geometry.h"
+
 /// Design resolution (portrait), in design units; every layout table is in these units.
 inline constexpr float kDesignWidth = 768;
 inline constexpr float kDesignHeight = 1024;
+/// The same, as the size the game hands the engine.
+inline constexpr engine::Size kDesignSize{kDesignWidth, kDesignHeight};
 
 /// Animals of the cards, the puzzle, the quiz and the play chooser, numbered 1 to 18.
 inline constexpr int kAnimalCount = 18;

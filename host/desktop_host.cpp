@@ -24,7 +24,6 @@
 #include "host/grown_up_gate.h"
 #include "host/page_calls.h"
 #include "host/rest_screen.h"
-#include "menus/main_Screen.h"
 
 namespace host {
 
@@ -126,14 +125,7 @@ struct DesktopHost::Detail {
         }
     }
 
-    bool onMainScreen() const {
-        const engine::Scene* scene = engine.sceneManager().getRunningScene();
-        if (!scene) return false;
-        for (const engine::Node* n : scene->getChildren()) {
-            if (dynamic_cast<const main_Screen*>(n)) return true;
-        }
-        return false;
-    }
+    bool onMainScreen() const { return runningRoute() == Route::Main; }
 
     // A new game from its start: the globals as at launch and a new main screen.
     void startAfresh() {

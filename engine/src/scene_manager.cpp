@@ -21,7 +21,7 @@ struct SceneManager::Detail {
     bool fading = false;
     double fadeElapsed = 0, fadeDuration = 0;
 
-    Size winSize{768, 1024};
+    Size winSize{};  // none until the game sets its design resolution
     double interval = 1.0 / 60.0;
     bool stats = false;
     bool animating = true;
@@ -139,7 +139,7 @@ bool SceneManager::hasView() const {
     return engine_.backend().hasView();
 }
 bool SceneManager::createView(const std::string& title) {
-    return engine_.backend().createView(title);
+    return engine_.backend().createView(title, d_->winSize);
 }
 
 namespace detail {

@@ -11,6 +11,7 @@
 #include "card_support.h"
 #include "engine/action.h"
 #include "engine/log.h"
+#include "tests/support/screen_fixture.h"
 
 namespace {
 
@@ -307,7 +308,7 @@ TEST(FigureTable, EachAnimalUsesExactlyItsNumberedPictures) {
 }
 
 TEST(FigureBuilder, AnimalOutsideTheRangeBuildsNothingAndSaysSo) {
-    engine::headless::Harness h;
+    engine::headless::Harness h{bt_test::gameOptions()};
     std::vector<std::string> lines;
     h.engine().log().setCapture(&lines);
     auto layer = engine::Node::create();
@@ -322,7 +323,7 @@ TEST(FigureBuilder, AnimalOutsideTheRangeBuildsNothingAndSaysSo) {
 }
 
 TEST(FigureBuilder, FollowsTheGivenPositionAndScale) {
-    engine::headless::Harness h;
+    engine::headless::Harness h{bt_test::gameOptions()};
     auto layer = engine::Node::create();
     const BuiltFigure f = buildAnimalFigure(11, layer.get(), {100, 200}, 0.5f);
     ASSERT_NE(f.body, nullptr);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/game_constants.h"
 #include "card_support.h"
 #include "engine/key_value_store.h"
 #include "engine/sound.h"
@@ -408,6 +409,7 @@ TEST(CardMissingFiles, TheCardPlaysThroughWithPlaceholders) {
     const auto dir = std::filesystem::path(BT_BINARY_DIR) / "empty_assets";
     std::filesystem::create_directories(dir);
     engine::headless::HarnessOptions options;
+    options.design = kDesignSize;
     options.searchPaths = {dir.string()};
     engine::headless::Harness h(options);
 

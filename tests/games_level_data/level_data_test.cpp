@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "app/game_constants.h"
 #include "engine/headless/harness.h"
 #include "tests/games_level_data/plist_fixture.h"
 
@@ -20,6 +21,7 @@ class LevelDataTest : public ::testing::Test {
   protected:
     LevelDataTest() {
         engine::headless::HarnessOptions options;
+        options.design = kDesignSize;
         // Only the fixture folder: the bundled data file must not stand in for a missing one.
         options.searchPaths = {dir.path()};
         harness = std::make_unique<engine::headless::Harness>(options);

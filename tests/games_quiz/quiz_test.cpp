@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/game_constants.h"
 #include "app/host_bridge.h"
 #include "app/shared_state.h"
 #include "engine/engine.h"
@@ -45,6 +46,7 @@ class QuizTest : public ::testing::Test {
     void reseed(std::uint64_t seed) {
         h.reset();
         HarnessOptions options;
+        options.design = kDesignSize;
         options.seed = seed;
         h = std::make_unique<Harness>(options);
     }
@@ -205,6 +207,7 @@ TEST(QuizDraws, EveryRoundDrawsOncePerEntryAndOnlyRepeatsAreRedrawn) {
     source->strict = true;
     options.random = std::move(script);
     engine::Engine e(backend, std::move(options));
+    e.sceneManager().setDesignResolution(kDesignSize, engine::ResolutionPolicy::ExactFit);
 
     quiz_int = 5;
     auto q = Quiz_area::create();
@@ -613,6 +616,7 @@ TEST_F(QuizTest, TheQuizPlaysThroughWithPlaceholders) {
     std::filesystem::create_directories(dir);
     h.reset();
     HarnessOptions options;
+    options.design = kDesignSize;
     options.searchPaths = {dir.string()};
     h = std::make_unique<Harness>(options);
 

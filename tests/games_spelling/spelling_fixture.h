@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "app/game_constants.h"
 #include "app/shared_state.h"
 #include "engine/engine.h"
 #include "engine/headless/harness.h"
@@ -86,6 +87,7 @@ class SpellingTest : public ::testing::Test {
     /// Starts the screen at `item` on the bundled level data.
     void startBundled(int item, std::uint64_t seed = 1) {
         engine::headless::HarnessOptions options;
+        options.design = kDesignSize;
         options.seed = seed;
         run(item, std::move(options));
     }
@@ -103,6 +105,7 @@ class SpellingTest : public ::testing::Test {
         std::filesystem::create_directories(dataDir_);
         std::ofstream(std::filesystem::path(dataDir_) / "GetData.plist") << levelDataXml(items);
         engine::headless::HarnessOptions options;
+        options.design = kDesignSize;
         options.seed = seed;
         options.searchPaths = {dataDir_, BT_ASSETS_DIR};
         run(item, std::move(options));
@@ -113,6 +116,7 @@ class SpellingTest : public ::testing::Test {
     void startWithSearchPaths(int item, std::vector<std::string> searchPaths,
                               std::uint64_t seed = 1) {
         engine::headless::HarnessOptions options;
+        options.design = kDesignSize;
         options.seed = seed;
         options.searchPaths = std::move(searchPaths);
         run(item, std::move(options));

@@ -6,13 +6,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 seconds=${1:-20}
-build=build-fuzz
+build=build-fuzz  # the fuzz preset's folder
 jobs=${BT_JOBS:-$(nproc)}
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DBT_FUZZ=ON -DBT_BUILD_TESTS=OFF -DBT_BUILD_BENCH=OFF >/dev/null
+cmake --preset fuzz >/dev/null  # clang, libFuzzer and the sanitizers (CMakePresets.json)
 targets=()
 for src in tools/fuzz/fuzz_*.cpp; do targets+=("$(basename "${src%.cpp}")"); done
-cmake --build "$build" -j"$jobs" --target "${targets[@]}"
+cmake --build --preset fuzz -j"$jobs"
 failed=0
 for t in "${targets[@]}"; do
   name=${t#fuzz_}

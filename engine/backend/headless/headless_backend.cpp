@@ -104,7 +104,7 @@ Platform& HeadlessBackend::platform() {
     return d_->platform;
 }
 
-bool HeadlessBackend::createView(const std::string& title) {
+bool HeadlessBackend::createView(const std::string& title, Size) {
     view_ = true;
     title_ = title;
     return true;
