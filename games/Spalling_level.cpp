@@ -47,7 +47,7 @@ constexpr Vec2 kLowerHomePos[8] = {{},         {365, 365}, {475, 365}, {585, 365
                                    {695, 365}, {435, 240}, {545, 240}, {655, 240}};
 
 constexpr int kFirstItem = 1;
-constexpr int kLastItem = 9;
+constexpr int kLastItem = kSpellingItemCount;
 
 // [SECTION] Opacity as state
 constexpr std::uint8_t kHidden = 0;               // slot outside the word, placeholder tile

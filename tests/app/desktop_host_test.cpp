@@ -151,6 +151,47 @@ TEST_F(DesktopHostTest, SimulatedAdvertisementCountsDownThenUnlocks) {
     EXPECT_TRUE(after.texts.empty());
 }
 
+// The countdown shows the whole seconds still to come, rounded up: "3" until the first second
+// is over, never "0".
+TEST_F(DesktopHostTest, TheAdvertisementsCountdownRoundsUpJustBeforeAndAfterEachSecond) {
+    auto d = make(AdMode::Simulate);
+    host_bridge::callHost("ApplovinInterstitial");
+    const struct {
+        double at;  // seconds since the advertisement began
+        const char* shows;
+    } cases[] = {{0.1, "Closes in 3 s"}, {0.9, "Closes in 3 s"}, {1.1, "Closes in 2 s"},
+                 {1.9, "Closes in 2 s"}, {2.1, "Closes in 1 s"}, {2.9, "Closes in 1 s"}};
+    double now = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.at);
+        run(*d, c.at - now);
+        now = c.at;
+        RecordingRenderer r;
+        d->draw(r);
+        EXPECT_TRUE(r.drew(c.shows)) << (r.texts.empty() ? "" : r.texts.back());
+    }
+}
+
+// While an advertisement covers the game, every touch and key is the advertisement's: none
+// reaches the screen below, and once it is gone they do again.
+TEST_F(DesktopHostTest, NoInputReachesTheGameUnderAnAdvertisement) {
+    auto d = make(AdMode::Simulate);
+    start<Level_Screen>(Route::ModeChooser);
+    run(*d, 1);
+    host_bridge::callHost("ApplovinInterstitial");
+    ASSERT_TRUE(d->isShowingAd());
+    const engine::InputEvent events[] = {
+        engine::TouchEvent{engine::TouchPhase::Began, 0, {384, 512}},
+        engine::TouchEvent{engine::TouchPhase::Moved, 0, {390, 520}},
+        engine::TouchEvent{engine::TouchPhase::Ended, 0, {390, 520}},
+        engine::KeyReleasedEvent{27},
+    };
+    for (const engine::InputEvent& e : events) EXPECT_TRUE(d->takeInput(e));
+    run(*d, 3.1);
+    ASSERT_FALSE(d->isShowingAd());
+    EXPECT_FALSE(d->takeInput(engine::KeyReleasedEvent{27})) << "the mode chooser's back key";
+}
+
 TEST_F(DesktopHostTest, GrantUnlocksAtOnceAndOffNeverDoes) {
     auto grant = make(AdMode::Grant);
     host_bridge::callHost("ApplovinInterstitial");
