@@ -301,6 +301,12 @@ TEST_F(OverlayTest, GearSlidesTheButtonsOutAndBackWithAGateOf0_8s) {
     tapOn(s->settingButtons[1]);  // within 0.8 s: ignored
     EXPECT_TRUE(s->panelOpen);
     EXPECT_EQ(played("button_more.mp3"), 1);
+    // At the edge: a tap that begins 48 frames (0.8 s) after the first is still ignored, as
+    // input comes before the frame's timers; any shorter gate lets it through.
+    h.frames(40);
+    tapOn(s->settingButtons[1]);
+    EXPECT_TRUE(s->panelOpen) << "the gate opened before 0.8 s";
+    EXPECT_EQ(played("button_more.mp3"), 1);
     h.advance(0.8);
     EXPECT_EQ(s->settingButtons[2]->getPosition(), Vec2(60, 780));
     EXPECT_EQ(s->settingButtons[3]->getPosition(), Vec2(60, 680));
