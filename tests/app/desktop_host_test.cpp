@@ -5,10 +5,13 @@
 
 #include <functional>
 #include <memory>
+#include <set>
+#include <sstream>
 
 #include "engine/backend.h"
 #include "engine/headless/harness.h"
 #include "engine/label.h"
+#include "host/animal_parade.h"
 #include "host/grown_up_gate.h"
 #include "menus/Level_Screen.h"
 #include "menus/main_Screen.h"
@@ -148,6 +151,47 @@ TEST_F(DesktopHostTest, SimulatedAdvertisementCountsDownThenUnlocks) {
     EXPECT_TRUE(after.texts.empty());
 }
 
+// The countdown shows the whole seconds still to come, rounded up: "3" until the first second
+// is over, never "0".
+TEST_F(DesktopHostTest, TheAdvertisementsCountdownRoundsUpJustBeforeAndAfterEachSecond) {
+    auto d = make(AdMode::Simulate);
+    host_bridge::callHost("ApplovinInterstitial");
+    const struct {
+        double at;  // seconds since the advertisement began
+        const char* shows;
+    } cases[] = {{0.1, "Closes in 3 s"}, {0.9, "Closes in 3 s"}, {1.1, "Closes in 2 s"},
+                 {1.9, "Closes in 2 s"}, {2.1, "Closes in 1 s"}, {2.9, "Closes in 1 s"}};
+    double now = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.at);
+        run(*d, c.at - now);
+        now = c.at;
+        RecordingRenderer r;
+        d->draw(r);
+        EXPECT_TRUE(r.drew(c.shows)) << (r.texts.empty() ? "" : r.texts.back());
+    }
+}
+
+// While an advertisement covers the game, every touch and key is the advertisement's: none
+// reaches the screen below, and once it is gone they do again.
+TEST_F(DesktopHostTest, NoInputReachesTheGameUnderAnAdvertisement) {
+    auto d = make(AdMode::Simulate);
+    start<Level_Screen>(Route::ModeChooser);
+    run(*d, 1);
+    host_bridge::callHost("ApplovinInterstitial");
+    ASSERT_TRUE(d->isShowingAd());
+    const engine::InputEvent events[] = {
+        engine::TouchEvent{engine::TouchPhase::Began, 0, {384, 512}},
+        engine::TouchEvent{engine::TouchPhase::Moved, 0, {390, 520}},
+        engine::TouchEvent{engine::TouchPhase::Ended, 0, {390, 520}},
+        engine::KeyReleasedEvent{27},
+    };
+    for (const engine::InputEvent& e : events) EXPECT_TRUE(d->takeInput(e));
+    run(*d, 3.1);
+    ASSERT_FALSE(d->isShowingAd());
+    EXPECT_FALSE(d->takeInput(engine::KeyReleasedEvent{27})) << "the mode chooser's back key";
+}
+
 TEST_F(DesktopHostTest, GrantUnlocksAtOnceAndOffNeverDoes) {
     auto grant = make(AdMode::Grant);
     host_bridge::callHost("ApplovinInterstitial");
@@ -162,22 +206,71 @@ TEST_F(DesktopHostTest, GrantUnlocksAtOnceAndOffNeverDoes) {
     EXPECT_FALSE(off->isShowingAd());
 }
 
-TEST_F(DesktopHostTest, DISABLED_VideoTextShowsAVideoAdvertisementWithoutUnlocking) {
-    auto d = make(AdMode::Simulate);
+// [SECTION] The video button's animal parade
+
+TEST_F(DesktopHostTest, TheVideoButtonPlaysAnAnimalParadeAndNeverAnAdvertisement) {
+    for (const AdMode mode : {AdMode::Simulate, AdMode::Grant, AdMode::Off}) {
+        h.clearTrace();
+        auto d = make(mode);
+        main_Screen* s = start<main_Screen>(Route::Main);
+        run(*d, 1.6);
+        press(*d, engine::headless::worldCentre(s->videoButton), 0.05);
+        run(*d, 0.4);  // the video button's 0.3 s
+        ASSERT_TRUE(d->isShowingParade());
+        EXPECT_FALSE(d->isShowingAd());
+        EXPECT_TRUE(h.events("ad").empty());
+        const auto shown = h.events("parade");
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].get("state"), "shown");
+        // Five different animals, each calling as it sets off.
+        std::vector<std::string> calls;
+        std::stringstream list(shown[0].get("animals"));
+        for (std::string a; std::getline(list, a, ',');) calls.push_back("sound_2_" + a + ".mp3");
+        EXPECT_EQ(std::set<std::string>(calls.begin(), calls.end()).size(), 5u);
+        ASSERT_EQ(d->overlays().size(), 1u);
+        const engine::Node* first = d->overlays()[0]->getChildren().at(1);
+        const float x0 = first->getPosition().x;
+        run(*d, 1.0);
+        EXPECT_LT(first->getPosition().x, x0) << "the animals cross from right to left";
+
+        // It ends by itself before ten seconds, and unlocks nothing.
+        run(*d, host::AnimalParade::kSeconds - (h.now() - shown[0].time) - 0.05);
+        EXPECT_TRUE(d->isShowingParade());
+        run(*d, 0.1);
+        EXPECT_FALSE(d->isShowingParade());
+        EXPECT_LT(host::AnimalParade::kSeconds, 10.0);
+        EXPECT_EQ(h.events("parade").back().get("why"), "done");
+        std::vector<std::string> played;
+        for (const std::string& f : h.soundsPlayed())
+            if (f.rfind("sound_2_", 0) == 0) played.push_back(f);
+        EXPECT_EQ(played, calls);
+        EXPECT_FALSE(unlocked());
+        EXPECT_EQ(screenName(), "main_Screen");
+    }
+}
+
+TEST_F(DesktopHostTest, ATapOrTheBackKeyEndsTheParadeAndTheGameGetsNeither) {
+    auto d = make(AdMode::Grant);
+    main_Screen* s = start<main_Screen>(Route::Main);
+    run(*d, 1.6);
     host_bridge::openLink("Applovin_Inter");
-    ASSERT_TRUE(d->isShowingAd());
-    RecordingRenderer r;
-    d->draw(r);
-    EXPECT_TRUE(r.drew("Simulated video advertisement"));
-    run(*d, 3.2);
-    EXPECT_FALSE(d->isShowingAd());
-    EXPECT_FALSE(unlocked());
+    ASSERT_TRUE(d->isShowingParade());
+    // The tap that ends it lands where the play button is: the game does not see it.
+    press(*d, engine::headless::worldCentre(s->playButton), 0.3);
+    EXPECT_FALSE(d->isShowingParade());
+    EXPECT_EQ(h.events("parade").back().get("why"), "tap");
+    run(*d, 0.5);
+    EXPECT_EQ(screenName(), "main_Screen");
+    EXPECT_EQ(played("play_btn_click.mp3"), 0);
+
+    host_bridge::openLink("Applovin_Inter");
+    backKey(*d);
+    EXPECT_FALSE(d->isShowingParade());
+    EXPECT_EQ(h.events("parade").back().get("why"), "back");
+    EXPECT_FALSE(scenes().hasEnded()) << "the key went to the parade, not the main screen";
 
     host_bridge::openLink("something else");
-    EXPECT_FALSE(d->isShowingAd());
-    auto off = make(AdMode::Off);
-    host_bridge::openLink("Applovin_Inter");
-    EXPECT_FALSE(off->isShowingAd());
+    EXPECT_FALSE(d->isShowingParade());
 }
 
 TEST_F(DesktopHostTest, UnlocksALockedModeOfTheModeChooser) {
@@ -200,7 +293,7 @@ TEST_F(DesktopHostTest, LeavesTheBridgeWhenDestroyed) {
 
 // [SECTION] The grown-up gate
 
-TEST_F(DesktopHostTest, AWebPageOpensOnlyBehindTheGateAndOnce) {
+TEST_F(DesktopHostTest, TheCornerOpensOnlyBehindTheGateAndOnce) {
     auto d = make(AdMode::Grant);
     openGateFromMoreApps(*d);
     ASSERT_TRUE(d->isShowingGate());
@@ -210,7 +303,7 @@ TEST_F(DesktopHostTest, AWebPageOpensOnlyBehindTheGateAndOnce) {
     d->draw(r);
     EXPECT_EQ(r.fills, 1);
     EXPECT_TRUE(r.drew("For grown-ups"));
-    EXPECT_TRUE(r.drew("This opens a web page."));
+    EXPECT_TRUE(r.drew("This opens the grown-ups' corner."));
     ASSERT_EQ(d->overlays().size(), 1u) << "a dump shows the gate";
 
     // The game behind (its play button lies under the gate's keys) gets none of the taps.
@@ -219,11 +312,11 @@ TEST_F(DesktopHostTest, AWebPageOpensOnlyBehindTheGateAndOnce) {
     EXPECT_TRUE(links().empty());
     EXPECT_TRUE(d->isShowingGate());
     tapGate(*d, *d->gate().keyPlace(digits[3] - '0'));
-    EXPECT_EQ(links(), std::vector<std::string>{"https://example.test/dev"});
+    EXPECT_TRUE(d->isShowingCorner());
     EXPECT_FALSE(d->isShowingGate());
-    EXPECT_TRUE(d->overlays().empty());
+    EXPECT_EQ(d->overlays().size(), 1u) << "a dump shows the corner";
     run(*d, 1.0);
-    EXPECT_EQ(links().size(), 1u);
+    EXPECT_TRUE(links().empty()) << "the developer page itself never opens";
     EXPECT_EQ(played("play_btn_click.mp3"), 0);
     EXPECT_EQ(gateEvents("shown"), 1);
     EXPECT_EQ(gateEvents("passed"), 1);
@@ -258,12 +351,14 @@ TEST_F(DesktopHostTest, AWrongDigitNotNowAndTheBackKeyCloseTheGateWithNothingOpe
 
 // [SECTION] Kiosk mode
 
-TEST_F(DesktopHostTest, KioskOpensNoWebPageAtAll) {
+TEST_F(DesktopHostTest, KioskOpensNoWebPageAtAllButTheCornerWaitsBehindTheGate) {
     auto d = make(AdMode::Grant, true);
-    openGateFromMoreApps(*d);
+    host_bridge::openLink("https://example.test/other");
     EXPECT_FALSE(d->isShowingGate());
     EXPECT_TRUE(links().empty());
     EXPECT_EQ(gateEvents("off"), 1);
+    openGateFromMoreApps(*d);
+    EXPECT_TRUE(d->isShowingGate());
 }
 
 // The back key on the main screen and a close request (the window manager's, Ctrl+Q) ask the

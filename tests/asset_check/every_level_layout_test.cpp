@@ -33,6 +33,7 @@ template <typename Make>
 void dumpSettled(const fixture::TempDir& dir, const std::string& name, std::uint64_t seed,
                  Make make) {
     engine::headless::HarnessOptions options;
+    options.design = kDesignSize;
     options.seed = seed;
     engine::headless::Harness harness(options);
     harness.engine().sceneManager().runWithScene(make());

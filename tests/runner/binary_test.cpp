@@ -94,7 +94,8 @@ TEST_F(BinaryTest, TheLanguageComesFromLangOrTheLocale) {
         {"", "LC_ALL=de_DE.UTF-8 LANG=fr_FR.UTF-8", "de", ""},
         {"", "LC_ALL= LC_MESSAGES= LANG=ja_JP.UTF-8", "en", ""},
         {"--lang xx", "LANG=fr_FR.UTF-8", "en",
-         "bramble-tots: no language pack 'xx'; playing in English (packs: en de es fr pt ru)\n"},
+         "bramble-tots: no language pack 'xx'; playing in English (packs: en be bg ca de el es fr "
+         "pt ro ru)\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args + std::string(" ") + c.env);

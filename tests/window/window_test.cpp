@@ -184,9 +184,9 @@ class WindowTest : public ::testing::Test {
 
     // Starts the game in a window of 384 × 512 points; waits for its main screen and window.
     void start(const std::string& script = "") {
-        std::vector<std::string> args{kBinary,   "--size",          "384x512",
-                                      "--store", dir.file("store"), "--trace",
-                                      "-",       "--assets",        BT_ASSETS_DIR};
+        std::vector<std::string> args{kBinary, "--store",  dir.file("store"), "--trace",
+                                      "-",     "--assets", BT_ASSETS_DIR};
+        if (!size.empty()) args.insert(args.end(), {"--size", size});
         if (!script.empty()) {
             std::ofstream(dir.file("s.script")) << script;
             args.insert(args.end(), {"--script", dir.file("s.script")});
@@ -255,13 +255,14 @@ class WindowTest : public ::testing::Test {
         XFlush(x_);
     }
 
-    // Presses and releases `sym`, with Control held down around it when asked.
-    void key(KeySym sym, bool control = false) {
-        if (control) keyEvent(KeyPress, XK_Control_L, 0);
-        const unsigned state = control ? ControlMask : 0;
+    // Presses and releases `sym` with the modifiers of `state` (ControlMask, Mod1Mask for Alt)
+    // held down around it.
+    void key(KeySym sym, unsigned state = 0) {
+        const KeySym modifier = (state & ControlMask) ? XK_Control_L : XK_Alt_L;
+        if (state) keyEvent(KeyPress, modifier, 0);
         keyEvent(KeyPress, sym, state);
         keyEvent(KeyRelease, sym, state);
-        if (control) keyEvent(KeyRelease, XK_Control_L, ControlMask);
+        if (state) keyEvent(KeyRelease, modifier, state);
     }
 
     // What a window manager sends when its close button is pressed.
@@ -306,6 +307,7 @@ class WindowTest : public ::testing::Test {
     }
 
     fixture::TempDir dir;
+    std::string size = "384x512";  // the window's --size; empty: none given
     ::Display* x_ = nullptr;
     pid_t game_ = -1;
     Window window_ = 0;
@@ -362,6 +364,35 @@ TEST_F(WindowTest, AResizedWindowKeepsThePictureAtThreeByFourWithBars) {
     EXPECT_TRUE(has(settings, "width=600\nheight=400\n")) << settings;
 }
 
+// The window's own keys want their modifiers exactly: plain Q does not quit, and M mutes only
+// alone (Ctrl+M and Alt+M do nothing). With no size given, nor one remembered, the window is
+// the design size scaled down to the display.
+TEST_F(WindowTest, QuitWantsCtrlMuteWantsNoModifierAndTheFirstWindowFitsTheDisplay) {
+    size.clear();
+    start();
+    // Xvfb's screen is 1024 × 800: 3 : 4 at the height less room for a title bar.
+    EXPECT_TRUE(has(seen.back(), R"("width":564,"height":752,)")) << seen.back();
+    key(XK_q);
+    key(XK_m, ControlMask);
+    key(XK_m, Mod1Mask);
+    // One queue, in order: once full screen is drawn, the keys before it have been handled;
+    // a key sent after that finds the run still going.
+    key(XK_F11);
+    ASSERT_TRUE(waitFor(R"("fullscreen":true)"));
+    key(XK_F11);
+    ASSERT_TRUE(waitFor(R"("fullscreen":false)")) << "plain Q ended the run";
+    key(XK_q, ControlMask);
+    EXPECT_EQ(exitCode(), 0) << stderrText();
+    const std::string conf = dir.file("config/bramble-tots/desktop.conf");
+    EXPECT_TRUE(has(bt_test::readFile(conf), "muted=false")) << bt_test::readFile(conf);
+
+    start();
+    key(XK_m);
+    key(XK_q, ControlMask);
+    EXPECT_EQ(exitCode(), 0) << stderrText();
+    EXPECT_TRUE(has(bt_test::readFile(conf), "muted=true")) << bt_test::readFile(conf);
+}
+
 // Every way of closing ends the same: the store written, exit 0.
 TEST_F(WindowTest, ClosingByAnyMeansExitsZeroWithTheStoreFlushed) {
     struct Way {
@@ -375,7 +406,7 @@ TEST_F(WindowTest, ClosingByAnyMeansExitsZeroWithTheStoreFlushed) {
              XDestroyWindow(t.x_, t.window_);
              XFlush(t.x_);
          }},
-        {"Ctrl+Q", [](WindowTest& t) { t.key(XK_q, true); }},
+        {"Ctrl+Q", [](WindowTest& t) { t.key(XK_q, ControlMask); }},
         {"Escape on the main screen", [](WindowTest& t) { t.key(XK_Escape); }},
     };
     for (const Way& way : ways) {

@@ -6,13 +6,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 seconds=${1:-20}
-build=build-fuzz
+build=build-fuzz  # the fuzz preset's folder
 jobs=${BT_JOBS:-$(nproc)}
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DBT_FUZZ=ON -DBT_BUILD_TESTS=OFF -DBT_BUILD_BENCH=OFF >/dev/null
+cmake --preset fuzz >/dev/null  # clang, libFuzzer and the sanitizers (CMakePresets.json)
 targets=()
 for src in tools/fuzz/fuzz_*.cpp; do targets+=("$(basename "${src%.cpp}")"); done
-cmake --build "$build" -j"$jobs" --target "${targets[@]}"
+cmake --build --preset fuzz -j"$jobs"
 # One harness on a copy of its seed corpus (the fuzzer adds what it finds to its corpus folder:
 # the seeds stay clean). Its summary and, on a problem, its log's end go to fuzz_NAME.out.
 fuzz_one() {

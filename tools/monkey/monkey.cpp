@@ -27,6 +27,7 @@
 #include "app/game_application.h"
 #include "app/game_constants.h"
 #include "app/host_bridge.h"
+#include "app/route.h"
 #include "app/shared_state.h"
 #include "engine/application.h"
 #include "engine/engine.h"
@@ -45,7 +46,6 @@
 #include "engine/texture_cache.h"
 #include "engine/trace.h"
 #include "host/desktop_host.h"
-#include "menus/main_Screen.h"
 
 extern "C" void __sanitizer_set_death_callback(void (*callback)()) __attribute__((weak));
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
@@ -333,7 +333,9 @@ class HeldLinksBackend : public engine::Backend {
     engine::FontMetrics& fonts() override { return inner_.fonts(); }
     engine::Platform& platform() override { return links_; }
     bool hasView() const override { return inner_.hasView(); }
-    bool createView(const std::string& title) override { return inner_.createView(title); }
+    bool createView(const std::string& title, engine::Size design) override {
+        return inner_.createView(title, design);
+    }
 
   private:
     class HeldLinks : public engine::Platform {
@@ -638,6 +640,11 @@ class Monkey {
                 journal_.add("a grown-up closes the gate");
                 (void)driver_->host().takeInput(engine::KeyReleasedEvent{});
             }
+            if (driver_->host().isShowingParade()) {
+                // The video button's parade takes every input and ends with the first tap.
+                journal_.add("the parade ends");
+                (void)driver_->host().takeInput(engine::KeyReleasedEvent{});
+            }
             readTrace();
             if (driver_->engine().sceneManager().hasEnded()) restartAfterQuit();
         }
@@ -657,7 +664,7 @@ class Monkey {
                     freshRun_ = false;
             }
             if (e.ev == "sound" || e.ev == "scene" || e.ev == "host" || e.ev == "link" ||
-                e.ev == "gate" || e.ev == "store" || e.ev == "stop_sounds") {
+                e.ev == "gate" || e.ev == "parade" || e.ev == "store" || e.ev == "stop_sounds") {
                 lastAnswer_ = now;
             }
         }
@@ -870,7 +877,7 @@ class Monkey {
 
     void tour() {
         journal_.add("tour: back to the main screen");
-        driver_->engine().sceneManager().replaceScene(main_Screen::scene());
+        driver_->engine().sceneManager().replaceScene(routeScene(Route::Main));
         settle(150);
         driver_->engine().store().setBool(host_bridge::kAllowApplovin, false);
         for (int mode = 1; mode <= 5; ++mode) {
@@ -899,7 +906,7 @@ class Monkey {
                     settle(30);
                 }
             }
-            driver_->engine().sceneManager().replaceScene(main_Screen::scene());
+            driver_->engine().sceneManager().replaceScene(routeScene(Route::Main));
             settle(120);
         }
         lastAnswer_ = driver_->now();

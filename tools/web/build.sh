@@ -14,14 +14,13 @@ deps="$(tools/web/build_deps.sh)"
 build="$root/build-web"
 site="$build/site"
 
-# Configured again when the libraries' folder moved (new source versions, a new script).
+# Configured again when the libraries' folder moved (new source versions, a new script). The web
+# preset (CMakePresets.json) names the toolchain; warnings are errors here too.
 if [[ ! -f "$build/build.ninja" ]] ||
    ! grep -qxF "BT_WEB_DEPS:PATH=$deps" "$build/CMakeCache.txt" 2>/dev/null; then
-  # Warnings are errors here too, as in both presets.
-  emcmake cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBT_WERROR=ON \
-    -DBT_WEB_DEPS="$deps" >&2
+  cmake --preset web -DBT_WEB_DEPS="$deps" >&2
 fi
-cmake --build "$build" -j"${BT_JOBS:-8}" --target bramble-tots >&2
+cmake --build --preset web -j"${BT_JOBS:-8}" >&2
 
 rm -rf "$site.new"
 mkdir -p "$site.new/assets" "$site.new/fonts"

@@ -120,9 +120,14 @@ void ScriptPlayer::drawFrame(Renderer& renderer) {
 
 bool ScriptPlayer::shot(const std::string& file, std::string& error) {
     if (!offscreen_) {
+        // A picture of the design area at one pixel per design unit.
         const Size design = engine_.sceneManager().getWinSize();
-        const int w = design.width >= 1 ? static_cast<int>(std::lround(design.width)) : 768;
-        const int h = design.height >= 1 ? static_cast<int>(std::lround(design.height)) : 1024;
+        if (design.width < 1 || design.height < 1) {
+            error = "cannot take " + file + ": the game has set no design size";
+            return false;
+        }
+        const int w = static_cast<int>(std::lround(design.width));
+        const int h = static_cast<int>(std::lround(design.height));
         offscreen_ = std::make_unique<Offscreen>(
             w, h, &fonts_, Size(static_cast<float>(w), static_cast<float>(h)));
     }

@@ -43,7 +43,8 @@ class SdlRenderer : public Renderer {
 
     /// Draws through `renderer` (not owned); labels use `fonts` (may be null: no labels).
     /// `target`, when given, is the surface the software `renderer` draws into (not owned).
-    SdlRenderer(SDL_Renderer* renderer, FontLibrary* fonts, Size design = {768, 1024},
+    /// `design` is the scene manager's design size, drawn over the whole output.
+    SdlRenderer(SDL_Renderer* renderer, FontLibrary* fonts, Size design,
                 SDL_Surface* target = nullptr);
     ~SdlRenderer() override;
     SdlRenderer(const SdlRenderer&) = delete;
@@ -155,7 +156,7 @@ class SdlRenderer : public Renderer {
 /// screenshots, no display needed.
 class Offscreen {
   public:
-    Offscreen(int width, int height, FontLibrary* fonts, Size design = {768, 1024});
+    Offscreen(int width, int height, FontLibrary* fonts, Size design);
     ~Offscreen();
     Offscreen(const Offscreen&) = delete;
     Offscreen& operator=(const Offscreen&) = delete;

@@ -36,9 +36,8 @@ class SdlPlatform : public Platform {
 
 struct BackendOptions {
     bool headless = false;
-    int windowWidth = 0;  // 0: the design size scaled down to fit the desktop
+    int windowWidth = 0;  // 0: the design size (given to createView) scaled to fit the desktop
     int windowHeight = 0;
-    Size design{768, 1024};
     bool placed = false;  // windowX and windowY hold where the window goes (else centred)
     int windowX = 0, windowY = 0;
     bool fullscreen = false;      // start in full screen (the desktop's size)
@@ -65,7 +64,7 @@ class SdlBackend : public Backend {
     Platform& platform() override { return platform_; }
     bool hasView() const override { return view_; }
     /// Names and shows the window (headless: only remembers the title).
-    bool createView(const std::string& title) override;
+    bool createView(const std::string& title, Size design) override;
 
     bool isHeadless() const { return options_.headless; }
     const std::string& viewTitle() const { return title_; }
@@ -91,6 +90,8 @@ class SdlBackend : public Backend {
     /// A window size remembered from an earlier start, scaled down with its shape kept where
     /// it is larger than `usable` (less a title bar): the display may have changed since.
     static void keepWithinDisplay(SDL_Rect usable, int& width, int& height);
+    /// The first display's usable area (empty when SDL knows none).
+    static SDL_Rect usableBounds();
     /// Whether a GPU renderer named `glRenderer` (OpenGL's renderer string) draws on the CPU.
     static bool isSoftwareGl(const std::string& glRenderer);
 
