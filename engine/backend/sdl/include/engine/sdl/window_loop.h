@@ -58,7 +58,6 @@ class WindowLoop {
 
     bool isFullscreen() const;
     void setFullscreen(bool on);
-    bool isMuted() const { return settings_.muted; }
     void setMuted(bool muted);
     /// The settings as they stand: the window's size and place (as last seen outside full
     /// screen), volume and mute.
