@@ -58,6 +58,7 @@ class WindowLoop {
 
     bool isFullscreen() const;
     void setFullscreen(bool on);
+    bool isMuted() const { return settings_.muted; }
     void setMuted(bool muted);
     int volume() const { return settings_.volume; }
     /// 0 to 100, of every sound.
