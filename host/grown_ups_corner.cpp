@@ -110,13 +110,14 @@ struct GrownUpsCorner::Detail {
     }
 
     void button(engine::Node& parent, engine::Vec2 at, float width, const std::string& text,
-                bool chosen, std::function<void()> action, float textSize = 21) {
+                bool chosen, std::function<void()> action, float textSize = 21,
+                float height = kButtonHeight) {
         engine::Sprite* board =
             picture(parent, kButtonPicture, at, width / kButtonPictureSize.width,
-                    kButtonHeight / kButtonPictureSize.height);
+                    height / kButtonPictureSize.height);
         board->setOpacity(chosen ? 255 : kUnchosen);
         label(parent, text, at, textSize);
-        buttons.push_back({boxAround(at, {width, kButtonHeight}), std::move(action)});
+        buttons.push_back({boxAround(at, {width, height}), std::move(action)});
     }
 
     // A row's name, at the left edge of the board.
@@ -128,14 +129,14 @@ struct GrownUpsCorner::Detail {
 
     void buildMain(engine::Node& root) {
         // Language: every pack, each named in its own language.
-        label(root, uiText("corner.language"), {384, 912}, 24);
+        label(root, uiText("corner.language"), {384, 930}, 22);
         for (std::size_t i = 0; i < options.languages.size(); ++i) {
             const std::string code = options.languages[i];
             std::string name = options.languageName ? options.languageName(code) : "";
             if (name.empty()) name = code;
             button(
                 root, L::language(static_cast<int>(i)), 108, name, code == settings.language,
-                [this, code] { chooseLanguage(code); }, 18);
+                [this, code] { chooseLanguage(code); }, 17, 44);
         }
 
         // Sound: mute, and the volume on a slider.

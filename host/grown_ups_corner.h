@@ -45,18 +45,21 @@ inline constexpr std::array<int, 5> kDailyLimits = {0, 15, 30, 45, 60};
 /// scripted runs and tests.
 namespace corner_layout {
 inline constexpr engine::Vec2 kClose{708, 978};
-inline constexpr float kLanguageY = 862, kLanguageX0 = 99, kLanguageStep = 114;
-inline constexpr float kSoundY = 782;
+inline constexpr float kLanguageY = 888, kLanguageX0 = 99, kLanguageStep = 114,
+                       kLanguageRowStep = 50;
+inline constexpr int kLanguageColumns = 6;
+inline constexpr float kSoundY = 774;
 inline constexpr engine::Vec2 kMute{222, kSoundY};
 inline constexpr float kSliderX0 = 320, kSliderX1 = 640;
-inline constexpr float kWindowY = 712;
+inline constexpr float kWindowY = 708;
 inline constexpr engine::Vec2 kFullscreen{300, kWindowY}, kKiosk{520, kWindowY};
 inline constexpr float kLimitY = 642, kLimitX0 = 300, kLimitStep = 96;
 inline constexpr engine::Vec2 kReset{220, 44}, kAbout{548, 44};
 inline constexpr engine::Vec2 kAboutBack{384, 60};
-/// The language button of the i-th pack (0: the first in the list).
+/// The language button of the i-th pack (0: the first in the list), six to a row.
 constexpr engine::Vec2 language(int i) {
-    return {kLanguageX0 + kLanguageStep * static_cast<float>(i), kLanguageY};
+    return {kLanguageX0 + kLanguageStep * static_cast<float>(i % kLanguageColumns),
+            kLanguageY - kLanguageRowStep * static_cast<float>(i / kLanguageColumns)};
 }
 /// The slider at `volume` (0 to 100).
 constexpr engine::Vec2 volume(int v) {
