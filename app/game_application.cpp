@@ -10,13 +10,14 @@
 
 bool GameApplication::applicationDidFinishLaunching() {
     auto& scenes = engine::engine().sceneManager();
+    // The design size first: the view is sized for it.
+    scenes.setDesignResolution(kDesignSize, engine::ResolutionPolicy::ExactFit);
     if (!scenes.hasView()) scenes.createView(uiText("window.title"));
     scenes.setDisplayStats(false);
     scenes.setAnimationInterval(1.0 / 60.0);
     auto& audio = engine::engine().audio();
     audio.setMusicVolume(0.2f);
     audio.setEffectsVolume(1.0f);
-    scenes.setDesignResolution({kDesignWidth, kDesignHeight}, engine::ResolutionPolicy::ExactFit);
     scenes.runWithScene(routeScene(Route::Main));
     return true;
 }

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "engine/log.h"
+
 namespace language {
 
 namespace {
@@ -57,8 +59,8 @@ Choice choose(const std::string& assets, std::string_view wanted, bool asked) {
     if (asked) {
         std::string known;
         for (const std::string& p : packs(assets)) known += " " + p;
-        c.note = "no language pack '" + std::string(wanted) + "'; playing in English (packs: en" +
-                 known + ")";
+        c.note = "no language pack " + engine::quotedText(wanted) +
+                 "; playing in English (packs: en" + known + ")";
     }
     return c;
 }

@@ -4,6 +4,7 @@
 // the one file that knows every screen class.
 
 #include <memory>
+#include <optional>
 
 #include "app/game_layer.h"
 
@@ -25,6 +26,10 @@ enum class Route {
 
 /// A new scene holding one new layer of the route's screen at z 0.
 std::unique_ptr<engine::Scene> routeScene(Route route);
+
+/// The route of the screen the running scene shows; none when no scene runs or it shows none
+/// of the game's screens.
+std::optional<Route> runningRoute();
 
 /// Replaces the running scene with a new scene of the route: at once, or behind a fade through
 /// black of `fadeSeconds` when that is above 0.

@@ -13,6 +13,7 @@
 #include "engine/scene_manager.h"
 #include "engine/sprite.h"
 #include "games/parts/balloons.h"
+#include "tests/support/screen_fixture.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ struct Setup {
         }
         harness.frames(1);
     }
-    engine::headless::Harness harness;
+    engine::headless::Harness harness{bt_test::gameOptions()};
     engine::Layer* layer = nullptr;
     std::unique_ptr<balloons::BalloonField> field;
 };

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "app/game_application.h"
+#include "app/game_constants.h"
 #include "app/host_bridge.h"
 #include "app/shared_state.h"
 #include "engine/engine.h"
@@ -95,11 +96,7 @@ struct Game {
     }
 
     void draw(engine::sdl::Offscreen& screen) {
-        engine::Renderer& r = screen.renderer();
-        r.beginFrame();
-        engine->draw(r);
-        host->draw(r);
-        r.endFrame();
+        engine->drawFrame(screen.renderer(), [this](engine::Renderer& r) { host->draw(r); });
     }
 
     std::vector<std::string> errors;
@@ -113,7 +110,7 @@ struct Game {
 void BM_StartToFirstFrame(benchmark::State& state) {
     for (auto _ : state) {
         auto game = std::make_unique<Game>();
-        engine::sdl::Offscreen screen(768, 1024, &game->backend.fontLibrary());
+        engine::sdl::Offscreen screen(768, 1024, &game->backend.fontLibrary(), kDesignSize);
         game->engine->step(kFrame);
         game->draw(screen);
         benchmark::DoNotOptimize(screen.surface()->pixels);
@@ -169,7 +166,8 @@ struct Moment {
 
 /// A game run along a script on a virtual clock, drawn into an off-screen software surface.
 struct Session {
-    explicit Session(const std::string& text) : screen(768, 1024, &game.backend.fontLibrary()) {
+    explicit Session(const std::string& text)
+        : screen(768, 1024, &game.backend.fontLibrary(), kDesignSize) {
         std::string error;
         auto parsed = engine::script::parse(text, error);
         if (!parsed) {

@@ -19,6 +19,7 @@
 #include "games/play_level.h"
 #include "menus/Level_Screen.h"
 #include "menus/main_Screen.h"
+#include "tests/support/screen_fixture.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ std::size_t countNodes(const engine::Node& n) {
 template <class Screen>
 void BM_BuildScreen(benchmark::State& state) {
     resetSharedState();
-    engine::headless::Harness harness;
+    engine::headless::Harness harness{bt_test::gameOptions()};
     harness.errors();
     {
         auto warm = Screen::scene();  // fills the texture cache

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/game_application.h"
+#include "app/game_constants.h"
 #include "app/shared_state.h"
 #include "engine/engine.h"
 #include "engine/layer.h"
@@ -85,14 +86,14 @@ Pictures& pictures() {
 }
 
 void BM_DrawThroughEngine(benchmark::State& state) {
-    sdl::SdlBackend backend(sdl::BackendOptions{true, 0, 0, {768, 1024}});
+    sdl::SdlBackend backend(sdl::BackendOptions{true});
     EngineOptions o;
     o.searchPaths = {pictures().dir.string()};
     o.random = makeSeededRandom(1);
     std::vector<std::string> errors;
     o.errorCapture = &errors;
     Engine engine(backend, std::move(o));
-    engine.sceneManager().setDesignResolution({768, 1024}, ResolutionPolicy::ExactFit);
+    engine.sceneManager().setDesignResolution(kDesignSize, ResolutionPolicy::ExactFit);
     auto scene = Scene::create();
     auto layer = std::make_unique<Layer>();
     layer->init();
@@ -107,15 +108,13 @@ void BM_DrawThroughEngine(benchmark::State& state) {
     engine.sceneManager().runWithScene(std::move(scene));
     engine.step(1.0 / 60.0);
 
-    sdl::Offscreen off(768, 1024, nullptr);
+    sdl::Offscreen off(768, 1024, nullptr, kDesignSize);
     if (!off.ok() || !errors.empty()) {
         state.SkipWithError("no software renderer, or the pictures did not load");
         return;
     }
     for (auto _ : state) {
-        off.renderer().beginFrame();
-        engine.draw(off.renderer());
-        off.renderer().endFrame();
+        engine.drawFrame(off.renderer());
     }
     state.counters["quads"] = off.renderer().quadsDrawn();
 }
@@ -158,7 +157,7 @@ void BM_HeadlessRunOfTheMainScreen(benchmark::State& state) {
     double virtualSeconds = 0, realSeconds = 0;
     for (auto _ : state) {
         resetSharedState();
-        sdl::SdlBackend backend(sdl::BackendOptions{true, 0, 0, {768, 1024}});
+        sdl::SdlBackend backend(sdl::BackendOptions{true});
         EngineOptions o;
         o.searchPaths = {BT_ASSETS_DIR};
         o.random = makeSeededRandom(5);

@@ -28,6 +28,15 @@ export SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$work/config"
 tick=$(getconf CLK_TCK)
 
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+# Context switches of every thread of process $1, one line per thread: "name count". A thread
+# that sleeps and is woken counts one each time.
+switches() {
+  local t
+  for t in /proc/"$1"/task/*; do
+    awk -v n="$(tr ' ' _ <"$t/comm")" '/^(non)?voluntary_ctxt_switches/ {c += $2} END {print n, c}' \
+      "$t/status" 2>/dev/null || true
+  done
+}
 
 # cpu NAME WARMUP [game options...]: the share of one core the game takes over $measure s,
 # after WARMUP s.
@@ -38,13 +47,20 @@ cpu() {
   local pid=$!
   sleep "$warmup"
   local t0 t1
+  switches "$pid" >"$work/switches0"
   t0=$(cpu_ticks "$pid")
   sleep "$measure"
   t1=$(cpu_ticks "$pid")
+  switches "$pid" >"$work/switches1"
   kill "$pid"
   wait "$pid" || true
   awk -v n="$name" -v d=$((t1 - t0)) -v s="$measure" -v hz="$tick" \
     'BEGIN { printf "%-34s %5.1f %% of a core\n", n, 100 * d / hz / s }'
+  # Wake-ups per second, each thread (by name; threads of one name added) and all together.
+  awk -v s="$measure" 'NR == FNR {a[$1] += $2; next} {b[$1] += $2}
+    END {for (k in b) {w = (b[k] - a[k]) / s; all += w; printf "  %-32s %7.1f wake-ups/s\n", k, w}
+         printf "  %-32s %7.1f wake-ups/s\n", "(all threads)", all}' \
+    "$work/switches0" "$work/switches1"
 }
 
 # peak NAME [game options...]: the process's peak resident set size, polled until it ends.
@@ -71,8 +87,18 @@ at 10.5 tap 417 449
 at 600 quit
 SCRIPT
 
+# The animal cards as the tour opens them (the first card, then the next), left alone with the
+# animal idling once its sounds are over.
+cat >"$work/cards.script" <<'SCRIPT'
+at 3.0 tap 380 455
+at 5.2 tap 387 775
+at 7.5 tap 213 291
+at 600 quit
+SCRIPT
+
 if [[ "$what" == all || "$what" == cpu ]]; then
   cpu "main screen, idle" 3
+  cpu "animal cards, the animal idling" 14 --script "$work/cards.script"
   cpu "balloon game" 14 --script "$work/balloons.script"
 fi
 if [[ "$what" == all || "$what" == memory ]]; then

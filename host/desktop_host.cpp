@@ -1,7 +1,14 @@
 #include "host/desktop_host.h"
 
+#include <chrono>
 #include <cmath>
+#include <optional>
 
+#include "app/language.h"
+#include "app/progress_journal.h"
+#include "app/route.h"
+#include "app/shared_state.h"
+#include "app/texts.h"
 #include "engine/backend.h"
 #include "engine/engine.h"
 #include "engine/key_value_store.h"
@@ -9,10 +16,14 @@
 #include "engine/layer.h"
 #include "engine/node.h"
 #include "engine/platform.h"
+#include "engine/resources.h"
 #include "engine/scene_manager.h"
+#include "engine/sound.h"
 #include "engine/trace.h"
+#include "host/animal_parade.h"
 #include "host/grown_up_gate.h"
-#include "menus/main_Screen.h"
+#include "host/page_calls.h"
+#include "host/rest_screen.h"
 
 namespace host {
 
@@ -24,39 +35,103 @@ constexpr const char* kFont = "DejaVu Sans";
 constexpr engine::Color3B kDim{0, 0, 0};
 constexpr std::uint8_t kDimAlpha = 210;
 
-enum class Kind { None, Unlock, Video };
-
-const char* kindName(Kind kind) {
-    return kind == Kind::Unlock ? "unlock" : "video";
-}
+enum class Kind { None, Unlock };
 
 std::string countdownText(double remaining) {
     const int seconds = std::max(1, static_cast<int>(std::ceil(remaining)));
-    return "Closes in " + std::to_string(seconds) + " s";
+    return uiText("ad.countdown", {{"seconds", std::to_string(seconds)}});
 }
 
 }  // namespace
 
 struct DesktopHost::Detail {
-    Detail(engine::Engine& e, AdMode m, bool k) : engine(e), mode(m), kiosk(k), gate(e) {}
+    Detail(engine::Engine& e, AdMode m, bool k)
+        : engine(e),
+          mode(m),
+          kiosk(k),
+          gate(e),
+          parade(e),
+          corner(std::make_unique<GrownUpsCorner>(e, GrownUpsCorner::Options{})),
+          rest(e) {
+        settings.kiosk = k;
+    }
 
     engine::Engine& engine;
     AdMode mode;
     bool kiosk;
+    bool freshStart = false;
     GrownUpGate gate;
+    AnimalParade parade;
     bool cached = false;
     Kind showing = Kind::None;
     double remaining = 0;
     std::unique_ptr<engine::Node> overlay;
     engine::Label* countdown = nullptr;
+    std::unique_ptr<GrownUpsCorner> corner;
+    RestScreen rest;
+    CornerSettings settings;
+    std::string assets;
+    progress::Journal* journal = nullptr;
+    ApplySettings apply;
+    // The day a grown-up let the child play on past the limit.
+    std::optional<std::chrono::sys_days> playOnDay;
 
-    bool onMainScreen() const {
-        const engine::Scene* scene = engine.sceneManager().getRunningScene();
-        if (!scene) return false;
-        for (const engine::Node* n : scene->getChildren()) {
-            if (dynamic_cast<const main_Screen*>(n)) return true;
+    void openCorner() {
+        corner->open(settings, journal, [this](const CornerSettings& now) { changed(now); });
+    }
+
+    void changed(const CornerSettings& now) {
+        const CornerSettings before = settings;
+        settings = now;
+        kiosk = now.kiosk;
+        if (now.language != before.language) switchLanguage(now.language);
+        if (apply) apply(before, now);
+    }
+
+    // The new language at once: its pack first on the search path, and the game back on its
+    // main screen. The browser's page starts the game again in it instead.
+    void switchLanguage(const std::string& code) {
+        if (askPageToSwitchLanguage(code)) return;
+        engine.resources().setSearchPaths(language::choose(assets, code, false).searchPaths);
+        engine.trace().emit("language", {{"code", code}});
+        engine.audio().stopAllEffects();
+        openRoute(Route::Main);
+    }
+
+    bool playTimeUsedUp() const {
+        if (!journal || settings.dailyLimit <= 0) return false;
+        if (playOnDay && *playOnDay == journal->today()) return false;
+        return journal->secondsToday() >= settings.dailyLimit * 60.0;
+    }
+
+    // Play time counts while the game itself is on the screen; at the limit the game goes to its
+    // main screen, quiet, under the rest screen, until the next day or a grown-up.
+    void countPlayTime(double dt) {
+        if (!journal) return;
+        const bool covered =
+            corner->isOpen() || rest.isShown() || gate.isOpen() || showing != Kind::None;
+        if (!covered) journal->addPlayTime(dt);
+        if (rest.isShown() && !playTimeUsedUp()) {
+            rest.hide();
+        } else if (!rest.isShown() && !corner->isOpen() && playTimeUsedUp()) {
+            engine.audio().stopAllEffects();
+            openRoute(Route::Main);
+            rest.show([this] {
+                gate.open("rest", uiText("gate.for.rest"), [this] {
+                    playOnDay = journal->today();
+                    rest.hide();
+                });
+            });
         }
-        return false;
+    }
+
+    bool onMainScreen() const { return runningRoute() == Route::Main; }
+
+    // A new game from its start: the globals as at launch and a new main screen.
+    void startAfresh() {
+        engine.trace().emit("restart");
+        resetSharedState();
+        engine.sceneManager().replaceScene(routeScene(Route::Main));
     }
 
     void grantUnlock() {
@@ -71,24 +146,20 @@ struct DesktopHost::Detail {
         showing = kind;
         remaining = kAdSeconds;
         overlay = engine::Node::create();
-        const char* heading =
-            kind == Kind::Unlock ? "Simulated advertisement" : "Simulated video advertisement";
-        auto title = engine::Label::create(heading, kFont, 44);
+        auto title = engine::Label::create(uiText("ad.title"), kFont, 44);
         title->setPosition(384, 600);
         overlay->addChild(std::move(title));
-        auto note =
-            engine::Label::create("Desktop stand-in: no real advertisement is shown", kFont, 22);
+        auto note = engine::Label::create(uiText("ad.note"), kFont, 22);
         note->setPosition(384, 540);
         overlay->addChild(std::move(note));
         auto count = engine::Label::create(countdownText(remaining), kFont, 36);
         count->setPosition(384, 460);
         countdown = overlay->add(std::move(count));
-        traceAd(kind, "shown");
+        traceAd("shown");
     }
 
-    void traceAd(Kind kind, const char* state) {
-        engine.trace().emit("ad",
-                            {{"kind", std::string(kindName(kind))}, {"state", std::string(state)}});
+    void traceAd(const char* state) {
+        engine.trace().emit("ad", {{"kind", std::string("unlock")}, {"state", std::string(state)}});
     }
 
     void close() {
@@ -96,7 +167,7 @@ struct DesktopHost::Detail {
         showing = Kind::None;
         countdown = nullptr;
         overlay.reset();
-        traceAd(was, "closed");
+        traceAd("closed");
         if (was == Kind::Unlock) grantUnlock();
     }
 };
@@ -137,17 +208,24 @@ bool DesktopHost::callStatic(const std::string& className, const std::string& me
 }
 
 void DesktopHost::handleLinkText(const std::string& text) {
-    if (text == "Applovin_Inter" && d_->mode == AdMode::Simulate) d_->show(Kind::Video);
+    // The video button: an animal parade where a phone would show a video advertisement.
+    if (text == "Applovin_Inter") d_->parade.start();
 }
 
 bool DesktopHost::openWebPage(const std::string& url) {
+    if (url == host_bridge::developerPageUrl()) {
+        // The developer page's link opens the grown-ups' corner, in kiosk mode too.
+        Detail* d = d_.get();
+        d_->gate.open("corner", uiText("gate.for.corner"), [d] { d->openCorner(); });
+        return true;
+    }
     if (d_->kiosk) {
         d_->engine.trace().emit("gate",
                                 {{"for", std::string("link")}, {"state", std::string("off")}});
         return true;
     }
     engine::Engine& e = d_->engine;
-    d_->gate.open("link", "to open a web page", [&e, url] { e.platform().openLink(url); });
+    d_->gate.open("link", uiText("gate.for.link"), [&e, url] { e.platform().openLink(url); });
     return true;
 }
 
@@ -159,21 +237,65 @@ bool DesktopHost::isShowingGate() const {
     return d_->gate.isOpen();
 }
 
+GrownUpGate& DesktopHost::gate() {
+    return d_->gate;
+}
+
+bool DesktopHost::isShowingParade() const {
+    return d_->parade.isShowing();
+}
+
 bool DesktopHost::takeInput(const engine::InputEvent& event) {
     if (isShowingAd()) return true;
+    if (d_->parade.input(event)) return true;
     if (d_->gate.input(event)) return true;
+    if (d_->corner->input(event)) return true;
+    if (d_->rest.input(event)) return true;
     const auto* key = std::get_if<engine::KeyReleasedEvent>(&event);
-    if (!key || !d_->kiosk || !d_->onMainScreen()) return false;
-    // The main screen quits on the back key: in kiosk mode a grown-up confirms first, and the
-    // key then goes on to the screen, which ends the game as it always does.
-    engine::Engine& e = d_->engine;
+    if (!key || (!d_->kiosk && !d_->freshStart) || !d_->onMainScreen()) return false;
+    // The main screen quits on the back key. In kiosk mode a grown-up confirms first; then the
+    // key goes on to the screen, which ends the game as it always does, or, where a game never
+    // ends (the browser), a fresh game starts.
+    Detail* d = d_.get();
     const engine::KeyReleasedEvent back = *key;
-    d_->gate.open("quit", "to leave the game", [&e, back] { e.pushInput(back); });
+    auto leave = [d, back] {
+        if (d->freshStart)
+            d->startAfresh();
+        else
+            d->engine.pushInput(back);
+    };
+    if (d_->kiosk)
+        d_->gate.open("quit", uiText("kiosk.quit"), leave);
+    else
+        leave();
     return true;
+}
+
+bool DesktopHost::askToClose() {
+    if (!d_->kiosk) return false;
+    engine::Engine& e = d_->engine;
+    d_->gate.open("quit", uiText("kiosk.quit"), [&e] { e.sceneManager().end(); });
+    return true;
+}
+
+void DesktopHost::setFreshStartOnEnd(bool on) {
+    d_->freshStart = on;
+}
+
+std::vector<const engine::Node*> DesktopHost::overlays() const {
+    std::vector<const engine::Node*> out;
+    if (const engine::Node* rest = d_->rest.tree()) out.push_back(rest);
+    if (const engine::Node* corner = d_->corner->tree()) out.push_back(corner);
+    if (const engine::Node* parade = d_->parade.overlay()) out.push_back(parade);
+    if (const engine::Node* gate = d_->gate.overlay()) out.push_back(gate);
+    if (d_->overlay) out.push_back(d_->overlay.get());
+    return out;
 }
 
 void DesktopHost::update(double dt) {
     d_->gate.update(dt);
+    d_->parade.update(dt);
+    d_->countPlayTime(dt);
     if (d_->showing == Kind::None) return;
     d_->remaining -= dt;
     if (d_->remaining <= 0) {
@@ -184,10 +306,44 @@ void DesktopHost::update(double dt) {
 }
 
 void DesktopHost::draw(engine::Renderer& renderer) {
+    d_->rest.draw(renderer);
+    d_->corner->draw(renderer);
+    d_->parade.draw(renderer);
     d_->gate.draw(renderer);
     if (d_->showing == Kind::None) return;
     renderer.fillScreen(kDim, kDimAlpha);
     d_->engine.drawTree(*d_->overlay, renderer);
+}
+
+void DesktopHost::setUpCorner(GrownUpsCorner::Options options, const CornerSettings& settings,
+                              std::string assets, progress::Journal* journal, ApplySettings apply) {
+    d_->corner = std::make_unique<GrownUpsCorner>(d_->engine, std::move(options));
+    d_->settings = settings;
+    d_->kiosk = settings.kiosk;
+    d_->assets = std::move(assets);
+    d_->journal = journal;
+    d_->apply = std::move(apply);
+}
+
+bool DesktopHost::isShowingCorner() const {
+    return d_->corner->isOpen();
+}
+
+bool DesktopHost::isResting() const {
+    return d_->rest.isShown();
+}
+
+const CornerSettings& DesktopHost::cornerSettings() const {
+    return d_->settings;
+}
+
+void DesktopHost::noteSound(int volume, bool muted) {
+    d_->settings.volume = volume;
+    d_->settings.muted = muted;
+}
+
+void DesktopHost::noteFullscreen(bool on) {
+    d_->settings.fullscreen = on;
 }
 
 }  // namespace host

@@ -40,6 +40,32 @@ std::unique_ptr<engine::Scene> routeScene(Route route) {
     return main_Screen::scene();
 }
 
+namespace {
+
+// The route of one screen layer; none for a layer that is no screen (an overlay, a panel).
+std::optional<Route> routeOf(const engine::Node& n) {
+    if (dynamic_cast<const main_Screen*>(&n)) return Route::Main;
+    if (dynamic_cast<const Level_Screen*>(&n)) return Route::ModeChooser;
+    if (dynamic_cast<const card_level*>(&n)) return Route::Cards;
+    if (dynamic_cast<const Puzzle*>(&n)) return Route::Puzzle;
+    if (dynamic_cast<const Spalling_level*>(&n)) return Route::Spelling;
+    if (dynamic_cast<const play_level*>(&n)) return Route::PlayChooser;
+    if (dynamic_cast<const play_area*>(&n)) return Route::BalloonGame;
+    if (dynamic_cast<const Quiz_area*>(&n)) return Route::Quiz;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Route> runningRoute() {
+    const engine::Scene* scene = engine::engine().sceneManager().getRunningScene();
+    if (!scene) return std::nullopt;
+    for (const engine::Node* n : scene->getChildren()) {
+        if (const std::optional<Route> route = routeOf(*n)) return route;
+    }
+    return std::nullopt;
+}
+
 void openRoute(Route route, double fadeSeconds) {
     auto& scenes = engine::engine().sceneManager();
     if (fadeSeconds > 0) {

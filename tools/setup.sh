@@ -9,7 +9,7 @@ web=0
 packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev
-  libpugixml-dev libfontconfig-dev libpng-dev nlohmann-json3-dev
+  libpugixml-dev libpng-dev nlohmann-json3-dev
   fonts-dejavu-core fonts-liberation2
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format
@@ -18,10 +18,13 @@ packages=(
 )
 if [[ "${BT_REGENERATE_ASSETS:-0}" == 1 ]]; then
   # Only whoever regenerates the asset pack (tools/gen_assets) and the language packs
-  # (tools/gen_assets/gen_lang.py, espeak-ng where no human recording says the word) or
+  # (tools/gen_assets/gen_lang.py: the human recordings of tuxpaint-stamps-default, espeak-ng
+  # where none says the word, hunspell's dictionaries to spell every word against) or
   # measures its speech (tools/check_speech.py) needs these.
   packages+=(python3-pil librsvg2-bin festival festvox-us-slt-hts tuxpaint-stamps-default
-             espeak-ng sox libsox-fmt-mp3 lame pocketsphinx pocketsphinx-en-us)
+             espeak-ng sox libsox-fmt-mp3 lame pocketsphinx pocketsphinx-en-us
+             hunspell hunspell-es hunspell-fr hunspell-de-de hunspell-pt-br hunspell-ru
+             hunspell-ca hunspell-ro hunspell-bg hunspell-el hunspell-be)
   command -v npm >/dev/null || packages+=(npm)  # a newer node may already bring its own
 fi
 

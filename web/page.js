@@ -238,10 +238,10 @@
     onExit: function (status) {
       if (status !== 0) fail('page.no_start', { code: status });
     },
+    // A page never ends: the game starts afresh when it does (the game itself does so on the
+    // main screen's back key; this is the fallback for any other end).
     onGameEnded: function () {
-      message.textContent = 'Goodbye! Reload the page to play again.';
-      cover.className = '';
-      document.getElementById('bar').style.display = 'none';
+      location.reload();
     },
   };
   window.addEventListener('error', function (e) {

@@ -7,6 +7,7 @@
 #include "engine/label.h"
 #include "engine/layer.h"
 #include "engine/particle_system.h"
+#include "engine/property_list.h"
 #include "engine/sprite.h"
 #include "engine_detail.h"
 #include "node_detail.h"
@@ -29,6 +30,7 @@ Engine::Detail::Detail(Engine& self, Backend& b, EngineOptions& options)
     log.setCapture(options.errorCapture);
     resources.setSearchPaths(options.searchPaths);
     textures = std::make_unique<TextureCache>(backend.images(), resources, log);
+    loadForecast();
     audio = std::make_unique<AudioImpl>(backend.sound(), resources, log, trace);
     platform = std::make_unique<TracedPlatform>(backend.platform(), trace);
     random = options.random ? std::move(options.random) : makePlatformRandom();
@@ -160,10 +162,29 @@ void Engine::step(double dt) {
     // (it was built before the old one left, so it already shares them). Only at a screen's end:
     // a picture a screen leaves and shows again (a button's pressed face) stays decoded.
     if (sceneGone) d.textures->releaseUnused();
+    // A new screen runs: what it and the screens after it show is decoded while it plays.
+    if (const Scene* running = d.scenes->getRunningScene();
+        running != d.lastRunning && running && !d.forecast.empty())
+        if (auto it = d.forecast.find(sceneName(*running)); it != d.forecast.end())
+            d.textures->decodeAhead(it->second);
     d.lastRunning = d.scenes->getRunningScene();
     d.sweepTimers();
     d.compactRegistries();
     d.inFrame = false;
+}
+
+// A missing or unreadable forecast only costs speed: the pictures are decoded when asked for.
+void Engine::Detail::loadForecast() {
+    const auto path = resources.find(TextureCache::kForecastFile);
+    if (!path) return;
+    std::string error;
+    const auto list = loadPropertyList(*path, error);
+    if (!list || !list->isDict()) return;
+    for (const auto& [screen, names] : list->entries()) {
+        std::vector<std::string>& out = forecast[screen];
+        for (const PlistValue& name : names.items())
+            if (name.type() == PlistValue::Type::String) out.push_back(name.text());
+    }
 }
 
 void Engine::Detail::bury(std::unique_ptr<Node> node) {
@@ -327,6 +348,13 @@ void drawNode(const Node& node, const AffineTransform& parentWorld, Renderer& r)
     for (; i < kids.size(); ++i) drawNode(*kids[i], world, r);
 }
 }  // namespace detail
+
+void Engine::drawFrame(Renderer& renderer, const std::function<void(Renderer&)>& overlay) {
+    renderer.beginFrame();
+    draw(renderer);
+    if (overlay) overlay(renderer);
+    renderer.endFrame();
+}
 
 void Engine::draw(Renderer& renderer) {
     detail::sceneManagerDraw(*d_->scenes, renderer);

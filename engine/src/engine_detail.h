@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/backend.h"
@@ -154,6 +155,9 @@ struct Engine::Detail {
     // The running scene at the end of the last frame: when another runs, pictures no one holds
     // any longer are let go.
     const Scene* lastRunning = nullptr;
+    // The pictures each screen (by its name) has been seen to ask for while it runs, its own and
+    // the next screens': decoded ahead once it runs.
+    std::unordered_map<std::string, std::vector<std::string>> forecast;
 
     // Nodes with actions, in order of their first action.
     NodeRegistry actionNodes{&Node::Detail::actionRegIndex};
@@ -171,6 +175,7 @@ struct Engine::Detail {
 
     /// Buries a removed node (destroyed at the end of the frame).
     void bury(std::unique_ptr<Node> node);
+    void loadForecast();
     void runTimers(double dt);
     void runActions(double dt);
     void runParticles(double dt);

@@ -1,7 +1,6 @@
 #include "engine/key_value_store.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +22,7 @@ namespace engine {
 
 namespace {
 constexpr const char* kHeader = "bramble-tots-store 1";
+constexpr const char* kHeaderName = "bramble-tots-store ";
 
 // Keys are written with '%', '=', CR and LF escaped as %XX so any key survives a round trip.
 std::string escapeKey(const std::string& key) {
@@ -145,10 +145,29 @@ bool KeyValueStore::getBool(const std::string& key, bool defaultValue) const {
     return it == values_.end() ? defaultValue : it->second;
 }
 
-void KeyValueStore::setBool(const std::string& key, bool value) {
+bool KeyValueStore::setBool(const std::string& key, bool value) {
+    // What is refused here could make a file the reader refuses, losing every flag.
+    if (key.empty() || key.size() > kMaxKeyBytes) {
+        log_.error("store: a key of " + std::to_string(key.size()) + " bytes is refused (" +
+                   (key.empty() ? std::string("a key needs a name")
+                                : "over the cap of " + std::to_string(kMaxKeyBytes)) +
+                   ")");
+        return false;
+    }
+    if (values_.size() >= kMaxKeys && values_.count(key) == 0) {
+        log_.error("store: a new key is refused: the store holds " + std::to_string(kMaxKeys) +
+                   " keys, its cap");
+        return false;
+    }
     values_[key] = value;
     changed_.insert(key);
     if (trace_) trace_->emit("store", {{"key", key}, {"value", value}});
+    return true;
+}
+
+void KeyValueStore::erase(const std::string& key) {
+    values_.erase(key);
+    changed_.insert(key);
 }
 
 bool KeyValueStore::parse(const std::string& text, std::map<std::string, bool>& out,
@@ -211,11 +230,31 @@ KeyValueStore::Disk KeyValueStore::readDisk(std::map<std::string, bool>& out, st
 
     std::map<std::string, bool> values;
     std::vector<std::size_t> bad;
+    const bool readOnly = (st.st_mode & 0222) == 0 || ::access(file_.c_str(), W_OK) != 0;
     if (!parse(r.bytes, values, &bad) && !bad.empty() && bad.front() == 1) {
-        why = inQuotes(file_) + " is not a store (its first line is not \"" + kHeader + "\")";
-        return Disk::Refused;
+        // A later version's store is left for that version; anything else with no header is
+        // kept aside below and a fresh store takes its place.
+        const bool later = r.bytes.rfind(kHeaderName, 0) == 0;
+        if (later || readOnly) {
+            why = inQuotes(file_) + " is not a store (its first line is not \"" + kHeader + "\")" +
+                  (later ? "" : " and is read-only");
+            return Disk::Refused;
+        }
     }
-    if (!bad.empty() && r.bytes != kept_) {
+    const bool notAStore = !bad.empty() && bad.front() == 1;
+    if (notAStore && r.bytes != kept_) {
+        const std::string aside = asideName(file_);
+        std::string error;
+        if (!replaceFile(aside, r.bytes, error, {mode_, ops_})) {
+            why = inQuotes(file_) + " is not a store, and a copy could not be kept in " +
+                  inQuotes(aside) + " (" + error + ")";
+            return Disk::Refused;
+        }
+        log_.error("store: " + inQuotes(file_) + " is not a store (its first line is not \"" +
+                   kHeader + "\"); the file as found is kept in " + inQuotes(aside) +
+                   " and a fresh store is started");
+        kept_ = std::move(r.bytes);
+    } else if (!notAStore && !bad.empty() && r.bytes != kept_) {
         // Keep the file as found before a write drops the lines that cannot be read.
         const std::string aside = asideName(file_);
         std::string error;
@@ -233,7 +272,7 @@ KeyValueStore::Disk KeyValueStore::readDisk(std::map<std::string, bool>& out, st
     }
     out = std::move(values);
     // A store its owner made read-only stays as it is; the flags in it are still used.
-    if ((st.st_mode & 0222) == 0 || ::access(file_.c_str(), W_OK) != 0) {
+    if (readOnly) {
         why = inQuotes(file_) + " is read-only";
         return Disk::Refused;
     }
@@ -262,28 +301,7 @@ void KeyValueStore::load() {
         log_.error("store: " + why + "; it is kept as it is and nothing will be saved");
         return;
     }
-    removeStaleTemporaries();
-}
-
-void KeyValueStore::removeStaleTemporaries() const {
-    const std::filesystem::path file(file_);
-    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
-    const std::string prefix = file.filename().string() + ".tmp.";
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
-         it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
-        const std::string digits = name.substr(prefix.size());
-        if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        const pid_t pid = static_cast<pid_t>(std::stol(digits));
-        struct stat st {};
-        if (pid <= 0 || ::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        // Only a process that no longer exists leaves its temporary file behind for good.
-        if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
-        ::unlink(it->path().c_str());
-    }
+    removeStaleTemporaries(file_);
 }
 
 // [SECTION] Writing
@@ -312,11 +330,24 @@ bool KeyValueStore::flush() {
         reportFlush("store: " + why + "; not written");
         return false;
     }
-    for (const std::string& key : changed_) merged[key] = values_[key];
+    for (const std::string& key : changed_) {
+        if (const auto it = values_.find(key); it != values_.end())
+            merged[key] = it->second;
+        else
+            merged.erase(key);
+    }
     values_ = std::move(merged);
 
+    // Keys another game added may take the whole past what a start would read.
+    const std::string text = serialise(values_);
+    if (text.size() > kStoreFileCap) {
+        reportFlush("store: cannot write " + inQuotes(file_) + " (it would be " +
+                    std::to_string(text.size()) + " bytes, over the cap of " +
+                    std::to_string(kStoreFileCap) + "); the old file is kept");
+        return false;
+    }
     std::string error;
-    if (!replaceFile(file_, serialise(values_), error, {mode_, ops_})) {
+    if (!replaceFile(file_, text, error, {mode_, ops_})) {
         reportFlush("store: cannot write " + inQuotes(file_) + " (" + error +
                     "); the old file is kept");
         return false;

@@ -7,6 +7,23 @@
 
 namespace engine {
 
+std::string quotedText(std::string_view text, std::size_t limit) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out = "'";
+    for (char c : text.substr(0, limit)) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x20 && b < 0x7f && b != '\\') {
+            out += c;
+        } else {
+            out += "\\x";
+            out += kHex[b >> 4];
+            out += kHex[b & 0xf];
+        }
+    }
+    if (text.size() > limit) out += "...";
+    return out + "'";
+}
+
 void Log::error(const std::string& line) {
     if (capture_)
         capture_->push_back(line);

@@ -21,7 +21,8 @@ void key(std::string& out, int depth, const char* name) {
     out += ": ";
 }
 
-void dumpNode(std::string& out, const Node& node, int depth) {
+void dumpNode(std::string& out, const Node& node, int depth,
+              const std::vector<const Node*>& overlays = {}) {
     indent(out, depth);
     out += "{\n";
     indent(out, depth + 1);
@@ -86,6 +87,16 @@ void dumpNode(std::string& out, const Node& node, int depth) {
         indent(out, d);
         out += ']';
     }
+    if (!overlays.empty()) {
+        key(out, d, "overlays");
+        out += "[\n";
+        for (std::size_t i = 0; i < overlays.size(); ++i) {
+            dumpNode(out, *overlays[i], d + 1);
+            out += i + 1 < overlays.size() ? ",\n" : "\n";
+        }
+        indent(out, d);
+        out += ']';
+    }
     out += '\n';
     indent(out, depth);
     out += '}';
@@ -93,15 +104,16 @@ void dumpNode(std::string& out, const Node& node, int depth) {
 
 }  // namespace
 
-std::string dumpSceneJson(const Node& root) {
+std::string dumpSceneJson(const Node& root, const std::vector<const Node*>& overlays) {
     std::string out;
-    dumpNode(out, root, 0);
+    dumpNode(out, root, 0, overlays);
     out += '\n';
     return out;
 }
 
-bool writeSceneDump(const Node& root, const std::string& path, std::string& error) {
-    if (!replaceFile(path, dumpSceneJson(root), error)) {
+bool writeSceneDump(const Node& root, const std::string& path, std::string& error,
+                    const std::vector<const Node*>& overlays) {
+    if (!replaceFile(path, dumpSceneJson(root, overlays), error)) {
         error = "cannot write the dump " + path + ": " + error;
         return false;
     }

@@ -21,7 +21,7 @@ struct SceneManager::Detail {
     bool fading = false;
     double fadeElapsed = 0, fadeDuration = 0;
 
-    Size winSize{768, 1024};
+    Size winSize{};  // none until the game sets its design resolution
     double interval = 1.0 / 60.0;
     bool stats = false;
     bool animating = true;
@@ -33,9 +33,6 @@ SceneManager::SceneManager(Engine& engine) : engine_(engine), d_(std::make_uniqu
 
 SceneManager::~SceneManager() = default;
 
-namespace {
-
-// The scene's name for the trace: the class name of its first layer.
 std::string sceneName(const Scene& scene) {
     for (const Node* n : scene.getChildren()) {
         if (std::string(n->kind()) == "layer") {
@@ -45,6 +42,8 @@ std::string sceneName(const Scene& scene) {
     }
     return scene.kind();
 }
+
+namespace {
 
 // Takes a scene out of the run: onExit over it, then every action, timer and listener of it
 // stops. The caller destroys it (or keeps it to draw during a fade).
@@ -139,7 +138,7 @@ bool SceneManager::hasView() const {
     return engine_.backend().hasView();
 }
 bool SceneManager::createView(const std::string& title) {
-    return engine_.backend().createView(title);
+    return engine_.backend().createView(title, d_->winSize);
 }
 
 namespace detail {

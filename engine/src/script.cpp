@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "engine/file_reader.h"
+#include "engine/log.h"
 #include "engine/number_text.h"
 
 namespace engine::script {
@@ -76,23 +77,9 @@ bool endsWith(std::string_view s, std::string_view suffix) {
     return s.size() > suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
 }
 
-// A word of the script as an error line shows it: at most 40 bytes, and every byte that is not
-// printable ASCII (a binary file given as a script) written as \xNN, never echoed raw.
+// A word of the script as an error line shows it, never echoed raw.
 std::string quoted(std::string_view word) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out = "'";
-    for (char c : word.substr(0, 40)) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b >= 0x20 && b < 0x7f && b != '\\') {
-            out += c;
-        } else {
-            out += "\\x";
-            out += kHex[b >> 4];
-            out += kHex[b & 0xf];
-        }
-    }
-    if (word.size() > 40) out += "...";
-    return out + "'";
+    return quotedText(word);
 }
 
 std::string formatSeconds(double t) {

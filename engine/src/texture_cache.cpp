@@ -48,9 +48,148 @@ std::string TextureCache::sizeRefusal(std::uint32_t width, std::uint32_t height)
 TextureCache::TextureCache(ImageLoader& loader, const ResourcePath& path, Log& log)
     : loader_(loader), path_(path), log_(log) {}
 
+TextureCache::~TextureCache() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    if (worker_.joinable()) worker_.join();
+}
+
+// Runs on the main thread or the worker: touches nothing of the cache but the loader (which
+// decodes into memory of its own).
+TextureCache::Outcome TextureCache::decodeFile(const std::string& name, const std::string* path) {
+    Outcome out;
+    if (!path) {
+        out.error = "missing picture: \"" + name + "\"";
+        return out;
+    }
+    std::uint32_t w = 0, h = 0;
+    std::string refusal;
+    if (!declaredPngSize(*path, w, h))
+        refusal = "it is no PNG picture";
+    else
+        refusal = sizeRefusal(w, h);
+    if (!refusal.empty()) {
+        out.error = "broken picture: \"" + name + "\" (" + refusal + ")";
+        return out;
+    }
+    out.decoded = true;
+    std::string error;
+    if (loader_.load(*path, out.picture, error) && out.picture.width > 0 &&
+        out.picture.height > 0) {
+        out.ok = true;
+    } else {
+        out.picture = Texture{};
+        if (error.empty()) error = "no picture in the file";
+        out.error = "broken picture: \"" + name + "\" (" + error + ")";
+    }
+    return out;
+}
+
+// A picture decoded ahead, or being decoded, is taken (waited for); one still queued is taken
+// off the queue and decoded by the caller.
+bool TextureCache::takeAhead(const std::string& name, const std::string& path, Outcome& outcome) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    auto it = ahead_.find(name);
+    if (it == ahead_.end()) return false;
+    std::shared_ptr<Ahead> a = it->second;
+    if (!a->started) {
+        queue_.erase(std::find(queue_.begin(), queue_.end(), a));
+        ahead_.erase(it);
+        return false;
+    }
+    changed_.wait(lock, [&] { return a->done; });
+    // Its pixels count while it is on the list (a later decodeAhead may have taken it off).
+    if (auto again = ahead_.find(name); again != ahead_.end() && again->second == a) {
+        aheadBytes_ -= pixelBytes(a->outcome.picture);
+        ahead_.erase(again);
+    }
+    lock.unlock();
+    changed_.notify_all();
+    // Decoded from another file than the search path now finds (another language pack).
+    if (a->path != path) return false;
+    outcome = std::move(a->outcome);
+    return true;
+}
+
+void TextureCache::decodeAhead(const std::vector<std::string>& names) {
+#ifdef __EMSCRIPTEN__
+    wanted_ = std::unordered_set<std::string>(names.begin(), names.end());  // no threads here
+#else
+    wanted_ = std::unordered_set<std::string>(names.begin(), names.end());
+    std::vector<std::shared_ptr<Ahead>> queued;
+    for (const std::string& name : names) {
+        const auto path = path_.find(name);
+        if (!path) continue;  // reported when asked for
+        if (auto it = cache_.find(*path);
+            it != cache_.end() && (it->second.texture || !it->second.image.expired()))
+            continue;
+        auto a = std::make_shared<Ahead>();
+        a->name = name;
+        a->path = *path;
+        queued.push_back(std::move(a));
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        // What the last call asked for and no one took goes, unless it is asked for again.
+        for (auto it = ahead_.begin(); it != ahead_.end();) {
+            const bool wanted = std::find(names.begin(), names.end(), it->first) != names.end();
+            if (it->second->started && (wanted || !it->second->done)) {
+                ++it;
+                continue;
+            }
+            if (it->second->done) aheadBytes_ -= pixelBytes(it->second->outcome.picture);
+            it = ahead_.erase(it);
+        }
+        queue_.clear();
+        for (auto& a : queued) {
+            if (ahead_.count(a->name)) continue;
+            ahead_[a->name] = a;
+            queue_.push_back(std::move(a));
+        }
+        if (!worker_.joinable() && !queue_.empty()) worker_ = std::thread([this] { work(); });
+    }
+    changed_.notify_all();
+#endif
+}
+
+void TextureCache::work() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        changed_.wait(lock,
+                      [&] { return stopping_ || (!queue_.empty() && aheadBytes_ < kAheadBytes); });
+        if (stopping_) return;
+        std::shared_ptr<Ahead> a = queue_.front();
+        queue_.pop_front();
+        a->started = true;
+        lock.unlock();
+        Outcome out = decodeFile(a->name, &a->path);
+        lock.lock();
+        a->outcome = std::move(out);
+        a->done = true;
+        // Taken off the list meanwhile (asked for again elsewhere, or no longer wanted): its
+        // pixels go with the last holder of `a`.
+        if (auto it = ahead_.find(a->name); it != ahead_.end() && it->second == a)
+            aheadBytes_ += pixelBytes(a->outcome.picture);
+        changed_.notify_all();
+    }
+}
+
+std::size_t TextureCache::aheadCount() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return ahead_.size();
+}
+
 std::shared_ptr<const Texture> TextureCache::get(const std::string& name) {
+    if (observer_) observer_(name);
     ++requests_;
-    auto it = cache_.find(name);
+    // A picture is the file it comes from: once the search path changes (another language
+    // pack), the same name may be another file, and gets its own entry.
+    const auto path = path_.find(name);
+    const std::string& key = path ? *path : name;
+    auto it = cache_.find(key);
     if (it != cache_.end()) {
         Entry& entry = it->second;
         entry.lastUse = requests_;
@@ -71,41 +210,25 @@ std::shared_ptr<const Texture> TextureCache::get(const std::string& name) {
 
     auto tex = std::make_shared<Texture>();
     tex->name = name;
-    const auto path = path_.find(name);
-    bool ok = false;
-    if (!path) {
-        log_.error("missing picture: \"" + name + "\"");
+    Outcome outcome;
+    if (!takeAhead(name, path.value_or(""), outcome))
+        outcome = decodeFile(name, path ? &*path : nullptr);
+    if (outcome.decoded) ++decodes_;
+    const bool ok = outcome.ok;
+    if (ok) {
+        tex->width = outcome.picture.width;
+        tex->height = outcome.picture.height;
+        tex->image = std::move(outcome.picture.image);
     } else {
-        std::uint32_t w = 0, h = 0;
-        std::string refusal;
-        if (!declaredPngSize(*path, w, h))
-            refusal = "it is no PNG picture";
-        else
-            refusal = sizeRefusal(w, h);
-        if (!refusal.empty()) {
-            log_.error("broken picture: \"" + name + "\" (" + refusal + ")");
-        } else {
-            ++decodes_;
-            std::string error;
-            Texture decoded;
-            if (loader_.load(*path, decoded, error) && decoded.width > 0 && decoded.height > 0) {
-                tex->width = decoded.width;
-                tex->height = decoded.height;
-                tex->image = std::move(decoded.image);
-                ok = true;
-            } else {
-                if (error.empty()) error = "no picture in the file";
-                log_.error("broken picture: \"" + name + "\" (" + error + ")");
-            }
-        }
+        log_.error(outcome.error);
     }
     if (!ok) {
-        // Remembered like any picture, so the error is reported once per name.
+        // Remembered like any picture, so the error is reported once per file (or name).
         tex->width = tex->height = kPlaceholderSize;
         tex->placeholder = true;
         tex->image.reset();
     }
-    Entry& entry = cache_[name];
+    Entry& entry = cache_[key];
     entry.texture = tex;
     entry.lastUse = requests_;
     return tex;
@@ -123,16 +246,17 @@ void TextureCache::letGo(Entry& entry) {
     entry.texture.reset();
 }
 
-// The least recently asked for of the pictures no one holds go until the rest fit the budget.
+// The least recently asked for of the pictures no one holds go until the rest fit the budget;
+// those the running screen's forecast names go last.
 void TextureCache::trimSpare() {
-    std::vector<std::pair<std::uint64_t, Entry*>> spare;
+    std::vector<std::pair<std::pair<bool, std::uint64_t>, Entry*>> spare;
     std::size_t bytes = 0;
     for (auto& [name, entry] : cache_) {
         if (!entry.texture || entry.texture->placeholder || entry.texture.use_count() != 1)
             continue;
         const std::size_t b = pixelBytes(*entry.texture);
         if (b == 0 && spareBudget_ > 0) continue;  // nothing to gain
-        spare.emplace_back(entry.lastUse, &entry);
+        spare.push_back({{wanted_.count(entry.texture->name) > 0, entry.lastUse}, &entry});
         bytes += b;
     }
     if (bytes <= spareBudget_ && spareBudget_ > 0) return;

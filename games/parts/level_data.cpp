@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/game_constants.h"
 #include "app/names.h"
 #include "engine/engine.h"
 #include "engine/log.h"
@@ -131,6 +132,17 @@ std::optional<SpellingItem> readSpellingItem(int item) {
         result.upper[i - 1] = readLeaf(upper, slot, "\"" + itemKey + "\" word \"1\"");
         result.lower[i - 1] = readLeaf(lower, slot, "\"" + itemKey + "\" word \"2\"");
     }
+    auto animal = [&](const engine::PlistValue* w, const char* key) {
+        const std::string where = "\"" + itemKey + "\" word \"" + key + "\"";
+        if (!w || !w->find("animal")) return 0;
+        const int a = readLeaf(w, "animal", where);
+        if (a >= 1 && a <= kAnimalCount) return a;
+        reportError(inFile() + where + " names animal " + std::to_string(a) + ", not 1 to " +
+                    std::to_string(kAnimalCount));
+        return 0;
+    };
+    result.upperAnimal = animal(upper, "1");
+    result.lowerAnimal = animal(lower, "2");
     return result;
 }
 

@@ -5,7 +5,9 @@
 //
 // File layout: root dictionary → "Image" → "level_%d_main" (puzzle level: piece entries "1".."n",
 // each a dictionary with "X" and "Y" in design units) and "item_%d" (spelling item: "1" and "2",
-// the two words, each with slot entries "1".."7" holding a letter number, 0 or less = empty).
+// the two words, each with slot entries "1".."7" holding a letter number, 0 or less = empty, and
+// optionally "animal", the number of the animal the word names when it is not the item's own:
+// a language pack whose word for an animal is longer than the slots gives its place to another).
 // Leaves are read by the decimal integer rule (sign, leading digits, otherwise 0); an absent
 // leaf reads 0; a dictionary or an array where a number belongs reads 0 too, and is reported.
 
@@ -45,6 +47,9 @@ std::optional<PuzzleLevel> readPuzzleLevel(int level, float scaleX, float scaleY
 struct SpellingItem {
     std::array<int, kSlotsPerWord> upper{};  // word "1"
     std::array<int, kSlotsPerWord> lower{};  // word "2"
+    /// The words' "animal" entries: 0 when absent (the item's own animals, 2k − 1 and 2k);
+    /// a value outside 1..kAnimalCount is reported and reads 0.
+    int upperAnimal = 0, lowerAnimal = 0;
 };
 
 /// Reads spelling item `item` ("item_%d"). nullopt when the file, "Image" or the item entry is

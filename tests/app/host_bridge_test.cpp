@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/game_constants.h"
 #include "engine/headless/harness.h"
 #include "menus/menu_fixture.h"
 
@@ -111,6 +112,7 @@ class StoredFlagTest : public GameTest {
   protected:
     static engine::headless::HarnessOptions withFile() {
         engine::headless::HarnessOptions o;
+        o.design = kDesignSize;
         o.storePath = (std::filesystem::path(BT_BINARY_DIR) / "host_bridge_store.txt").string();
         std::filesystem::remove(o.storePath);
         return o;

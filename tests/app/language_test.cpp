@@ -20,6 +20,8 @@ TEST(Language, CodeOfALocaleOrTag) {
         const char* code;
     } cases[] = {
         {"es_ES.UTF-8", "es"},
+        {"de.UTF-8", "de"},  // a language with no territory
+        {"fr.UTF-8", "fr"},
         {"pt_BR", "pt"},
         {"fr-CA", "fr"},
         {"DE", "de"},

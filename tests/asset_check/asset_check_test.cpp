@@ -76,6 +76,10 @@ TEST_F(PackCopy, ReportsEveryDamageInOneListAndFails) {
         level1.remove_child(level1.last_child());
         level1.remove_child(lastKey);
         value(value(value(image, "level_2_main"), "1"), "X").text().set("2000");
+        pugi::xml_node level3 = value(image, "level_3_main");  // six pieces: a seventh
+        const pugi::xml_node sixth = level3.last_child();
+        level3.append_copy(sixth.previous_sibling()).text().set("7");
+        level3.append_copy(sixth);
         value(value(value(image, "item_1"), "1"), "1").text().set("27");
     });
     editPlist("fruit.plist", [](pugi::xml_node root) {
@@ -92,7 +96,7 @@ TEST_F(PackCopy, ReportsEveryDamageInOneListAndFails) {
     EXPECT_EQ(asset_check::runAssetCheck(dir_, out), 1);
     std::vector<std::string> got = lines(out.str());
     ASSERT_FALSE(got.empty());
-    EXPECT_EQ(got.back(), "8 problems in " + dir_.string());
+    EXPECT_EQ(got.back(), "10 problems in " + dir_.string());
     got.pop_back();
     const std::vector<std::string> wanted_starts = {
         "card_text_5.png: missing",
@@ -100,7 +104,9 @@ TEST_F(PackCopy, ReportsEveryDamageInOneListAndFails) {
         "sound_2_4.mp3: not a readable MP3 (truncated",
         "GetData.plist: level_1_main: has 3 pieces, a level needs 4 to 6",
         "GetData.plist: level_2_main: piece 1 at (2000, ",
+        "GetData.plist: level_3_main: has 7 pieces, a level needs 4 to 6",
         "splling_27.png: missing",  // the letter code of item_1 word 1 slot 1 has no tile
+        "GetData.plist: item_1 word 1: spells ?ION, but the card of animal 1 says LION",
         "fruit.plist: textureFileName names \"nothing.png\", which is missing",
         "bollon_1.png: 800 px wide",
     };
@@ -131,20 +137,119 @@ TEST_F(PackCopy, ChecksEachLanguagePackThroughTheBasePack) {
     std::ostringstream out;
     EXPECT_EQ(asset_check::runAssetCheck(dir_, out), 1);
     const std::vector<std::string> got = lines(out.str());
-    ASSERT_EQ(got.size(), 4u) << out.str();
+    ASSERT_EQ(got.size(), 5u) << out.str();
     EXPECT_EQ(got[0].rfind("lang/es: sound_1_2.mp3: not a readable MP3", 0), 0u) << got[0];
     EXPECT_EQ(got[1], "lang/es: splling_99.png: missing");
-    EXPECT_EQ(got[2],
+    EXPECT_EQ(got[2].rfind("lang/es: GetData.plist: item_2 word 1: spells ?", 0), 0u) << got[2];
+    EXPECT_EQ(got[3],
               "lang/es: GetData.plist: level_4_main: the pieces' places differ from the base "
               "pack's (regenerate the pack)");
 }
 
-// Sounds that clip, a recording far quieter than the others and an effect as loud as the
-// speech are each one line; the rest of the pack is even and stays silent.
+// The spelling game spells each animal's card word: the item's own animal's, or the one a word's
+// "animal" entry names; anything else is one line naming both words.
+TEST_F(PackCopy, EachSpeltWordIsItsAnimalsCardWord) {
+    struct Case {
+        const char* what;
+        std::vector<int> codes;  // item 1's upper word, slots 1..7
+        const char* animal;      // its "animal" entry, or nullptr for none
+        const char* problem;     // the one line expected, or nullptr
+    };
+    const Case cases[] = {
+        {"its own animal's word", {12, 9, 15, 14, 0, 0, 0}, nullptr, nullptr},
+        {"another animal's word, named", {4, 15, 7, 0, 0, 0, 0}, "3", nullptr},
+        {"another animal's word, not named",
+         {4, 15, 7, 0, 0, 0, 0},
+         nullptr,
+         "GetData.plist: item_1 word 1: spells DOG, but the card of animal 1 says LION"},
+        {"a near word",
+         {12, 9, 15, 14, 19, 0, 0},
+         nullptr,
+         "GetData.plist: item_1 word 1: spells LIONS, but the card of animal 1 says LION"},
+        {"the named animal's card says otherwise",
+         {12, 9, 15, 14, 0, 0, 0},
+         "3",
+         "GetData.plist: item_1 word 1: spells LION, but the card of animal 3 says DOG"},
+        {"no such animal",
+         {12, 9, 15, 14, 0, 0, 0},
+         "19",
+         "GetData.plist: item_1 word 1: names animal 19, not 1 to 18"},
+    };
+    const fs::path data = dir_ / "GetData.plist";
+    const fs::path saved = dir_ / "GetData.saved";
+    fs::copy_file(data, saved);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::copy_file(saved, data, fs::copy_options::overwrite_existing);
+        editPlist("GetData.plist", [&](pugi::xml_node root) {
+            pugi::xml_node word = value(value(value(root, "Image"), "item_1"), "1");
+            for (int slot = 1; slot <= 7; ++slot)
+                value(word, std::to_string(slot).c_str())
+                    .text()
+                    .set(c.codes[static_cast<std::size_t>(slot - 1)]);
+            if (c.animal) {
+                word.append_child("key").text().set("animal");
+                word.append_child("integer").text().set(c.animal);
+            }
+        });
+        const std::vector<std::string> got = asset_check::checkAssets(dir_);
+        if (c.problem)
+            EXPECT_EQ(got, std::vector<std::string>{c.problem});
+        else
+            EXPECT_EQ(got, std::vector<std::string>{});
+    }
+    fs::copy_file(saved, data, fs::copy_options::overwrite_existing);
+    fs::remove(dir_ / "Words.plist");
+    EXPECT_EQ(asset_check::checkAssets(dir_), std::vector<std::string>{"Words.plist: missing"});
+}
+
+// Every text of the base pack's English Texts.plist is in each pack, in the pack's own file.
+TEST_F(PackCopy, APackLacksNoTextOfTheBasePack) {
+    auto texts = [](std::initializer_list<std::pair<const char*, const char*>> entries) {
+        std::string xml =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>";
+        for (const auto& [key, text] : entries)
+            xml += std::string("<key>") + key + "</key><string>" + text + "</string>";
+        return xml + "</dict></plist>\n";
+    };
+    auto write = [](const fs::path& file, const std::string& text) {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << text;
+    };
+    write(dir_ / "Texts.plist", texts({{"language.name", "English"},
+                                       {"gate.ask", "Tap {digits}"},
+                                       {"page.loading", "Loading"}}));
+    write(dir_ / "lang/aa/Texts.plist",
+          texts({{"page.loading", "Cargando"}, {"language.name", "Aa"}, {"gate.ask", "Toca"}}));
+    write(dir_ / "lang/bb/Texts.plist", texts({{"language.name", "Bb"}, {"gate.ask", ""}}));
+    fs::create_directories(dir_ / "lang/cc");
+    EXPECT_EQ(asset_check::checkAssets(dir_),
+              (std::vector<std::string>{
+                  "lang/bb: Texts.plist: no text for gate.ask, page.loading",
+                  "lang/cc: Texts.plist: missing (every text of the base pack's is needed in the "
+                  "pack's language)"}));
+}
+
+// A name that waits before it starts is one line; one that starts just within the limit passes
+// (both fixtures sit within 10 ms of it, measured as sox measures them).
+TEST_F(PackCopy, ReportsANameThatStartsLate) {
+    const fs::path fixtures = fs::path(BT_SOURCE_DIR) / "tests/asset_check/fixtures";
+    fs::copy_file(fixtures / "late_name.mp3", dir_ / "sound_1_4.mp3",
+                  fs::copy_options::overwrite_existing);
+    fs::copy_file(fixtures / "prompt_name.mp3", dir_ / "sound_1_7.mp3",
+                  fs::copy_options::overwrite_existing);
+    EXPECT_EQ(asset_check::checkAssets(dir_),
+              std::vector<std::string>{
+                  "sound_1_4.mp3: starts after 0.16 s of silence, a name starts within 0.15 s"});
+}
+
+// Sounds that clip, a recording far quieter than the others, an effect as loud as the speech
+// and one far below it are each one line; the rest of the pack is even and stays silent.
 TEST_F(PackCopy, ReportsClippingAndUnevenLoudness) {
     const fs::path fixtures = fs::path(BT_SOURCE_DIR) / "tests/asset_check/fixtures";
     for (const auto& [fixture, over] : {std::pair{"clipped_call.mp3", "sound_2_3.mp3"},
                                         std::pair{"quiet_name.mp3", "sound_1_5.mp3"},
+                                        std::pair{"quiet_effect.mp3", "rightShape.mp3"},
                                         std::pair{"loud_effect.mp3", "wrongShape.mp3"}})
         fs::copy_file(fixtures / fixture, dir_ / over, fs::copy_options::overwrite_existing);
 
@@ -152,6 +257,7 @@ TEST_F(PackCopy, ReportsClippingAndUnevenLoudness) {
     const std::vector<std::string> wanted_starts = {
         "sound_2_3.mp3: peaks at -0.",
         "sound_1_5.mp3: RMS -3",
+        "rightShape.mp3: RMS -3",  // 15 dB under the speech: lost under it
         "wrongShape.mp3: RMS -1",
     };
     ASSERT_EQ(got.size(), wanted_starts.size()) << ::testing::PrintToString(got);
@@ -225,8 +331,17 @@ TEST(LayoutCheck, FindsEachKindOfFaultInASceneDump) {
          {board, {"level_5.png", 149, 23, 490, 150}},
          "centre.json: level_5.png 20 px off the centre line of levle_board.png"},
         {"a mode button on it", "Level_Screen", {board, {"level_5.png", 129, 23, 490, 150}}, ""},
+        {"a balloon over a button",
+         "Puzzle",
+         {{"next button.png", 600, 40, 100, 100}, {"balloon1.png", 570, 20, 120, 160}},
+         "flying.json: next button.png covered by balloon1.png"},
+        {"a balloon over a balloon, half out of the window",
+         "Puzzle",
+         {{"balloon1.png", 700, 900, 120, 160}, {"balloon2.png", 690, 890, 120, 160}},
+         ""},
     };
-    const char* files[] = {"covered", "covered", "cut", "lock", "lock", "centre", "centre"};
+    const char* files[] = {"covered", "covered", "cut",    "lock",  "lock",
+                           "centre",  "centre",  "flying", "flying"};
     const fs::path dir = fs::temp_directory_path() / "bt_layout_check_cases";
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].what);
@@ -329,10 +444,13 @@ TEST_F(PackCopy, LeafIntegersAreJudgedAsTheGameReadsThem) {
         value(value(value(value(root, "Image"), "item_1"), "1"), "1").text().set(" 12");
     });
     const std::string word = "GetData.plist: item_1 word 1: slot ";
-    EXPECT_THAT(asset_check::checkAssets(dir_),
-                ::testing::ElementsAre(word + "2 holds a letter after an empty slot",
-                                       word + "3 holds a letter after an empty slot",
-                                       word + "4 holds a letter after an empty slot"));
+    EXPECT_THAT(
+        asset_check::checkAssets(dir_),
+        ::testing::ElementsAre(
+            word + "2 holds a letter after an empty slot",
+            word + "3 holds a letter after an empty slot",
+            word + "4 holds a letter after an empty slot",
+            "GetData.plist: item_1 word 1: spells ION, but the card of animal 1 says LION"));
 }
 
 }  // namespace

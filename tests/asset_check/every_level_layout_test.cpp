@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
+#include <ostream>
 #include <string>
+#include <vector>
 
+#include "app/game_constants.h"
 #include "app/shared_state.h"
 #include "engine/engine.h"
 #include "engine/headless/harness.h"
@@ -19,14 +23,17 @@
 
 namespace {
 
-// Each seed is another shuffle of every level's tray and of every item's home spots.
+// Each seed is another shuffle of a level's tray or of an item's home spots.
 constexpr int kSeeds = 12;
+// The spelling items of the bundled pack.
+constexpr int kSpellingItems = 9;
 
 // Opens the screen `make` gives with the seeded harness, lets it settle and dumps it.
 template <typename Make>
 void dumpSettled(const fixture::TempDir& dir, const std::string& name, std::uint64_t seed,
                  Make make) {
     engine::headless::HarnessOptions options;
+    options.design = kDesignSize;
     options.seed = seed;
     engine::headless::Harness harness(options);
     harness.engine().sceneManager().runWithScene(make());
@@ -37,26 +44,49 @@ void dumpSettled(const fixture::TempDir& dir, const std::string& name, std::uint
         << error;
 }
 
-TEST(EveryLevelLayout, PuzzleTraysAndSpellingHomeSpotsLeaveEveryControlInReach) {
+// One screen of the game: a puzzle level or a spelling item. Each is a test of its own, so
+// ctest spreads them.
+struct Screen {
+    const char* kind;  // "puzzle" or "spelling"
+    int number;
+};
+
+void PrintTo(const Screen& screen, std::ostream* out) {
+    *out << screen.kind << " " << screen.number;
+}
+
+class EveryLevelLayout : public ::testing::TestWithParam<Screen> {};
+
+TEST_P(EveryLevelLayout, PuzzleTraysAndSpellingHomeSpotsLeaveEveryControlInReach) {
+    const Screen screen = GetParam();
+    const bool puzzle = std::string(screen.kind) == "puzzle";
     fixture::TempDir dir;
     for (int seed = 1; seed <= kSeeds; ++seed) {
-        for (int level = 1; level <= 18; ++level) {
-            resetSharedState();
-            puzzle_int = level;
-            dumpSettled(
-                dir, "puzzle_" + std::to_string(level) + "_seed_" + std::to_string(seed) + ".json",
-                static_cast<std::uint64_t>(seed), [] { return Puzzle::scene(); });
-        }
-        for (int item = 1; item <= 9; ++item) {
-            resetSharedState();
-            splling_int = item;
-            dumpSettled(
-                dir, "spelling_" + std::to_string(item) + "_seed_" + std::to_string(seed) + ".json",
-                static_cast<std::uint64_t>(seed), [] { return Spalling_level::scene(); });
-        }
+        resetSharedState();
+        (puzzle ? puzzle_int : splling_int) = screen.number;
+        dumpSettled(dir,
+                    std::string(screen.kind) + "_" + std::to_string(screen.number) + "_seed_" +
+                        std::to_string(seed) + ".json",
+                    static_cast<std::uint64_t>(seed), [puzzle]() -> std::unique_ptr<engine::Scene> {
+                        if (puzzle) return Puzzle::scene();
+                        return Spalling_level::scene();
+                    });
     }
     const auto problems = asset_check::checkLayout(dir.path(), BT_ASSETS_DIR);
     EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
 }
+
+std::vector<Screen> everyScreen() {
+    std::vector<Screen> screens;
+    for (int level = 1; level <= kAnimalCount; ++level) screens.push_back({"puzzle", level});
+    for (int item = 1; item <= kSpellingItems; ++item) screens.push_back({"spelling", item});
+    return screens;
+}
+
+std::string screenName(const ::testing::TestParamInfo<Screen>& screen) {
+    return std::string(screen.param.kind) + "_" + std::to_string(screen.param.number);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, EveryLevelLayout, ::testing::ValuesIn(everyScreen()), screenName);
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/game_constants.h"
 #include "app/shared_state.h"
 #include "engine/engine.h"
 #include "engine/headless/harness.h"
@@ -107,6 +108,7 @@ class BadAssetsTest : public ::testing::Test {
     /// Starts the engine; call after damaging the folder.
     engine::headless::Harness& start() {
         engine::headless::HarnessOptions o;
+        o.design = kDesignSize;
         o.searchPaths = {assets.path()};
         harness = std::make_unique<engine::headless::Harness>(o);
         harness->engine().sceneManager().setDesignResolution({kDesignWidth, kDesignHeight},

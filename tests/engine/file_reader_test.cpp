@@ -12,6 +12,7 @@
 #include "engine/script.h"
 #include "fixtures.h"
 #include "tests/support/hostile_files.h"
+#include "tests/support/unprivileged.h"
 
 using namespace engine;
 using fixtures::TempDir;
@@ -94,14 +95,40 @@ TEST(FileReader, ReadsOnlyARegularFileUpToItsCap) {
     EXPECT_EQ(readBoundedFile(dir.file("full"), kCap).bytes.size(), kCap);
 }
 
-TEST(FileReader, AFileItMayNotReadIsUnreadable) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads a file whatever its permission bits say";
+// A file can hold more than fstat said when it was opened (it grew since, or it is one the
+// kernel makes as it is read): the read stops one byte past the cap and refuses the file
+// rather than return it cut. The kernel's status file of this process says 0 bytes and reads
+// about a kilobyte.
+TEST(FileReader, AFileThatReadsLongerThanItsSizeIsRefusedPastTheCapAndReadWholeWithin) {
     TempDir dir;
-    fixtures::writeFile(dir.file("secret"), "x");
-    ::chmod(dir.file("secret").c_str(), 0);
-    const FileRead r = readBoundedFile(dir.file("secret"), kCap);
-    EXPECT_EQ(r.status, Status::Unreadable);
-    EXPECT_NE(r.error.find("Permission denied"), std::string::npos) << r.error;
+    const std::string path = dir.file("grows");
+    ASSERT_EQ(::symlink("/proc/self/status", path.c_str()), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    ASSERT_TRUE(S_ISREG(st.st_mode));
+    ASSERT_EQ(st.st_size, 0) << "this kernel gives its status file a size";
+
+    const FileRead cut = readBoundedFile(path, 64);
+    EXPECT_EQ(cut.status, Status::TooLarge);
+    EXPECT_TRUE(cut.bytes.empty());
+    EXPECT_NE(cut.error.find("is 65 bytes, over the cap of 64"), std::string::npos) << cut.error;
+
+    const FileRead whole = readBoundedFile(path, kStoreFileCap);
+    ASSERT_EQ(whole.status, Status::Ok) << whole.error;
+    EXPECT_EQ(whole.bytes.rfind("Name:", 0), 0u);
+    EXPECT_NE(whole.bytes.find("\nPid:"), std::string::npos);
+    EXPECT_EQ(whole.bytes.back(), '\n') << "the last line is cut";
+}
+
+TEST(FileReader, AFileItMayNotReadIsUnreadable) {
+    TempDir dir;
+    bt_test::asUnprivilegedUser(dir.path(), [&] {
+        fixtures::writeFile(dir.file("secret"), "x");
+        ASSERT_EQ(::chmod(dir.file("secret").c_str(), 0), 0);
+        const FileRead r = readBoundedFile(dir.file("secret"), kCap);
+        EXPECT_EQ(r.status, Status::Unreadable);
+        EXPECT_NE(r.error.find("Permission denied"), std::string::npos) << r.error;
+    });
 }
 
 // Scripts, property lists and particle files all come through the bounded reader: a FIFO

@@ -1,5 +1,6 @@
 #include "engine/file_writer.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -97,4 +98,36 @@ TEST(ReplaceFile, NeverReplacesWhatIsNotARegularFile) {
         EXPECT_EQ(after.st_mode, before.st_mode);
         EXPECT_EQ(entries(dir.path()), 1u);
     }
+}
+
+// Another process can plant a link under the temporary name between the writer clearing that
+// name and opening it: the open must neither follow it (a file elsewhere overwritten) nor let
+// the link take the file's name.
+TEST(ReplaceFile, ALinkPlantedUnderTheTemporaryNameIsNeverFollowed) {
+    class PlantingOps : public FileOps {
+      public:
+        explicit PlantingOps(std::string victim) : victim_(std::move(victim)) {}
+        int open(const char* path, int flags, mode_t mode) override {
+            if ((flags & O_DIRECTORY) == 0) {
+                EXPECT_EQ(::symlink(victim_.c_str(), path), 0);
+            }
+            return FileOps::open(path, flags, mode);
+        }
+
+      private:
+        std::string victim_;
+    };
+    TempDir dir, elsewhere;
+    const std::string victim = elsewhere.file("notes.txt");
+    fixtures::writeFile(victim, "someone else's file");
+    fixtures::writeFile(dir.file("desktop.conf"), "old");
+    PlantingOps ops(victim);
+    std::string error;
+    EXPECT_FALSE(replaceFile(dir.file("desktop.conf"), "new", error, {0644, &ops}));
+    EXPECT_EQ(error, "File exists");
+    EXPECT_EQ(fixtures::readFile(victim), "someone else's file");
+    struct stat st {};
+    ASSERT_EQ(::lstat(dir.file("desktop.conf").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(fixtures::readFile(dir.file("desktop.conf")), "old");
 }

@@ -17,6 +17,7 @@
 #include "engine/trace.h"
 #include "fixtures.h"
 #include "tests/support/hostile_files.h"
+#include "tests/support/unprivileged.h"
 
 namespace fs = std::filesystem;
 using namespace engine;
@@ -225,12 +226,22 @@ TEST_F(StoreTest, WhatItMustNotReplaceIsKeptAndWhatItCanReadIsUsed) {
          false,
          {},
          "is 3221225472 bytes, over the cap of 1048576"},
-        {"a text that is not a store",
+        {"a text that is not a store: kept aside, and a fresh store",
          text("my notes\nrectads=true\n"),
+         true,
+         {},
+         "is not a store (its first line is not \"bramble-tots-store 1\"); the file as found is "
+         "kept in"},
+        {"a text that is not a store and is read-only",
+         [](const std::string& p) {
+             fixtures::writeFile(p, "\x1b[2Jgarbage\n");
+             ::chmod(p.c_str(), 0444);
+             return true;
+         },
          false,
          {},
-         "is not a store"},
-        {"a store of a later version",
+         "is not a store (its first line is not \"bramble-tots-store 1\") and is read-only"},
+        {"a store of a later version, left for that version",
          text("bramble-tots-store 2\nrectads=true\n"),
          false,
          {},
@@ -296,18 +307,73 @@ TEST_F(StoreTest, WhatItMustNotReplaceIsKeptAndWhatItCanReadIsUsed) {
     }
 }
 
-TEST_F(StoreTest, AStoreItCannotReadIsKeptAndNotSaved) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads a file whatever its permission bits say";
-    fixtures::writeFile(path(), "bramble-tots-store 1\nAllowApplovin=true\n");
-    ::chmod(path().c_str(), 0);
+// Whatever the writer takes, the next start reads: a key too long, an empty one and a key past
+// the count are refused with a line, the flags already set stay, and a store full of the
+// longest keys, every byte escaped, is still under the reader's cap.
+TEST_F(StoreTest, TheWriterRefusesWhatTheReaderWouldRefuse) {
+    {
+        KeyValueStore s(path(), log);
+        s.setBool("AllowApplovin", true);
+        ASSERT_TRUE(s.flush());
+        EXPECT_FALSE(s.setBool(std::string(5 << 20, 'k'), true));
+        EXPECT_FALSE(s.setBool(std::string(KeyValueStore::kMaxKeyBytes + 1, 'k'), true));
+        EXPECT_FALSE(s.setBool("", true));
+        ASSERT_EQ(errors.size(), 3u);
+        EXPECT_EQ(errors[0], "store: a key of 5242880 bytes is refused (over the cap of 256)");
+        EXPECT_TRUE(s.flush());
+    }
+    EXPECT_EQ(KeyValueStore(path(), log).values(), (Flags{{"AllowApplovin", true}}));
+
+    errors.clear();
     KeyValueStore s(path(), log);
-    EXPECT_FALSE(s.saving());
+    for (std::size_t i = 1; i < KeyValueStore::kMaxKeys; ++i) {
+        std::string key(KeyValueStore::kMaxKeyBytes, '%');
+        key.replace(0, std::to_string(i).size(), std::to_string(i));
+        ASSERT_TRUE(s.setBool(key, true)) << i;
+    }
+    EXPECT_FALSE(s.setBool("one too many", true));
+    EXPECT_TRUE(s.setBool("AllowApplovin", false)) << "a key it holds can still change";
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors[0].find("Permission denied"), std::string::npos) << errors[0];
-    s.setBool("rectads", true);
+    EXPECT_NE(errors[0].find("holds 1000 keys, its cap"), std::string::npos) << errors[0];
+    ASSERT_TRUE(s.flush());
+    EXPECT_LE(fs::file_size(path()), kStoreFileCap);
+    const KeyValueStore again(path(), log);
+    EXPECT_TRUE(again.saving());
+    EXPECT_EQ(again.values().size(), KeyValueStore::kMaxKeys);
+    EXPECT_FALSE(again.getBool("AllowApplovin", true));
+    EXPECT_EQ(errors.size(), 1u);
+}
+
+// Another game may have added keys of its own: a whole that the reader would refuse is not
+// written, and the old file stays.
+TEST_F(StoreTest, AMergedStoreOverTheReadersCapIsNotWritten) {
+    std::string big = "bramble-tots-store 1\n";
+    for (int i = 0; big.size() < kStoreFileCap - 300; ++i)
+        big += std::to_string(i) + std::string(200, 'x') + "=true\n";
+    fixtures::writeFile(path(), "bramble-tots-store 1\n");
+    KeyValueStore s(path(), log);
+    fixtures::writeFile(path(), big);
+    s.setBool(std::string(256, '%'), true);
     EXPECT_FALSE(s.flush());
-    ::chmod(path().c_str(), 0644);
-    EXPECT_EQ(fixtures::readFile(path()), "bramble-tots-store 1\nAllowApplovin=true\n");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("over the cap of 1048576); the old file is kept"), std::string::npos)
+        << errors[0];
+    EXPECT_EQ(fixtures::readFile(path()), big);
+}
+
+TEST_F(StoreTest, AStoreItCannotReadIsKeptAndNotSaved) {
+    bt_test::asUnprivilegedUser(dir.path(), [&] {
+        fixtures::writeFile(path(), "bramble-tots-store 1\nAllowApplovin=true\n");
+        ASSERT_EQ(::chmod(path().c_str(), 0), 0);
+        KeyValueStore s(path(), log);
+        EXPECT_FALSE(s.saving());
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("Permission denied"), std::string::npos) << errors[0];
+        s.setBool("rectads", true);
+        EXPECT_FALSE(s.flush());
+        ASSERT_EQ(::chmod(path().c_str(), 0644), 0);
+        EXPECT_EQ(fixtures::readFile(path()), "bramble-tots-store 1\nAllowApplovin=true\n");
+    });
 }
 
 TEST_F(StoreTest, AWriteKeepsThePermissionBitsOfTheFile) {
@@ -401,5 +467,37 @@ TEST_F(StoreTest, TwoStoresOnOneFileKeepEachOthersKeys) {
     ASSERT_TRUE(a.flush());
     EXPECT_EQ(KeyValueStore(path(), log).values(),
               (Flags{{"AllowApplovin", true}, {"rectads", false}}));
+    EXPECT_TRUE(errors.empty());
+}
+
+// A key written once is not written again by later flushes: another game's newer value of it
+// stays.
+TEST_F(StoreTest, AKeyWrittenOnceDoesNotOverwriteAnotherGamesNewerValueOfIt) {
+    KeyValueStore a(path(), log), b(path(), log);
+    a.setBool("AllowApplovin", true);
+    ASSERT_TRUE(a.flush());
+    b.setBool("AllowApplovin", false);  // the host takes the unlock back after a's write
+    ASSERT_TRUE(b.flush());
+    a.setBool("rectads", true);
+    ASSERT_TRUE(a.flush());
+    EXPECT_FALSE(a.getBool("AllowApplovin", true)) << "a wrote its old value over b's newer one";
+    EXPECT_EQ(KeyValueStore(path(), log).values(),
+              (Flags{{"AllowApplovin", false}, {"rectads", true}}));
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(StoreTest, AnErasedKeyLeavesTheFileAndTheOtherGamesKeysStay) {
+    KeyValueStore a(path(), log), b(path(), log);
+    a.setBool("one", true);
+    a.setBool("two", true);
+    ASSERT_TRUE(a.flush());
+    b.setBool("three", false);  // b read the file before a wrote it
+    b.erase("one");             // a key b never saw is erased all the same
+    ASSERT_TRUE(b.flush());
+    EXPECT_EQ(KeyValueStore(path(), log).values(), (Flags{{"three", false}, {"two", true}}));
+    a.erase("two");
+    a.setBool("one", true);
+    ASSERT_TRUE(a.flush());
+    EXPECT_EQ(KeyValueStore(path(), log).values(), (Flags{{"one", true}, {"three", false}}));
     EXPECT_TRUE(errors.empty());
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "engine/backend.h"
 #include "engine/log.h"
 #include "engine/particle_system.h"
@@ -33,6 +35,24 @@ TEST(TextureCache, DecodesOncePerNameAndSizesSpritesFromThePicture) {
     a->setTexture("wide.png");
     EXPECT_EQ(cache.decodeCount(), 2u);
     EXPECT_TRUE(stage.harness.errors().empty());
+}
+
+TEST(TextureCache, ANameFoundInAnotherFolderOnceTheSearchPathChangesIsAnotherPicture) {
+    // A language pack searched before the base folder: switching packs at run time must show
+    // the pack's picture, even while the old one is still on the screen.
+    TempDir dir;
+    std::filesystem::create_directories(dir.file("pack"));
+    fixtures::writePng(dir.file("title.png"), 120, 30);
+    fixtures::writePng(dir.file("pack/title.png"), 90, 40);
+    Stage stage(dir);
+    auto* base = stage.layer->add(Sprite::create("title.png"));
+    stage.harness.engine().resources().setSearchPaths({dir.file("pack"), dir.path()});
+    auto* packed = stage.layer->add(Sprite::create("title.png"));
+    EXPECT_EQ(base->getContentSize(), (Size{120, 30}));
+    EXPECT_EQ(packed->getContentSize(), (Size{90, 40}));
+    stage.harness.engine().resources().setSearchPaths({dir.path()});
+    EXPECT_EQ(stage.layer->add(Sprite::create("title.png"))->texture(), base->texture());
+    EXPECT_EQ(stage.harness.engine().textures().decodeCount(), 2u);
 }
 
 TEST(TextureCache, MissingOrBrokenPictureIsAPlaceholderReportedOnce) {
@@ -187,6 +207,86 @@ TEST(TextureCache, PicturesNoOneHoldsStayDecodedWithinTheBudgetLeastRecentlyUsed
     EXPECT_EQ(cache.heldCount(), 1u);
 }
 
+TEST(TextureCache, APictureDecodedAheadIsTheOneADecodeHereGivesItsErrorReportedWhenAskedFor) {
+    TempDir dir;
+    fixtures::writePng(dir.file("a.png"), 30, 20);
+    fixtures::writePng(dir.file("b.png"), 10, 40);
+    fixtures::writePng(dir.file("held.png"), 5, 5);
+    {
+        // A picture whose header is whole and whose data is not: known broken only once decoded.
+        std::string torn = fixtures::readFile(dir.file("a.png"));
+        torn.resize(torn.size() - 20);
+        fixtures::writeFile(dir.file("torn.png"), torn);
+    }
+    PixelLoader loader;
+    ResourcePath path;
+    path.setSearchPaths({dir.path()});
+    std::vector<std::string> lines;
+    Log log;
+    log.setCapture(&lines);
+    TextureCache cache(loader, path, log);
+    auto held = cache.get("held.png");
+
+    cache.decodeAhead({"a.png", "held.png", "torn.png", "missing.png", "b.png"});
+    EXPECT_EQ(cache.aheadCount(), 3u) << "held and missing pictures are not decoded ahead";
+    EXPECT_TRUE(lines.empty()) << "nothing is reported before it is asked for";
+    EXPECT_EQ(cache.decodeCount(), 1u) << "decodes count when they are taken";
+
+    // Asked for in another order than decoded: each waits for its own.
+    const auto b = cache.get("b.png");
+    const auto torn = cache.get("torn.png");
+    const auto a = cache.get("a.png");
+    EXPECT_EQ(cache.aheadCount(), 0u);
+    EXPECT_EQ(cache.decodeCount(), 4u);
+    EXPECT_EQ((std::pair{a->width, a->height}), (std::pair{30, 20}));
+    EXPECT_EQ((std::pair{b->width, b->height}), (std::pair{10, 40}));
+    ASSERT_NE(a->image, nullptr);
+    EXPECT_TRUE(torn->placeholder);
+    EXPECT_EQ(torn->width, TextureCache::kPlaceholderSize);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("broken picture: \"torn.png\" (", 0), 0u) << lines[0];
+    EXPECT_EQ(cache.get("a.png"), a);
+    EXPECT_EQ(cache.decodeCount(), 4u);
+}
+
+TEST(TextureCache, ANewForecastReplacesWhatTheLastOneAskedForAndNoOneTook) {
+    TempDir dir;
+    for (const char* name : {"a.png", "b.png", "c.png"}) fixtures::writePng(dir.file(name), 8, 8);
+    PixelLoader loader;
+    ResourcePath path;
+    path.setSearchPaths({dir.path()});
+    Log log;
+    TextureCache cache(loader, path, log);
+    cache.decodeAhead({"a.png", "b.png"});
+    cache.decodeAhead({"b.png", "c.png"});
+    EXPECT_LE(cache.aheadCount(), 3u);  // a may be decoding still: it is dropped once done
+    cache.get("b.png");
+    cache.get("c.png");
+    cache.decodeAhead({});
+    EXPECT_LE(cache.aheadCount(), 1u);
+    cache.get("a.png");  // decoded here, or taken if it was still on its way
+    EXPECT_EQ(cache.aheadCount(), 0u);
+    EXPECT_EQ(cache.decodeCount(), 3u);
+}
+
+TEST(TextureCache, AScreenThatRunsHasItsForecastDecodedAhead) {
+    TempDir dir;
+    fixtures::writePng(dir.file("next.png"), 12, 6);
+    fixtures::writePng(dir.file("first.png"), 12, 6);
+    fixtures::writeFile(dir.file(TextureCache::kForecastFile), R"(<plist><dict>
+        <key>layer</key><array><string>next.png</string><string>first.png</string></array>
+        <key>elsewhere</key><array><string>first.png</string></array></dict></plist>)");
+    Stage stage(dir);
+    auto& cache = stage.harness.engine().textures();
+    stage.layer->add(Sprite::create("first.png"));
+    stage.harness.frames(1);  // the first screen runs: what it names and no one holds yet
+    EXPECT_EQ(cache.aheadCount(), 1u);
+    stage.layer->add(Sprite::create("next.png"));
+    EXPECT_EQ(cache.aheadCount(), 0u);
+    EXPECT_EQ(cache.decodeCount(), 2u);
+    EXPECT_TRUE(stage.harness.errors().empty());
+}
+
 TEST(TextureCache, APictureDecodedForItsSizeAloneIsKeptAcrossScreens) {
     // Headless runs keep no pixels: nothing is gained by decoding a picture again.
     TempDir dir;
@@ -199,6 +299,27 @@ TEST(TextureCache, APictureDecodedForItsSizeAloneIsKeptAcrossScreens) {
     EXPECT_EQ(cache.releaseUnused(), 0u);
     stage.layer->add(Sprite::create("old.png"));
     EXPECT_EQ(cache.decodeCount(), 1u);
+}
+
+TEST(TextureCache, APictureWrittenAgainIsDecodedAgainByTheNextRun) {
+    // Headless runs remember what each file gave for the process; a file written again under
+    // the same name is another file.
+    TempDir dir;
+    const std::string file = dir.file("pic.png");
+    fixtures::writePng(file, 10, 10);
+    {
+        Stage stage(dir);
+        EXPECT_EQ(stage.layer->add(Sprite::create("pic.png"))->getContentSize(), (Size{10, 10}));
+    }
+    fixtures::writeFile(file, "\x89PNG\r\n\x1a\nnot really");
+    {
+        Stage stage(dir);
+        EXPECT_TRUE(stage.layer->add(Sprite::create("pic.png"))->texture()->placeholder);
+    }
+    fixtures::writePng(file, 30, 7);
+    Stage stage(dir);
+    EXPECT_EQ(stage.layer->add(Sprite::create("pic.png"))->getContentSize(), (Size{30, 7}));
+    EXPECT_TRUE(stage.harness.errors().empty());
 }
 
 namespace {

@@ -26,6 +26,27 @@ TEST_F(TimerTest, OneShotAndRepeatingFireOnTheRightFrames) {
     EXPECT_EQ(every, (std::vector<std::uint64_t>{n + 30, n + 60, n + 90}));
 }
 
+// An interval that is not a whole number of frames: each call keeps what the frame ran past
+// it, so the calls keep to the interval's grid (0.12, 0.2, 0.32, 0.4 ... with frames of 0.04 s)
+// instead of drifting to one call every three frames. A long frame holding several intervals
+// calls once for each and keeps the rest.
+TEST_F(TimerTest, ARepeatingTimerKeepsWhatAFrameRanPastItsInterval) {
+    Engine& engine = stage.harness.engine();
+    int calls = 0;
+    stage.layer->schedule([&] { ++calls; }, 0.1);
+    for (int i = 0; i < 100; ++i) engine.step(0.04);
+    EXPECT_EQ(calls, 40);
+
+    int longCalls = 0;
+    stage.layer->schedule([&] { ++longCalls; }, 0.1);
+    engine.step(0.35);
+    EXPECT_EQ(longCalls, 3);
+    engine.step(0.04);
+    EXPECT_EQ(longCalls, 3);
+    engine.step(0.01);
+    EXPECT_EQ(longCalls, 4) << "the 0.05 s a long frame ran past its third call was dropped";
+}
+
 TEST_F(TimerTest, TimerScheduledInsideAFrameCountsFromTheNextFrame) {
     std::uint64_t scheduledAt = 0, firedAt = 0, zeroAt = 0;
     stage.layer->scheduleOnce(

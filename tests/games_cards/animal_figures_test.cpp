@@ -8,9 +8,11 @@
 #include <set>
 #include <sstream>
 
+#include "app/game_constants.h"
 #include "card_support.h"
 #include "engine/action.h"
 #include "engine/log.h"
+#include "tests/support/screen_fixture.h"
 
 namespace {
 
@@ -284,7 +286,7 @@ TEST(FigureTable, EachAnimalUsesExactlyItsNumberedPictures) {
     const std::map<int, int> highest = {{1, 4},  {3, 4},  {5, 4},  {8, 4},  {18, 5}, {2, 5},
                                         {4, 5},  {6, 9},  {7, 6},  {9, 6},  {10, 8}, {11, 12},
                                         {12, 8}, {13, 8}, {15, 8}, {16, 8}, {14, 7}, {17, 7}};
-    ASSERT_EQ(highest.size(), 18u);
+    ASSERT_EQ(highest.size(), std::size_t{kAnimalCount});
     for (const auto& [animal, top] : highest) {
         SCOPED_TRACE(animal);
         std::set<int> used;
@@ -307,7 +309,7 @@ TEST(FigureTable, EachAnimalUsesExactlyItsNumberedPictures) {
 }
 
 TEST(FigureBuilder, AnimalOutsideTheRangeBuildsNothingAndSaysSo) {
-    engine::headless::Harness h;
+    engine::headless::Harness h{bt_test::gameOptions()};
     std::vector<std::string> lines;
     h.engine().log().setCapture(&lines);
     auto layer = engine::Node::create();
@@ -322,7 +324,7 @@ TEST(FigureBuilder, AnimalOutsideTheRangeBuildsNothingAndSaysSo) {
 }
 
 TEST(FigureBuilder, FollowsTheGivenPositionAndScale) {
-    engine::headless::Harness h;
+    engine::headless::Harness h{bt_test::gameOptions()};
     auto layer = engine::Node::create();
     const BuiltFigure f = buildAnimalFigure(11, layer.get(), {100, 200}, 0.5f);
     ASSERT_NE(f.body, nullptr);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/game_constants.h"
 #include "card_support.h"
 #include "engine/key_value_store.h"
 #include "engine/sound.h"
@@ -235,7 +236,7 @@ TEST_F(CardTest, NextAndBackStepToAFreshCard) {
                   "card_text_" + std::to_string(k.to) + ".png");
         EXPECT_TRUE(fresh->touchLocked);
         EXPECT_EQ(fresh->backButton->getOpacity(), k.to == 1 ? 150 : 255);
-        EXPECT_EQ(fresh->nextButton->getOpacity(), k.to == 18 ? 150 : 255);
+        EXPECT_EQ(fresh->nextButton->getOpacity(), k.to == kAnimalCount ? 150 : 255);
         at(1.05);
         EXPECT_EQ(sounds().back(), "sound_1_" + std::to_string(k.to) + ".mp3");
     }
@@ -248,7 +249,7 @@ TEST_F(CardTest, SteppingNeverLeavesOneToEighteen) {
     tap(card()->backButton);  // dimmed at 1
     h.advance(0.5);
     EXPECT_EQ(card_int, 1);
-    for (int animal = 2; animal <= 18; ++animal) {
+    for (int animal = 2; animal <= kAnimalCount; ++animal) {
         tap(card()->nextButton);
         h.advance(0.4);
         ASSERT_EQ(card_int, animal);
@@ -408,6 +409,7 @@ TEST(CardMissingFiles, TheCardPlaysThroughWithPlaceholders) {
     const auto dir = std::filesystem::path(BT_BINARY_DIR) / "empty_assets";
     std::filesystem::create_directories(dir);
     engine::headless::HarnessOptions options;
+    options.design = kDesignSize;
     options.searchPaths = {dir.string()};
     engine::headless::Harness h(options);
 

@@ -102,7 +102,7 @@ class CardTest : public ::testing::Test {
 
     engine::Engine& h_engine() const { return const_cast<engine::headless::Harness&>(h).engine(); }
 
-    engine::headless::Harness h;
+    engine::headless::Harness h{bt_test::gameOptions()};
     double start_ = 0;
 };
 

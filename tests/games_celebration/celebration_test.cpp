@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/game_constants.h"
 #include "app/shared_state.h"
 #include "engine/engine.h"
 #include "engine/headless/harness.h"
@@ -19,6 +20,7 @@
 #include "engine/sprite.h"
 #include "tests/games_level_data/plist_fixture.h"
 #include "tests/support/png_writer.h"
+#include "tests/support/screen_fixture.h"
 #include "tests/support/scripted_random.h"
 
 namespace {
@@ -68,7 +70,7 @@ class CelebrationTest : public ::testing::Test {
         return n;
     }
 
-    engine::headless::Harness h;
+    engine::headless::Harness h{bt_test::gameOptions()};
     CelebratingLayer* layer = nullptr;
 };
 
@@ -215,6 +217,7 @@ TEST(WideBalloons, RiseFromTheWindowsCentre) {
         fixture::TempDir dir;
         ASSERT_TRUE(testpng::writeGrey(dir.path() + "/balloon2.png", width, 40));
         engine::headless::HarnessOptions options;
+        options.design = kDesignSize;
         options.searchPaths = {dir.path(), BT_ASSETS_DIR};
         engine::headless::Harness h(options);
         auto scene = engine::Scene::create();
@@ -300,13 +303,15 @@ TEST_F(CelebrationTest, ABalloonReachingTheTopWhileBurstingIsRemovedThere) {
     const int tag = b->getTag();
     // Wait until less than about 0.1 s of the rise is left, then touch.
     float last = b->getPosition().y;
-    for (;;) {
+    bool nearTop = false;
+    for (int frame = 0; !nearTop && frame < 60 * 60; ++frame) {  // a rise lasts seconds
         h.frames(1);
         ASSERT_TRUE(layer->getChildByTag(tag));
         const float y = b->getPosition().y;
-        if (1024 - y < (y - last) * 6) break;
+        nearTop = 1024 - y < (y - last) * 6;
         last = y;
     }
+    ASSERT_TRUE(nearTop) << "the balloon never came near the top in a minute";
     ASSERT_EQ(layer->celebration.balloonTouch(engine::headless::worldCentre(b)), b);
     h.advance(0.2);
     EXPECT_FALSE(layer->getChildByTag(tag));

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "app/game_constants.h"
 #include "engine/headless/harness.h"
 #include "tests/games_level_data/plist_fixture.h"
 
@@ -20,6 +21,7 @@ class LevelDataTest : public ::testing::Test {
   protected:
     LevelDataTest() {
         engine::headless::HarnessOptions options;
+        options.design = kDesignSize;
         // Only the fixture folder: the bundled data file must not stand in for a missing one.
         options.searchPaths = {dir.path()};
         harness = std::make_unique<engine::headless::Harness>(options);
@@ -209,6 +211,41 @@ TEST_F(LevelDataTest, WordSlotsAreReadPositionallyWithMissingKeysAsZero) {
     // Values are handed over as read; the screen treats 0 and below as no letter.
     EXPECT_EQ(item->lower, (std::array<int, 7>{12, 0, -3, 0, 0, 0, 3}));
     EXPECT_TRUE(harness->errors().empty());
+}
+
+TEST_F(LevelDataTest, AWordsAnimalEntryIsReadWithinTheAnimalsAndReportedOutside) {
+    struct Case {
+        const char* what;
+        std::string animal;  // the upper word's "animal" entry; empty: none
+        int read;
+        bool reported;
+    };
+    const Case cases[] = {
+        {"absent", "", 0, false},
+        {"first animal", "1", 1, false},
+        {"last animal", "18", 18, false},
+        {"zero", "0", 0, true},
+        {"past the animals", "19", 0, true},
+        {"not a number", "lion", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        harness->errors().clear();
+        std::vector<std::pair<std::string, std::string>> upper = {{"1", integer(4)}};
+        if (!c.animal.empty()) upper.push_back({"animal", string(c.animal)});
+        dir.write(
+            "GetData.plist",
+            fixture::file(
+                {{"item_4", dict({{"1", dict(upper)},
+                                  {"2", dict({{"1", integer(2)}, {"animal", integer(9)}})}})}}));
+        auto item = level_data::readSpellingItem(4);
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->upperAnimal, c.read);
+        EXPECT_EQ(item->lowerAnimal, 9);
+        EXPECT_EQ(item->upper[0], 4);
+        EXPECT_EQ(errorsMentioning("\"item_4\" word \"1\" names animal"), c.reported ? 1 : 0);
+        EXPECT_EQ(harness->errors().size(), c.reported ? 1u : 0u);
+    }
 }
 
 TEST_F(LevelDataTest, ASpellingItemLackingPartsIsOneClearErrorEach) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/game_constants.h"
 #include "app/names.h"
 #include "app/shared_state.h"
 #include "engine/headless/harness.h"
@@ -118,6 +119,7 @@ TEST(PlayAreaBalloon, FollowsTheAnimalThenStartThenRiseDrawsAndContinuesTheNumbe
     constexpr std::uint64_t kSeed = 77;
     resetSharedState();
     engine::headless::HarnessOptions options;
+    options.design = kDesignSize;
     options.seed = kSeed;
     engine::headless::Harness h(options);
     h.engine().sceneManager().setDesignResolution({kDesignWidth, kDesignHeight},
@@ -326,6 +328,7 @@ TEST_P(WideBalloonTest, StartsAtTheWindowCentre) {
 
     resetSharedState();
     engine::headless::HarnessOptions options;
+    options.design = kDesignSize;
     options.searchPaths = {dir.string(), BT_ASSETS_DIR};
     engine::headless::Harness h(options);
     h.engine().sceneManager().setDesignResolution({kDesignWidth, kDesignHeight},

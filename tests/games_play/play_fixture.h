@@ -15,7 +15,8 @@
 
 class PlayFixture : public ::testing::Test {
   protected:
-    explicit PlayFixture(engine::headless::HarnessOptions options = {}) : h(std::move(options)) {
+    explicit PlayFixture(engine::headless::HarnessOptions options = bt_test::gameOptions())
+        : h(std::move(options)) {
         resetSharedState();
         h.engine().sceneManager().setDesignResolution({kDesignWidth, kDesignHeight},
                                                       engine::ResolutionPolicy::ExactFit);

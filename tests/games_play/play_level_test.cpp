@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "app/game_constants.h"
 #include "app/names.h"
 #include "app/shared_state.h"
 #include "engine/headless/harness.h"
@@ -151,7 +152,9 @@ TEST_F(PlayLevelTest, TapDuringSlideDoesNothingAndRightAfterWorks) {
     h.tap(play);
     EXPECT_EQ(play_int, 2);
     EXPECT_EQ(h.soundsPlayed().size(), 1u);
-    while (chooser->touchLocked) h.frames(1);
+    // The slide ends within its half second; a lock that never ends fails here.
+    for (int frame = 0; chooser->touchLocked && frame < 60; ++frame) h.frames(1);
+    ASSERT_FALSE(chooser->touchLocked) << "the chooser stays locked a second after the slide";
     expectOnPage(2);
     h.tap(next);
     EXPECT_EQ(play_int, 3);

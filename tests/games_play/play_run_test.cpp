@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/game_constants.h"
 #include "app/shared_state.h"
 #include "engine/headless/harness.h"
 #include "engine/scene_dump.h"
@@ -75,6 +76,7 @@ class PlayRun : public PlayFixture {
     PlayRun() : PlayFixture(seeded(20261223)) {}
     static engine::headless::HarnessOptions seeded(std::uint64_t seed) {
         engine::headless::HarnessOptions options;
+        options.design = kDesignSize;
         options.seed = seed;
         return options;
     }

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/game_constants.h"
 #include "app/shared_state.h"
 #include "engine/engine.h"
 #include "engine/headless/harness.h"
@@ -70,6 +71,7 @@ class PuzzleTest : public ::testing::Test {
         resetSharedState();
         if (withDataFile) dir.write("GetData.plist", fixtureFile());
         engine::headless::HarnessOptions options;
+        options.design = kDesignSize;
         options.searchPaths = {dir.path()};
         harness = std::make_unique<engine::headless::Harness>(options);
     }

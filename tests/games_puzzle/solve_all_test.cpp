@@ -30,7 +30,7 @@ TEST(PuzzleScriptedRun, EveryBundledPuzzleIsSolvedAndCelebrated) {
     ASSERT_TRUE(image);
 
     resetSharedState();
-    engine::headless::Harness h;
+    engine::headless::Harness h{bt_test::gameOptions()};
     for (int level = 1; level <= 18; ++level) {
         SCOPED_TRACE("puzzle " + std::to_string(level));
         const engine::PlistValue* levelDict =

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/game_constants.h"
 #include "app/host_bridge.h"
 #include "app/shared_state.h"
 #include "engine/engine.h"
@@ -45,6 +46,7 @@ class QuizTest : public ::testing::Test {
     void reseed(std::uint64_t seed) {
         h.reset();
         HarnessOptions options;
+        options.design = kDesignSize;
         options.seed = seed;
         h = std::make_unique<Harness>(options);
     }
@@ -205,6 +207,7 @@ TEST(QuizDraws, EveryRoundDrawsOncePerEntryAndOnlyRepeatsAreRedrawn) {
     source->strict = true;
     options.random = std::move(script);
     engine::Engine e(backend, std::move(options));
+    e.sceneManager().setDesignResolution(kDesignSize, engine::ResolutionPolicy::ExactFit);
 
     quiz_int = 5;
     auto q = Quiz_area::create();
@@ -230,14 +233,14 @@ TEST_F(QuizTest, OverManySeedsFourDifferentAnimalsAndTheRightAnswerOnEveryPlace)
     std::array<int, 5> rightPlaceCount{};
     for (std::uint64_t seed = 1; seed <= 60; ++seed) {
         reseed(seed);
-        for (int question = 1; question <= 18; question += 3) {
+        for (int question = 1; question <= kAnimalCount; question += 3) {
             SCOPED_TRACE("seed " + std::to_string(seed) + " question " + std::to_string(question));
             Quiz_area* q = open(question);
             ASSERT_NE(q, nullptr);
             std::set<int> animals, places;
             for (int i = 1; i <= 4; ++i) {
                 EXPECT_GE(q->optionAnimal[i], 1);
-                EXPECT_LE(q->optionAnimal[i], 18);
+                EXPECT_LE(q->optionAnimal[i], kAnimalCount);
                 animals.insert(q->optionAnimal[i]);
                 places.insert(q->optionPlace[i]);
                 EXPECT_EQ(q->optionSprites[i]->pictureName(),
@@ -613,6 +616,7 @@ TEST_F(QuizTest, TheQuizPlaysThroughWithPlaceholders) {
     std::filesystem::create_directories(dir);
     h.reset();
     HarnessOptions options;
+    options.design = kDesignSize;
     options.searchPaths = {dir.string()};
     h = std::make_unique<Harness>(options);
 

@@ -5,6 +5,7 @@
 #include <set>
 #include <tuple>
 
+#include "app/game_constants.h"
 #include "engine/headless/harness.h"
 #include "engine/key_value_store.h"
 #include "engine/platform.h"
@@ -199,6 +200,7 @@ TEST_F(SpellingTest, MissingItemOrWordIsReportedAndReadsEmpty) {
 
 TEST_F(SpellingTest, MissingLevelDataFileIsReported) {
     engine::headless::HarnessOptions options;
+    options.design = kDesignSize;
     options.searchPaths = {std::filesystem::temp_directory_path().string() + "/bt_no_such_dir"};
     engine::headless::Harness harness(std::move(options));
     bt_test::openScreen(harness, Route::Spelling);
@@ -245,6 +247,7 @@ TEST(SpellingShuffle, AnyDrawsGiveAPermutationOfSeven) {
     for (std::uint64_t seed = 1; seed <= 50; ++seed) {
         resetSharedState();
         engine::headless::HarnessOptions options;
+        options.design = kDesignSize;
         options.seed = seed;
         engine::headless::Harness harness(std::move(options));
         auto layer = Spalling_level::create();

@@ -1,5 +1,6 @@
 // The sound buttons, the next and back controls, the back key, and the touch gate they share.
 
+#include "app/game_constants.h"
 #include "spelling_fixture.h"
 
 namespace spelling_test {
@@ -12,7 +13,7 @@ const Codes kFrog{6, 18, 15, 7, 0, 0, 0};
 
 std::map<int, Item> nineItems() {
     std::map<int, Item> items;
-    for (int k = 1; k <= 9; ++k) items[k] = {kCat, kFrog};
+    for (int k = 1; k <= kSpellingItemCount; ++k) items[k] = {kCat, kFrog};
     return items;
 }
 
@@ -39,6 +40,33 @@ TEST_F(SpellingTest, SoundButtonsPlayTheirRecordingAfterAPause) {
         h().advance(0.25);
         EXPECT_EQ(h().soundsPlayed(), (std::vector<std::string>{"button_more.mp3", c.recording}));
         EXPECT_FLOAT_EQ(button->getScaleX(), 1.0f);
+    }
+}
+
+// A language pack whose word for an animal does not fit the slots gives the animal's place to
+// another: the word's "animal" entry names it, and its buttons play that animal's recordings.
+TEST_F(SpellingTest, AWordsAnimalEntryChoosesWhoseRecordingsItsButtonsPlay) {
+    std::map<int, Item> items = nineItems();
+    items[3].upperAnimal = 2;
+    items[3].lowerAnimal = 17;
+    struct Case {
+        Sprite* Spalling_level::*button;
+        const char* recording;
+    };
+    const Case cases[] = {
+        {&Spalling_level::upperSoundButton, "sound_1_2.mp3"},
+        {&Spalling_level::upperSoundButton1, "sound_2_2.mp3"},
+        {&Spalling_level::lowerSoundButton, "sound_1_17.mp3"},
+        {&Spalling_level::lowerSoundButton1, "sound_2_17.mp3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.recording);
+        start(3, items);
+        EXPECT_EQ(screen().upperAnimal, 2);
+        EXPECT_EQ(screen().lowerAnimal, 17);
+        h().tap(centre(screen().*c.button));
+        h().advance(0.4);
+        EXPECT_EQ(h().soundsPlayed(), (std::vector<std::string>{"button_more.mp3", c.recording}));
     }
 }
 
@@ -104,7 +132,7 @@ TEST_F(SpellingTest, NextAndBackStepThroughTheItems) {
         EXPECT_NE(&after, before);
         EXPECT_EQ(after.upperPicture->pictureName(), "animal_" + std::to_string(c.to) + "_1.png");
         EXPECT_EQ(after.upperAnimal, 2 * c.to - 1);
-        EXPECT_EQ(after.nextButton->getOpacity(), c.to == 9 ? 150 : 255);
+        EXPECT_EQ(after.nextButton->getOpacity(), c.to == kSpellingItemCount ? 150 : 255);
         EXPECT_EQ(after.backButton->getOpacity(), c.to == 1 ? 150 : 255);
         EXPECT_FALSE(after.touchLocked);
     }

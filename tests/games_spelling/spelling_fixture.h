@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "app/game_constants.h"
 #include "app/shared_state.h"
 #include "engine/engine.h"
 #include "engine/headless/harness.h"
@@ -31,6 +32,7 @@ using Codes = std::array<int, 7>;
 struct Item {
     std::optional<Codes> upper;
     std::optional<Codes> lower;
+    int upperAnimal = 0, lowerAnimal = 0;  // the words' "animal" entries; 0: none
 };
 
 /// An XML property list with "Image" → "item_%d" → "1", "2" → slot keys "1".."7". Slots whose
@@ -39,9 +41,11 @@ inline std::string levelDataXml(const std::map<int, Item>& items) {
     std::string xml =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
         "<key>Image</key><dict>";
-    auto word = [&](const char* key, const std::optional<Codes>& codes) {
+    auto word = [&](const char* key, const std::optional<Codes>& codes, int animal) {
         if (!codes) return;
         xml += std::string("<key>") + key + "</key><dict>";
+        if (animal != 0)
+            xml += "<key>animal</key><integer>" + std::to_string(animal) + "</integer>";
         for (int i = 0; i < 7; ++i) {
             if ((*codes)[i] == 0) continue;
             xml += "<key>" + std::to_string(i + 1) + "</key><integer>" +
@@ -51,8 +55,8 @@ inline std::string levelDataXml(const std::map<int, Item>& items) {
     };
     for (const auto& [number, item] : items) {
         xml += "<key>item_" + std::to_string(number) + "</key><dict>";
-        word("1", item.upper);
-        word("2", item.lower);
+        word("1", item.upper, item.upperAnimal);
+        word("2", item.lower, item.lowerAnimal);
         xml += "</dict>";
     }
     xml += "</dict></dict></plist>\n";
@@ -83,6 +87,7 @@ class SpellingTest : public ::testing::Test {
     /// Starts the screen at `item` on the bundled level data.
     void startBundled(int item, std::uint64_t seed = 1) {
         engine::headless::HarnessOptions options;
+        options.design = kDesignSize;
         options.seed = seed;
         run(item, std::move(options));
     }
@@ -100,6 +105,7 @@ class SpellingTest : public ::testing::Test {
         std::filesystem::create_directories(dataDir_);
         std::ofstream(std::filesystem::path(dataDir_) / "GetData.plist") << levelDataXml(items);
         engine::headless::HarnessOptions options;
+        options.design = kDesignSize;
         options.seed = seed;
         options.searchPaths = {dataDir_, BT_ASSETS_DIR};
         run(item, std::move(options));
@@ -110,6 +116,7 @@ class SpellingTest : public ::testing::Test {
     void startWithSearchPaths(int item, std::vector<std::string> searchPaths,
                               std::uint64_t seed = 1) {
         engine::headless::HarnessOptions options;
+        options.design = kDesignSize;
         options.seed = seed;
         options.searchPaths = std::move(searchPaths);
         run(item, std::move(options));

@@ -48,7 +48,8 @@ class RecordingHost : public host_bridge::Host {
 /// A fresh process: globals at their start values, a headless engine, the recording host.
 class GameTest : public ::testing::Test {
   protected:
-    explicit GameTest(engine::headless::HarnessOptions options = {}) : h(std::move(options)) {
+    explicit GameTest(engine::headless::HarnessOptions options = bt_test::gameOptions())
+        : h(std::move(options)) {
         resetSharedState();
         host_bridge::setHost(&host);
         host_bridge::setDeveloperPageUrl("https://example.test/dev");

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "app/game_constants.h"
 #include "engine/headless/harness.h"
 #include "engine/texture_cache.h"
 #include "menu_fixture.h"
@@ -21,6 +22,7 @@ class MissingFilesTest : public GameTest {
         const auto dir = std::filesystem::path(BT_BINARY_DIR) / "empty_assets";
         std::filesystem::create_directories(dir);
         engine::headless::HarnessOptions o;
+        o.design = kDesignSize;
         o.searchPaths = {dir.string()};
         return o;
     }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/game_application.h"
+#include "app/game_constants.h"
 #include "app/host_bridge.h"
 #include "app/shared_state.h"
 #include "engine/engine.h"
@@ -62,17 +63,14 @@ TEST(DirtyRectangles, GiveThePixelsOfAFullRedrawThroughTheTour) {
     engine::sdl::ScriptPlayer player(engine, backend.fontLibrary(), *script, hooks, options);
 
     // A window of another shape than the design's, so the picture is scaled and letterboxed.
-    engine::sdl::Offscreen partial(600, 700, &backend.fontLibrary());
-    engine::sdl::Offscreen whole(600, 700, &backend.fontLibrary());
+    engine::sdl::Offscreen partial(600, 700, &backend.fontLibrary(), kDesignSize);
+    engine::sdl::Offscreen whole(600, 700, &backend.fontLibrary(), kDesignSize);
     ASSERT_TRUE(partial.ok() && whole.ok());
     for (auto* s : {&partial, &whole})
         s->renderer().setFit(engine::sdl::SdlRenderer::Fit::Letterbox);
     partial.renderer().setIncremental(true);
     auto draw = [&](engine::sdl::Offscreen& screen) {
-        screen.renderer().beginFrame();
-        engine.draw(screen.renderer());
-        host.draw(screen.renderer());
-        screen.renderer().endFrame();
+        engine.drawFrame(screen.renderer(), [&](engine::Renderer& r) { host.draw(r); });
     };
 
     constexpr double kFrame = 1.0 / 60.0;

@@ -2,7 +2,9 @@
 // session checked through its trace, screenshot and dump.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -20,7 +22,7 @@ TEST_F(BinaryTest, AMalformedScriptStopsBeforeAnythingRuns) {
     EXPECT_EQ(runGame("--headless --script " + script("at 0 tap 1 1\nat 1 jump\n") + " --trace '" +
                       dir.file("t.jsonl") + "'"),
               2);
-    EXPECT_EQ(err(), "script:2: unknown command 'jump'\n");
+    EXPECT_EQ(err(), "bramble-tots: script:2: unknown command 'jump'\n");
     EXPECT_FALSE(std::filesystem::exists(dir.file("t.jsonl")));
 }
 
@@ -56,9 +58,26 @@ TEST_F(BinaryTest, AMissingAssetsFolderIsOneLineAndExitTwo) {
                           assets + "' --trace '" + dir.file("t.jsonl") + "'"),
                   2)
             << assets;
-        EXPECT_EQ(err(), "bramble-tots: no assets folder at " + assets + "\n");
+        EXPECT_EQ(err(), "bramble-tots: no assets folder at '" + assets + "'\n");
         EXPECT_FALSE(std::filesystem::exists(dir.file("t.jsonl")));
     }
+}
+
+// A store folder that cannot be made is said with its own reason; the flags of the run are
+// then lost, so it ends with exit 1.
+TEST_F(BinaryTest, AStoreFolderThatCannotBeMadeGivesItsReasonAndExitOne) {
+    std::filesystem::create_directories(dir.file("data"));
+    ASSERT_EQ(::symlink(dir.file("gone").c_str(), dir.file("data/bramble-tots").c_str()), 0);
+    EXPECT_EQ(runGame("--headless --script " + script("at 0.5 quit\n") + " --assets '" +
+                          BT_ASSETS_DIR + "'",
+                      "env XDG_DATA_HOME='" + dir.file("data") + "'"),
+              1);
+    const std::string e = err();
+    EXPECT_EQ(e.rfind("bramble-tots: cannot make the folder '" + dir.file("data/bramble-tots") +
+                          "' (File exists); nothing will be saved\n",
+                      0),
+              0u)
+        << e;
 }
 
 // --lang, else the locale, picks the pack; an unknown code is one line and the game plays in
@@ -75,7 +94,8 @@ TEST_F(BinaryTest, TheLanguageComesFromLangOrTheLocale) {
         {"", "LC_ALL=de_DE.UTF-8 LANG=fr_FR.UTF-8", "de", ""},
         {"", "LC_ALL= LC_MESSAGES= LANG=ja_JP.UTF-8", "en", ""},
         {"--lang xx", "LANG=fr_FR.UTF-8", "en",
-         "bramble-tots: no language pack 'xx'; playing in English (packs: en de es fr pt ru)\n"},
+         "bramble-tots: no language pack 'xx'; playing in English (packs: en be bg ca de el es fr "
+         "pt ro ru)\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args + std::string(" ") + c.env);
@@ -90,6 +110,39 @@ TEST_F(BinaryTest, TheLanguageComesFromLangOrTheLocale) {
         EXPECT_NE(readFile(trace).find(std::string(R"("ev":"language","code":")") + c.code + "\"}"),
                   std::string::npos)
             << readFile(trace);
+    }
+}
+
+// Text from the command line reaches the terminal escaped and cut: an escape sequence, a bell
+// and 10,000 bytes given as --lang or as an option give one short line of printable text.
+TEST_F(BinaryTest, OutsideTextIsEchoedEscapedAndShortened) {
+    const std::string hostile = "\x1b]0;owned\x07\x1b[2J" + std::string(10000, 'a');
+    std::ofstream(dir.file("hostile")) << hostile;
+    const std::string given = "\"$(cat '" + dir.file("hostile") + "')\"";
+    struct Case {
+        std::string args;
+        int exit;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"--lang " + given + " --headless --script " + script("at 0.5 quit\n") + " --store '" +
+             dir.file("store") + "' --assets '" + BT_ASSETS_DIR + "'",
+         0, "bramble-tots: no language pack '\\x1b]0;owned\\x07\\x1b[2Jaaaa"},
+        {given, 2, "bramble-tots: unknown option '\\x1b]0;owned"},
+        {"--volume " + given, 2, "--volume needs a whole number from 0 to 100, not '\\x1b]0;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        EXPECT_EQ(runGame(c.args), c.exit);
+        const std::string e = err();
+        const std::string first = e.substr(0, e.find('\n'));
+        EXPECT_NE(first.find(c.says), std::string::npos) << first;
+        EXPECT_NE(first.find("aaa...'"), std::string::npos) << first;
+        EXPECT_LT(first.size(), 200u);
+        EXPECT_EQ(std::count_if(e.begin(), e.end(),
+                                [](char ch) { return ch != '\n' && (ch < 0x20 || ch >= 0x7f); }),
+                  0)
+            << "raw bytes reach the terminal";
     }
 }
 

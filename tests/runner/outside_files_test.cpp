@@ -53,7 +53,7 @@ TEST_F(OutsideFilesTest, AScriptThatIsNotARegularFileOrTooBigStopsTheRunAtOnce) 
         SCOPED_TRACE(c.name);
         EXPECT_EQ(runGame("--headless --script '" + c.path + "'" + storeOption(), kNoHang), 2);
         const std::string e = err();
-        EXPECT_EQ(e.rfind("script: \"" + c.path + "\" ", 0), 0u) << e;
+        EXPECT_EQ(e.rfind("bramble-tots: script: \"" + c.path + "\" ", 0), 0u) << e;
         EXPECT_NE(e.find(c.says), std::string::npos) << e;
         EXPECT_EQ(lines(e), 1u) << e;
     }

@@ -16,7 +16,10 @@ namespace {
 // Every step of a timeline, in the order it hands them out.
 std::vector<Step> takeAll(Timeline& timeline) {
     std::vector<Step> steps;
-    while (!timeline.done()) steps.push_back(timeline.take());
+    // Far more steps than any script here has: a timeline that never ends fails, not hangs.
+    constexpr std::size_t kMostSteps = 10000;
+    while (!timeline.done() && steps.size() < kMostSteps) steps.push_back(timeline.take());
+    EXPECT_TRUE(timeline.done()) << "the timeline still has steps after " << kMostSteps;
     return steps;
 }
 

@@ -3,9 +3,13 @@
 
 #include "engine/sdl/script_runner.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "engine/key_value_store.h"
@@ -214,6 +218,27 @@ TEST_F(ScriptRunnerTest, AShotThatCannotBeWrittenIsReportedAndTheRunGoesOn) {
     const RunResult r = play("at 0.1 shot s.png\nat 0.2 tap 5 5\n");
     EXPECT_EQ(r.failedOutputs, 1);
     EXPECT_EQ(probe::count(seen, "began"), 1u);
+}
+
+// A headless run ends as a window does: the store written out, so a flag whose flush failed
+// (another game held the lock) is saved then; a last flush that fails too counts as a failed
+// output (the binary's exit 1).
+TEST_F(ScriptRunnerTest, TheRunEndsWithTheStoreWrittenAndAFailedLastWriteCounts) {
+    const std::string store = dir.file("flags.store");
+    run = std::make_unique<fixture::SdlEngine>(dir.path(), trace.get(), store);
+    run->engine.sceneManager().runWithScene(probeScene());
+    run->engine.store().setBool("AllowApplovin", true);  // its own flush failed
+    EXPECT_EQ(play("at 0.2 tap 384 512\n").failedOutputs, 0);
+    EXPECT_EQ(engine::KeyValueStore(store, run->engine.log()).values(),
+              (std::map<std::string, bool>{{"AllowApplovin", true}}));
+
+    const int held = ::open((store + ".lock").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);  // another game writing for longer than the wait
+    run->engine.store().setBool("rectads", true);
+    EXPECT_EQ(play("at 0.2 tap 384 512\n").failedOutputs, 1);
+    ::close(held);
+    EXPECT_FALSE(engine::KeyValueStore(store, run->engine.log()).getBool("rectads"));
 }
 
 TEST_F(ScriptRunnerTest, AFadeIgnoresInputUntilItIsOver) {

@@ -5,11 +5,17 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "engine/file_writer.h"
+#include "engine/sdl/sdl_backend.h"
+#include "tests/support/read_file.h"
 #include "tests/support/temp_dir.h"
 
 using engine::sdl::DesktopSettings;
@@ -29,6 +35,10 @@ TEST(DesktopSettings, WhatIsSavedComesBack) {
     s.height = 800;
     s.volume = 35;
     s.muted = true;
+    s.fullscreen = true;
+    s.language = "es";
+    s.kiosk = true;
+    s.dailyLimit = 45;
     std::string error, warning;
     ASSERT_TRUE(saveDesktopSettings(path, s, error)) << error;
     const DesktopSettings back = loadDesktopSettings(path, warning);
@@ -40,6 +50,10 @@ TEST(DesktopSettings, WhatIsSavedComesBack) {
     EXPECT_EQ(back.height, 800);
     EXPECT_EQ(back.volume, 35);
     EXPECT_TRUE(back.muted);
+    EXPECT_TRUE(back.fullscreen);
+    EXPECT_EQ(back.language, "es");
+    EXPECT_TRUE(back.kiosk);
+    EXPECT_EQ(back.dailyLimit, 45);
 }
 
 TEST(DesktopSettings, AFileThatIsNotRightGivesTheDefaultsAndOneLine) {
@@ -75,6 +89,18 @@ TEST(DesktopSettings, LinesThatCannotBeReadAreNamedAndTheRestKept) {
     EXPECT_NE(warning.find("(2, 3, 5, 6)"), std::string::npos) << warning;
 }
 
+TEST(DesktopSettings, AChoiceThatIsNoneOfTheGamesIsLeftOut) {
+    fixture::TempDir dir;
+    std::ofstream(dir.file("s")) << "language=../../etc\nlanguage=ES\ndaily_limit=-5\n"
+                                    "daily_limit=100000\nkiosk=1\nlanguage=fr\ndaily_limit=30\n";
+    std::string warning;
+    const DesktopSettings s = loadDesktopSettings(dir.file("s"), warning);
+    EXPECT_EQ(s.language, "fr");
+    EXPECT_EQ(s.dailyLimit, 30);
+    EXPECT_FALSE(s.kiosk);
+    EXPECT_NE(warning.find("(1, 2, 3, 4, 5)"), std::string::npos) << warning;
+}
+
 TEST(DesktopSettings, AWriteThatCannotBeDoneIsAnError) {
     fixture::TempDir dir;
     std::ofstream(dir.file("not-a-folder")) << "x";
@@ -90,6 +116,102 @@ TEST(DesktopSettings, AWriteThatCannotBeDoneIsAnError) {
     }
     EXPECT_EQ(std::filesystem::status(dir.file("fifo")).type(), std::filesystem::file_type::fifo);
     EXPECT_TRUE(std::filesystem::is_directory(dir.file("folder")));
+}
+
+// With no size given the window is the design size scaled down to the display: by the usable
+// height less a title bar on a landscape display, by the width on a narrow one; never up, never
+// below a quarter. A size remembered from a larger display is scaled down to this one with its
+// shape kept.
+TEST(DesktopSettings, TheWindowFitsTheDisplayAndARememberedSizeStaysWithinIt) {
+    using engine::sdl::SdlBackend;
+    struct Case {
+        const char* display;
+        SDL_Rect usable;
+        int fitW, fitH;      // the default window
+        int savedW, savedH;  // a size remembered from an earlier start ...
+        int keptW, keptH;    // ... as this display takes it
+    };
+    const Case cases[] = {
+        {"large", {0, 0, 1920, 1200}, 768, 1024, 900, 1200, 864, 1152},
+        {"landscape laptop", {0, 0, 1366, 720}, 504, 672, 768, 1024, 504, 672},
+        {"narrow and tall", {0, 0, 600, 2000}, 600, 800, 900, 1200, 600, 800},
+        {"tiny", {0, 0, 200, 150}, 192, 256, 300, 400, 77, 102},
+        {"none known", {0, 0, 0, 0}, 768, 1024, 3000, 4000, 3000, 4000},
+        {"a window that fits stays", {0, 0, 1920, 1080}, 768, 1024, 450, 600, 450, 600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.display);
+        int w = 0, h = 0;
+        SdlBackend::fittingWindowSize({768, 1024}, c.usable, w, h);
+        EXPECT_EQ(w, c.fitW);
+        EXPECT_EQ(h, c.fitH);
+        w = c.savedW;
+        h = c.savedH;
+        SdlBackend::keepWithinDisplay(c.usable, w, h);
+        EXPECT_EQ(w, c.keptW);
+        EXPECT_EQ(h, c.keptH);
+    }
+}
+
+// Settings go through the checked writer: a link planted under the temporary name is not
+// followed (the file it points at stays, and no link takes the settings' name), and temporary
+// files that dead runs left are cleared while a live run's stays.
+TEST(DesktopSettings, TheWriterFollowsNoPlantedLinkAndClearsWhatDeadRunsLeft) {
+    fixture::TempDir dir, elsewhere;
+    const std::string path = dir.file("desktop.conf");
+    std::ofstream(elsewhere.file("victim")) << "someone else's file";
+    ASSERT_EQ(::symlink(elsewhere.file("victim").c_str(), engine::temporaryFileFor(path).c_str()),
+              0);
+    const pid_t dead = ::fork();
+    ASSERT_GE(dead, 0);
+    if (dead == 0) ::_exit(0);
+    ::waitpid(dead, nullptr, 0);
+    const std::string stale = path + ".tmp." + std::to_string(dead);
+    const std::string live = path + ".tmp." + std::to_string(::getppid());
+    std::ofstream(stale) << "volume=1\n";
+    std::ofstream(live) << "volume=2\n";
+
+    DesktopSettings s;
+    s.volume = 40;
+    std::string error, warning;
+    ASSERT_TRUE(saveDesktopSettings(path, s, error)) << error;
+    EXPECT_EQ(bt_test::readFile(elsewhere.file("victim")), "someone else's file");
+    struct stat st {};
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(loadDesktopSettings(path, warning).volume, 40);
+    EXPECT_FALSE(std::filesystem::exists(engine::temporaryFileFor(path)));
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(live));
+}
+
+// When the settings' folder cannot be made, the line gives the reason the folder could not be
+// made, not what opening a file in it then said.
+TEST(DesktopSettings, AFolderThatCannotBeMadeIsReportedWithItsOwnReason) {
+    fixture::TempDir dir;
+    struct Case {
+        const char* name;
+        std::string config;  // stands for $XDG_CONFIG_HOME
+        std::string says;
+    };
+    std::vector<Case> cases;
+    ASSERT_EQ(::symlink(dir.file("gone").c_str(), dir.file("link-to-nothing").c_str()), 0);
+    cases.push_back({"a link to nothing in the folder's place", dir.path(),
+                     "cannot make the folder " + dir.path() + "/bramble-tots (File exists)"});
+    ::rename(dir.file("link-to-nothing").c_str(), dir.file("bramble-tots").c_str());
+    if (::geteuid() != 0) {  // root writes into a read-only folder all the same
+        std::filesystem::create_directories(dir.file("read-only"));
+        ::chmod(dir.file("read-only").c_str(), 0555);
+        cases.push_back({"a read-only config folder", dir.file("read-only"),
+                         "cannot make the folder " + dir.file("read-only") +
+                             "/bramble-tots (Permission denied)"});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        EXPECT_FALSE(saveDesktopSettings(c.config + "/bramble-tots/desktop.conf", {}, error));
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/game_constants.h"
 #include "engine/label.h"
 #include "engine/layer.h"
 #include "engine/particle_system.h"
@@ -58,7 +59,7 @@ class RendererTest : public ::testing::Test {
 
 TEST_F(RendererTest, ExactFitStretchesEachAxisOnItsOwn) {
     // A landscape surface: x is stretched by 1024/768, y squeezed by 512/1024.
-    Offscreen off(1024, 512, &run->backend.fontLibrary());
+    Offscreen off(1024, 512, &run->backend.fontLibrary(), kDesignSize);
     ASSERT_TRUE(off.ok());
     add("red.png", 200, 300);  // covers design x 168..232, y 268..332
     draw(off);
@@ -74,7 +75,7 @@ TEST_F(RendererTest, ExactFitStretchesEachAxisOnItsOwn) {
 }
 
 TEST_F(RendererTest, OpacityAndBlackTintBlendOverWhatIsBehind) {
-    Offscreen off(768, 1024, &run->backend.fontLibrary());
+    Offscreen off(768, 1024, &run->backend.fontLibrary(), kDesignSize);
     whiteBackground();
     add("red.png", 100, 100)->setOpacity(150);
     add("white.png", 300, 100)->setColor(engine::Color3B::black());
@@ -91,7 +92,7 @@ TEST_F(RendererTest, OpacityAndBlackTintBlendOverWhatIsBehind) {
 
 TEST_F(RendererTest, BothPathsTurnAPictureClockwiseAlike) {
     for (auto path : {SdlRenderer::Path::PerQuadCopy, SdlRenderer::Path::BatchedGeometry}) {
-        Offscreen off(768, 1024, &run->backend.fontLibrary());
+        Offscreen off(768, 1024, &run->backend.fontLibrary(), kDesignSize);
         off.renderer().setPath(path);
         root = engine::Node::create();
         add("halves.png", 384, 512)->setRotation(90);  // the red left half turns to the top
@@ -121,7 +122,7 @@ TEST_F(RendererTest, ARadiusModeParticleTurnsByItsAngleInRadians) {
     system->simulate(0.015);
     ASSERT_EQ(system->particles().size(), 1u);
     EXPECT_NEAR(system->particles()[0].angleRadians, 3.14159265 / 2, 1e-6);
-    Offscreen off(768, 1024, &run->backend.fontLibrary());
+    Offscreen off(768, 1024, &run->backend.fontLibrary(), kDesignSize);
     ASSERT_TRUE(off.ok());
     draw(off);
     // Right of the middle, below it and above it (pixel rows run down).
@@ -130,7 +131,7 @@ TEST_F(RendererTest, ARadiusModeParticleTurnsByItsAngleInRadians) {
 }
 
 TEST_F(RendererTest, ShearGoesThroughGeometryEvenOnTheCopyPath) {
-    Offscreen off(768, 1024, &run->backend.fontLibrary());
+    Offscreen off(768, 1024, &run->backend.fontLibrary(), kDesignSize);
     ASSERT_EQ(off.renderer().path(), SdlRenderer::Path::PerQuadCopy);
     auto parent = engine::Node::create();
     parent->setPosition(384, 512);
@@ -146,7 +147,7 @@ TEST_F(RendererTest, ShearGoesThroughGeometryEvenOnTheCopyPath) {
 }
 
 TEST_F(RendererTest, MissingPictureDrawsACheckerNotNothing) {
-    Offscreen off(768, 1024, &run->backend.fontLibrary());
+    Offscreen off(768, 1024, &run->backend.fontLibrary(), kDesignSize);
     add("no-such-picture.png", 384, 512);
     draw(off);
     int magenta = 0, white = 0;
@@ -168,7 +169,7 @@ TEST_F(RendererTest, LabelsDrawInTheirColourWithAFontFoundByName) {
     EXPECT_GT(size.width, 60);
     EXPECT_GT(size.height, 30);
 
-    Offscreen off(768, 1024, &fonts);
+    Offscreen off(768, 1024, &fonts, kDesignSize);
     auto label = engine::Label::create("MMMM", "Courier New", 40);
     label->setPosition(384, 512);
     label->setColor({255, 0, 0});
@@ -195,7 +196,7 @@ TEST_F(RendererTest, OpaquePicturesAreCopiedWithTheSamePixelsAsBlending) {
     fixture::writePng(dir.file("holed.png"), 64, 64, [](int x, int) {
         return x < 32 ? SDL_Color{0, 255, 0, 255} : SDL_Color{0, 255, 0, 0};  // right half clear
     });
-    Offscreen off(768, 1024, &run->backend.fontLibrary());
+    Offscreen off(768, 1024, &run->backend.fontLibrary(), kDesignSize);
     whiteBackground();                                // opaque: copied
     add("red.png", 100, 100)->setColor({0, 0, 255});  // opaque, tinted: copied, still tinted
     add("red.png", 300, 100)->setOpacity(150);        // faded: blends
@@ -214,7 +215,7 @@ TEST_F(RendererTest, OpaquePicturesAreCopiedWithTheSamePixelsAsBlending) {
 }
 
 TEST_F(RendererTest, APictureNoOneHoldsGoesWithItsScaledCopyOnceAFrameDoesNotDrawIt) {
-    Offscreen off(768, 1024, &run->backend.fontLibrary());
+    Offscreen off(768, 1024, &run->backend.fontLibrary(), kDesignSize);
     whiteBackground();
     auto* red = add("red.png", 200, 200);
     red->setScale(2);  // drawn from a scaled copy
@@ -239,7 +240,7 @@ TEST_F(RendererTest, APictureNoOneHoldsGoesWithItsScaledCopyOnceAFrameDoesNotDra
 }
 
 TEST_F(RendererTest, APictureLetGoWhileTheRendererStillHoldsItIsSharedAgainNotDecodedTwice) {
-    Offscreen off(768, 1024, &run->backend.fontLibrary());
+    Offscreen off(768, 1024, &run->backend.fontLibrary(), kDesignSize);
     auto& cache = run->engine.textures();
     auto* red = add("red.png", 200, 200);
     draw(off);
@@ -255,4 +256,54 @@ TEST_F(RendererTest, APictureLetGoWhileTheRendererStillHoldsItIsSharedAgainNotDe
     EXPECT_EQ(again->getContentSize(), (engine::Size{64, 64}));
     draw(off);
     EXPECT_TRUE(near(off.pixel(200, 1024 - 200), 255, 0, 0));
+}
+
+// A phone's window (320 × 568) shows the 3 : 4 picture with bars above and below. Whatever
+// reaches past the design area (a balloon rising in from below, a figure walking off the top)
+// stays inside the picture, on every drawing path, in full and in incremental redraws.
+TEST_F(RendererTest, NothingIsDrawnInTheBarsOutsideTheLetterboxedPicture) {
+    struct Case {
+        const char* name;
+        bool incremental;
+        float rotation;  // 0: the copy path; else the geometry path
+    };
+    const Case cases[] = {
+        {"copy, full redraws", false, 0},
+        {"copy, incremental", true, 0},
+        {"turned, full redraws", false, 30},
+        {"turned, incremental", true, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        root = engine::Node::create();
+        Offscreen off(320, 568, &run->backend.fontLibrary(), kDesignSize);
+        ASSERT_TRUE(off.ok());
+        off.renderer().setFit(SdlRenderer::Fit::Letterbox);
+        off.renderer().setIncremental(c.incremental);
+        whiteBackground();
+        // 320 / 768 of the design size: 320 × 427, from y 70 to 497.
+        const int top = 70, bottom = 497;
+        auto* below = add("red.png", 384, -20);
+        auto* above = add("red.png", 200, 1044);
+        for (auto* s : {below, above}) {
+            s->setScale(4);
+            s->setRotation(c.rotation);
+        }
+        draw(off);
+        // The picture rises a little, as a balloon does: the next frame redraws where it was.
+        below->setPosition(384, 10);
+        draw(off);
+        int lit = 0;
+        for (int y = 0; y < 568; ++y)
+            for (int x = 0; x < 320; ++x) {
+                const SDL_Color p = off.pixel(x, y);
+                if (y < top || y >= bottom) {
+                    ASSERT_TRUE(near(p, 0, 0, 0)) << x << "," << y;
+                }
+            }
+        // Inside the picture, next to the bars, the red pictures are drawn.
+        lit += near(off.pixel(160, bottom - 2), 255, 0, 0);
+        lit += near(off.pixel(83, top + 2), 255, 0, 0);
+        EXPECT_EQ(lit, 2);
+    }
 }

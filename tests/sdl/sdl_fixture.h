@@ -11,8 +11,10 @@
 #include <memory>
 #include <string>
 
+#include "app/game_constants.h"
 #include "engine/engine.h"
 #include "engine/platform.h"
+#include "engine/scene_manager.h"
 #include "engine/sdl/sdl_backend.h"
 #include "tests/support/temp_dir.h"
 
@@ -36,15 +38,21 @@ inline void solidPng(const std::string& path, int w, int h, SDL_Color c) {
     writePng(path, w, h, [c](int, int) { return c; });
 }
 
-/// An engine on the headless SDL backend, finding files in `dir`.
+/// An engine on the headless SDL backend, finding files in `dir`, its store in memory or in
+/// `storePath`.
 struct SdlEngine {
-    explicit SdlEngine(const std::string& dir, engine::TraceSink* trace = nullptr)
-        : backend(engine::sdl::BackendOptions{true, 0, 0, {768, 1024}}),
-          engine(backend, options(dir, trace)) {}
+    explicit SdlEngine(const std::string& dir, engine::TraceSink* trace = nullptr,
+                       std::string storePath = {})
+        : backend(engine::sdl::BackendOptions{true}),
+          engine(backend, options(dir, trace, std::move(storePath))) {
+        engine.sceneManager().setDesignResolution(kDesignSize, engine::ResolutionPolicy::ExactFit);
+    }
 
-    static engine::EngineOptions options(const std::string& dir, engine::TraceSink* trace) {
+    static engine::EngineOptions options(const std::string& dir, engine::TraceSink* trace,
+                                         std::string storePath = {}) {
         engine::EngineOptions o;
         o.searchPaths = {dir};
+        o.storePath = std::move(storePath);
         o.random = engine::makeSeededRandom(7);
         o.trace = trace;
         return o;

@@ -4,6 +4,7 @@
 
 #include "engine/sdl/sound_player.h"
 
+#include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -45,6 +46,44 @@ TEST(MixerSoundPlayer, ABrokenSoundIsOneLineNamingItAndTheRestStillPlays) {
     EXPECT_NE(player.playEffect(std::string(BT_ASSETS_DIR) + "/bubble_burst.mp3", false, 1, 0, 1),
               0u);
     player.stopAllEffects();
+    EXPECT_TRUE(lines.empty());
+}
+
+TEST(MixerSoundPlayer, TheDeviceRestsWhileNothingPlaysAndWakesForTheNextEffect) {
+    std::vector<std::string> lines;
+    engine::sdl::MixerSoundPlayer player([&](const std::string& l) { lines.push_back(l); });
+    std::string error;
+    if (!player.open(error)) GTEST_SKIP() << "no audio device, not even the dummy one: " << error;
+    constexpr double rest = engine::sdl::MixerSoundPlayer::kRestAfterSeconds;
+    const std::string sound = std::string(BT_ASSETS_DIR) + "/bubble_burst.mp3";
+
+    player.rest(10.0);
+    player.rest(10.0 + rest / 2);
+    EXPECT_FALSE(player.resting()) << "quiet for less than the rest time";
+    player.rest(10.0 + rest);
+    EXPECT_TRUE(player.resting());
+    int frequency = 0, channels = 0;
+    Uint16 format = 0;
+    EXPECT_EQ(Mix_QuerySpec(&frequency, &format, &channels), 0) << "the device is still open";
+
+    // Settings made while it rests hold once it is open again; the effect plays at once.
+    player.setEffectsVolume(0.5f);
+    player.stopAllEffects();
+    ASSERT_NE(player.playEffect(sound, false, 1, 0, 1), 0u);
+    EXPECT_FALSE(player.resting());
+    EXPECT_EQ(Mix_Volume(-1, -1), MIX_MAX_VOLUME / 2);
+    EXPECT_EQ(Mix_Playing(-1), 1);
+    // Playing keeps it open however long; a clock that goes back starts the wait again.
+    player.rest(100.0);
+    player.rest(100.0 + 2 * rest);
+    EXPECT_FALSE(player.resting());
+    player.stopAllEffects();
+    player.rest(50.0);
+    player.rest(40.0);
+    player.rest(40.0 + rest / 2);
+    EXPECT_FALSE(player.resting());
+    player.rest(40.0 + rest);
+    EXPECT_TRUE(player.resting());
     EXPECT_TRUE(lines.empty());
 }
 

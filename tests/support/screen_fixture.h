@@ -6,12 +6,20 @@
 #include <string>
 #include <utility>
 
+#include "app/game_constants.h"
 #include "app/route.h"
 #include "engine/headless/harness.h"
 #include "engine/node.h"
 #include "engine/scene_manager.h"
 
 namespace bt_test {
+
+/// Harness options for the game's screens: the game's design size, as its start sets it.
+inline engine::headless::HarnessOptions gameOptions() {
+    engine::headless::HarnessOptions options;
+    options.design = kDesignSize;
+    return options;
+}
 
 /// The running scene's screen layer (its first child) as a Screen; null when there is none or
 /// it is of another class.

@@ -47,6 +47,10 @@ constexpr double kSilentDb = -45.0;         // a recording this quiet holds noth
 constexpr double kRecordingSpreadDb = 3.0;  // every recording within this of their median
 constexpr double kEffectBelowMinDb = 2.0;   // effects at least this far below the recordings,
 constexpr double kEffectBelowMaxDb = 10.0;  // and no further than this
+// A spoken name starts at once: at most this much silence before it, found as sox's
+// `silence 1 0.005 -45d` finds it (the level over the last 20 ms above -45 dBFS for 5 ms).
+constexpr double kMaxLeadSeconds = 0.15;
+constexpr double kLeadThresholdDb = -45.0, kLeadAboveSeconds = 0.005, kLeadWindowSeconds = 0.02;
 
 constexpr std::array<const char*, 17> kParticleKeys = {
     "maxParticles",      "duration",
@@ -64,9 +68,9 @@ struct Size {
     int w = 0, h = 0;
 };
 
-/// The levels of a decoded sound, in dBFS.
+/// The levels of a decoded sound, in dBFS, and the silence before it starts, in seconds.
 struct Levels {
-    double rms = 0, peak = 0;
+    double rms = 0, peak = 0, lead = 0;
 };
 
 double toDb(double amplitude) {
@@ -115,8 +119,39 @@ class Decoders {
             peak = std::max(peak, v < 0 ? -v : v);
         }
         constexpr double kFull = 32768.0;
-        return Levels{toDb(std::sqrt(sum / static_cast<double>(count)) / kFull),
-                      toDb(peak / kFull)};
+        return Levels{
+            toDb(std::sqrt(sum / static_cast<double>(count)) / kFull), toDb(peak / kFull),
+            leadingSilence(samples, count / static_cast<std::size_t>(channels), channels, rate)};
+    }
+
+    /// Seconds before the sound starts, as sox's `silence` effect trims them: the level is the
+    /// RMS over the last 20 ms (the window starts silent), a frame counts as sound when any
+    /// channel's level passes the threshold, and the sound starts at the first of 5 ms of
+    /// frames that all count. A sound that never starts is all lead.
+    static double leadingSilence(const Sint16* samples, std::size_t frames, int channels,
+                                 int rate) {
+        const auto window = static_cast<std::size_t>(rate * kLeadWindowSeconds) *
+                            static_cast<std::size_t>(channels);
+        const auto needed = static_cast<std::size_t>(std::lround(rate * kLeadAboveSeconds));
+        const double threshold = 32768.0 * std::pow(10.0, kLeadThresholdDb / 20.0);
+        std::vector<double> squares(window, 0.0);
+        double sum = 0;
+        std::size_t at = 0, run = 0;
+        for (std::size_t f = 0; f < frames; ++f) {
+            bool above = false;
+            for (int c = 0; c < channels; ++c) {
+                const double v =
+                    samples[f * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)];
+                sum += v * v - squares[at];
+                squares[at] = v * v;
+                at = (at + 1) % window;
+                above = above ||
+                        std::sqrt(std::max(sum, 0.0) / static_cast<double>(window)) > threshold;
+            }
+            run = above ? run + 1 : 0;
+            if (run >= needed) return static_cast<double>(f + 1 - run) / rate;
+        }
+        return static_cast<double>(frames) / rate;
     }
 
   private:
@@ -202,8 +237,10 @@ class Checker {
                 problem(name + ": cannot be decoded (" + Mix_GetError() + ")");
                 return;
             }
-            if (const std::optional<Levels> l = decoders_.levels(*chunk))
+            if (std::optional<Levels> l = decoders_.levels(*chunk)) {
+                l->lead += skippedLead(info, *chunk);
                 (isRecording(name) ? recordings_ : effects_).emplace(name, *l);
+            }
             Mix_FreeChunk(chunk);
         }
         const bool recording = isRecording(name);
@@ -211,6 +248,21 @@ class Checker {
         if (info.seconds >= limit)
             problem(format("%s: lasts %.2f s, the limit for %s is %.1f s", name.c_str(),
                            info.seconds, recording ? "a recording" : "an effect", limit));
+    }
+
+    // The start of the file that the decoder left out, in seconds: a gapless decoder (SDL_mixer's
+    // minimp3) skips the tag frame and the codec's delay, which sox's decoder plays as silence,
+    // and the silence before a name is measured as sox hears it.
+    static double skippedLead(const Mp3Info& info, const Mix_Chunk& chunk) {
+        int rate = 0, channels = 0;
+        Uint16 format = 0;
+        if (!info.gaplessSkip || !Mix_QuerySpec(&rate, &format, &channels) ||
+            rate != info.sampleRate)
+            return 0;
+        const std::size_t decoded =
+            chunk.alen / sizeof(Sint16) / static_cast<std::size_t>(channels);
+        const bool skipped = decoded + info.gaplessSkip <= info.samples;
+        return skipped ? static_cast<double>(info.gaplessSkip) / rate : 0;
     }
 
     // [SECTION] Loudness and clipping
@@ -228,6 +280,10 @@ class Checker {
         for (const auto& [name, l] : recordings_) levels.push_back(l.rms);
         std::sort(levels.begin(), levels.end());
         const double median = levels[levels.size() / 2];
+        for (const auto& [name, l] : recordings_)
+            if (name.rfind("sound_1_", 0) == 0 && l.rms >= kSilentDb && l.lead > kMaxLeadSeconds)
+                problem(format("%s: starts after %.2f s of silence, a name starts within %.2f s",
+                               name.c_str(), l.lead, kMaxLeadSeconds));
         for (const auto& [name, l] : recordings_) {
             if (l.rms < kSilentDb)
                 problem(format("%s: silent (RMS %.1f dBFS)", name.c_str(), l.rms));
@@ -267,7 +323,45 @@ class Checker {
             return;
         }
         for (int level = 1; level <= kPuzzleLevels; ++level) puzzleLevel(*image, level);
-        for (int item = 1; item <= kSpellingItems; ++item) spellingItem(*image, item);
+        const bool haveWords = readWords();
+        for (int item = 1; item <= kSpellingItems; ++item) spellingItem(*image, item, haveWords);
+    }
+
+    // "Words.plist": the letter of each tile code ("alphabet", code k the k-th letter) and each
+    // animal's word ("animal_%d"), the one its card shows and its voice says.
+    bool readWords() {
+        const std::string file = "Words.plist";
+        if (!exists(file)) {
+            problem(file + ": missing");
+            return false;
+        }
+        std::string error;
+        const std::optional<PlistValue> root = engine::loadPropertyList(path(file), error);
+        if (!root || !root->isDict()) {
+            problem(file + ": " + (root ? "the root is not a dictionary" : error));
+            return false;
+        }
+        letters_.clear();
+        if (const PlistValue* alphabet = root->find("alphabet"))
+            for (std::size_t i = 0; i < alphabet->text().size();) {
+                std::size_t n = 1;
+                while (i + n < alphabet->text().size() &&
+                       (static_cast<unsigned char>(alphabet->text()[i + n]) & 0xC0) == 0x80)
+                    ++n;
+                letters_.push_back(alphabet->text().substr(i, n));
+                i += n;
+            }
+        if (letters_.empty()) problem(file + ": no \"alphabet\"");
+        bool ok = !letters_.empty();
+        for (int a = 1; a <= kAnimals; ++a) {
+            const PlistValue* word = root->find(format("animal_%d", a));
+            cards_[static_cast<std::size_t>(a)] = word ? word->text() : std::string();
+            if (!word || word->text().empty()) {
+                problem(format("%s: no word for animal %d (\"animal_%d\")", file.c_str(), a, a));
+                ok = false;
+            }
+        }
+        return ok;
     }
 
     void puzzleLevel(const PlistValue& image, int level) {
@@ -318,7 +412,7 @@ class Checker {
                            boardName.c_str(), kBoardY - board->h / 2.0));
     }
 
-    void spellingItem(const PlistValue& image, int item) {
+    void spellingItem(const PlistValue& image, int item, bool haveWords) {
         const std::string where = format("GetData.plist: item_%d", item);
         const PlistValue* dict = image.find(format("item_%d", item));
         if (!dict || !dict->isDict()) {
@@ -334,6 +428,7 @@ class Checker {
             }
             int letters = 0;
             bool ended = false;
+            std::string spelt;
             for (int slot = 1; slot <= kSlots; ++slot) {
                 const PlistValue* value = word->find(std::to_string(slot));
                 const long long code = leafInt(value);
@@ -352,14 +447,32 @@ class Checker {
                                    at.c_str(), slot, code, kLetterCodeLimit));
                 else
                     picture(format("splling_%lld.png", code));
+                spelt += code <= static_cast<long long>(letters_.size())
+                             ? letters_[static_cast<std::size_t>(code - 1)]
+                             : "?";
             }
             for (const auto& [key, value] : word->entries()) {
                 const long long slot = engine::parseDecimalInt(key);
-                if ((slot < 1 || slot > kSlots) && leafInt(&value) >= 1)
+                if (key != "animal" && (slot < 1 || slot > kSlots) && leafInt(&value) >= 1)
                     problem(format("%s: key \"%s\" holds a letter outside the %d slots", at.c_str(),
                                    key.c_str(), kSlots));
             }
             if (letters == 0) problem(at + ": has no letters");
+            // The word spells its animal's card word: the item's own animal (2k - 1, 2k) or the
+            // one its "animal" entry names.
+            int animal = 2 * item - 2 + wordNumber;
+            if (const PlistValue* named = word->find("animal")) {
+                animal = leafInt(named);
+                if (animal < 1 || animal > kAnimals) {
+                    problem(
+                        format("%s: names animal %d, not 1 to %d", at.c_str(), animal, kAnimals));
+                    continue;
+                }
+            }
+            const std::string& card = cards_[static_cast<std::size_t>(animal)];
+            if (haveWords && letters > 0 && spelt != card)
+                problem(format("%s: spells %s, but the card of animal %d says %s", at.c_str(),
+                               spelt.c_str(), animal, card.c_str()));
         }
     }
 
@@ -407,6 +520,8 @@ class Checker {
     std::map<std::string, Size> sizes_;
     std::map<std::string, Levels> recordings_, effects_;
     std::set<std::string> bad_;
+    std::vector<std::string> letters_;                                       // tile code k at k - 1
+    std::array<std::string, static_cast<std::size_t>(kAnimals) + 1> cards_;  // animal a at a
 };
 
 // [SECTION] MPEG audio frames
@@ -443,6 +558,29 @@ std::optional<FrameHeader> frameAt(const std::vector<unsigned char>& b, std::siz
     return h;
 }
 
+// The samples a gapless decoder skips when the frame at `p` is a Xing/Info tag frame (see
+// Mp3Info::gaplessSkip), else 0.
+std::size_t tagFrameSkip(const std::vector<unsigned char>& b, std::size_t p, const FrameHeader& h) {
+    const bool mono = (b[p + 3] >> 6) == 3;
+    const bool v1 = ((b[p + 1] >> 3) & 3) == 3;
+    const std::size_t sideInfo = v1 ? (mono ? 17 : 32) : (mono ? 9 : 17);
+    const std::size_t tag = p + 4 + sideInfo;
+    if (tag + 8 > p + h.length) return 0;
+    const std::string id(b.begin() + static_cast<std::ptrdiff_t>(tag),
+                         b.begin() + static_cast<std::ptrdiff_t>(tag + 4));
+    if (id != "Xing" && id != "Info") return 0;
+    std::size_t skip = static_cast<std::size_t>(h.samples);
+    const unsigned flags = b[tag + 7];
+    std::size_t lame = tag + 8 + ((flags & 1) ? 4 : 0) + ((flags & 2) ? 4 : 0) +
+                       ((flags & 4) ? 100 : 0) + ((flags & 8) ? 4 : 0);
+    // The LAME tag: encoder name (9 bytes), then 12 bytes, then the 12-bit delay.
+    constexpr std::size_t kDecoderDelay = 529;
+    if (lame + 24 <= p + h.length && b[lame] == 'L' && b[lame + 1] == 'A' && b[lame + 2] == 'M' &&
+        b[lame + 3] == 'E')
+        skip += ((std::size_t(b[lame + 21]) << 4) | (b[lame + 22] >> 4)) + kDecoderDelay;
+    return skip;
+}
+
 }  // namespace
 
 Mp3Info walkMp3Frames(const std::vector<unsigned char>& b) {
@@ -469,7 +607,12 @@ Mp3Info walkMp3Frames(const std::vector<unsigned char>& b) {
                 format("truncated: the last frame needs %zu more bytes", p + h->length - end);
             return info;
         }
+        if (info.frames == 0) {
+            info.sampleRate = h->sampleRate;
+            info.gaplessSkip = tagFrameSkip(b, p, *h);
+        }
         ++info.frames;
+        info.samples += static_cast<std::size_t>(h->samples);
         info.seconds += static_cast<double>(h->samples) / h->sampleRate;
         p += h->length;
     }
@@ -502,6 +645,49 @@ std::vector<std::map<std::string, std::pair<long long, long long>>> puzzlePlaces
     return levels;
 }
 
+// The keys of a Texts.plist; nullopt (and `error`) when it cannot be read as a dictionary.
+std::optional<std::vector<std::string>> textKeys(const std::filesystem::path& file,
+                                                 std::string& error) {
+    const std::optional<PlistValue> root = engine::loadPropertyList(file.string(), error);
+    if (!root) return std::nullopt;
+    if (!root->isDict()) {
+        error = "the root is not a dictionary";
+        return std::nullopt;
+    }
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : root->entries())
+        if (!value.text().empty()) keys.push_back(key);
+    return keys;
+}
+
+// A pack shows every text of the base pack's English Texts.plist in its own language: its own
+// Texts.plist holds each key, with a text.
+void checkTexts(const std::filesystem::path& dir, const std::filesystem::path& pack,
+                const std::string& prefix, std::vector<std::string>& problems) {
+    const std::filesystem::path base = dir / "Texts.plist";
+    if (!std::filesystem::is_regular_file(base)) return;
+    std::string error;
+    const std::optional<std::vector<std::string>> english = textKeys(base, error);
+    if (!english) return;  // the base pack's own check names it
+    const std::filesystem::path own = pack / "Texts.plist";
+    if (!std::filesystem::is_regular_file(own)) {
+        problems.push_back(prefix +
+                           "Texts.plist: missing (every text of the base pack's is "
+                           "needed in the pack's language)");
+        return;
+    }
+    const std::optional<std::vector<std::string>> mine = textKeys(own, error);
+    if (!mine) {
+        problems.push_back(prefix + "Texts.plist: " + error);
+        return;
+    }
+    const std::set<std::string> have(mine->begin(), mine->end());
+    std::string missing;
+    for (const std::string& key : *english)
+        if (!have.count(key)) missing += (missing.empty() ? "" : ", ") + key;
+    if (!missing.empty()) problems.push_back(prefix + "Texts.plist: no text for " + missing);
+}
+
 }  // namespace
 
 std::vector<std::string> checkAssets(const std::filesystem::path& dir) {
@@ -518,6 +704,7 @@ std::vector<std::string> checkAssets(const std::filesystem::path& dir) {
         const std::string prefix = "lang/" + pack.filename().string() + ": ";
         for (const std::string& line : Checker({pack, dir}).run())
             problems.push_back(prefix + line);
+        checkTexts(dir, pack, prefix, problems);
         // A pack's own level data carries the base pack's puzzles: a pack left behind when the
         // base pack's pieces changed would put them in the wrong places.
         if (!std::filesystem::is_regular_file(pack / "GetData.plist")) continue;

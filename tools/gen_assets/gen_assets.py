@@ -46,6 +46,9 @@ TEXTS = {
     "abc": "ABC",  # the spelling mode's icon
 }
 ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+# The animals of each spelling item (upper, lower): item k asks for animals 2k - 1 and 2k,
+# unless a pack gives another animal a place whose own word does not fit the slots.
+ITEMS = [(2 * k - 1, 2 * k) for k in range(1, 10)]
 
 
 # [SECTION] Output
@@ -784,8 +787,8 @@ TILE = 72  # a letter tile's drawn size inside its 92 px picture: as large as a 
 
 
 def spelling():
-    for k in range(1, 10):
-        for j, a in ((1, 2 * k - 1), (2, 2 * k)):
+    for k, pair in enumerate(ITEMS, 1):
+        for j, a in enumerate(pair, 1):
             name, ch, col, _s = ANIMALS[a - 1]
             save("animal_%d_%d.png" % (k, j), badge(270, ch))
     # The sound buttons sit between two home spots of the tiles above (bottom at y 599) and
@@ -923,11 +926,13 @@ def level_data(levels):
                        "</integer>\n\t\t\t\t<key>Y</key>\n\t\t\t\t<integer>%d</integer>\n\t\t\t</dict>\n"
                        % (p, x, y))
         out.append("\t\t</dict>\n")
-    for k in range(1, 10):
+    for k, pair in enumerate(ITEMS, 1):
         out.append("\t\t<key>item_%d</key>\n\t\t<dict>\n" % k)
-        for w, a in ((1, 2 * k - 1), (2, 2 * k)):
+        for w, a in enumerate(pair, 1):
             word = ANIMALS[a - 1][0]
             out.append("\t\t\t<key>%d</key>\n\t\t\t<dict>\n" % w)
+            if a != 2 * k - 2 + w:  # another animal than the item's own
+                out.append("\t\t\t\t<key>animal</key>\n\t\t\t\t<integer>%d</integer>\n" % a)
             for slot in range(1, 8):
                 code = ALPHABET.index(word[slot - 1]) + 1 if slot <= len(word) else 0
                 out.append("\t\t\t\t<key>%d</key>\n\t\t\t\t<integer>%d</integer>\n" % (slot, code))
@@ -935,6 +940,21 @@ def level_data(levels):
         out.append("\t\t</dict>\n")
     out.append("\t</dict>\n</dict>\n</plist>\n")
     write_text("GetData.plist", "".join(out))
+
+
+def xml_text(text):
+    return text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
+
+
+def words_file():
+    """Words.plist: the letter of each tile code and each animal's word, the one its card shows,
+    its voice says and the spelling game spells (the asset checker reads the spelling data
+    back through it)."""
+    out = [PLIST_HEAD, "<dict>\n\t<key>alphabet</key>\n\t<string>%s</string>\n" % xml_text(ALPHABET)]
+    for k, animal in enumerate(ANIMALS, 1):
+        out.append("\t<key>animal_%d</key>\n\t<string>%s</string>\n" % (k, xml_text(animal.name)))
+    out.append("</dict>\n</plist>\n")
+    write_text("Words.plist", "".join(out))
 
 
 PARTICLES = [
@@ -1043,6 +1063,7 @@ def main(argv):
     spelling()
     balloons()
     level_data(levels)
+    words_file()
     particle_file()
     write_text("LICENSES.md", LICENSES)
     if "--no-sounds" not in argv:

@@ -39,6 +39,11 @@ VOICE = {
 SOX = ["sox", "-R", "-D", "-V1"]
 LAME = ["lame", "--quiet", "-m", "m", "-b", "64", "--resample", "22.05", "--noreplaygain", "-q", "2"]
 MONO = ["-r", str(RATE), "-c", "1", "-b", "16"]
+# A spoken name starts at once: the silence before it goes, up to where its level (sox's RMS
+# over 20 ms) first passes -55 dBFS, well below the softest first sound, and 10 ms of silence
+# stay. The MP3 encoder and decoder add about 50 ms more; the asset checker allows 150 ms,
+# measured as sox's `silence 1 0.005 -45d` measures it.
+LEAD_TRIM = ["silence", "1", "0.005", "-55d", "pad", "0.01", "0"]
 
 
 def run(cmd, **kw):
@@ -88,9 +93,10 @@ def speak(text, wav, tmp):
     run(["text2wave", "-eval", "(%s)" % VOICE["festival"], "-eval",
          "(Parameter.set 'Duration_Stretch %g)" % VOICE["stretch"], "-o", raw],
         input=text.encode("utf-8"))
-    # Kept whole: festival leaves only a short silence around the words, and trimming it
-    # clips the soft first and last sounds ("the dog" turns into "the job").
-    run(SOX + [raw] + MONO + [shaped])
+    # Only the silence before the words goes, at a threshold below their softest sound: the end
+    # is kept whole (trimming festival's short silence after the words clips the soft last
+    # sounds, "the dog" turns into "the job").
+    run(SOX + [raw] + MONO + [shaped] + LEAD_TRIM)
     if duration(shaped) > MAX_RECORDING_S:
         raise RuntimeError("recording too long: %r" % text)
     level(shaped, wav, SPEECH_RMS_DB)

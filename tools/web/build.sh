@@ -6,18 +6,21 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 root="$PWD"
 export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
+# emcc started by Debian's python, not through a python manager's shim, and without its
+# sanity check of the toolchain at every run.
+[[ -x /usr/bin/python3 ]] && export EMSDK_PYTHON="${EMSDK_PYTHON:-/usr/bin/python3}"
+export EMCC_SKIP_SANITY_CHECK=1
 deps="$(tools/web/build_deps.sh)"
 build="$root/build-web"
 site="$build/site"
 
-# Configured again when the libraries' folder moved (new source versions, a new script).
+# Configured again when the libraries' folder moved (new source versions, a new script). The web
+# preset (CMakePresets.json) names the toolchain; warnings are errors here too.
 if [[ ! -f "$build/build.ninja" ]] ||
    ! grep -qxF "BT_WEB_DEPS:PATH=$deps" "$build/CMakeCache.txt" 2>/dev/null; then
-  # Warnings are errors here too, as in both presets.
-  emcmake cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBT_WERROR=ON \
-    -DBT_WEB_DEPS="$deps" >&2
+  cmake --preset web -DBT_WEB_DEPS="$deps" >&2
 fi
-cmake --build "$build" -j"${BT_JOBS:-8}" --target bramble-tots >&2
+cmake --build --preset web -j"${BT_JOBS:-8}" >&2
 
 rm -rf "$site.new"
 mkdir -p "$site.new/assets" "$site.new/fonts"
@@ -26,11 +29,11 @@ cp "$build/app/bramble-tots.js" "$build/app/bramble-tots.wasm" "$site.new/"
 # Every asset and every language pack, but the notes (licences, word lists), which stay with the
 # sources.
 (cd assets && find . -type f ! -name '*.md' -exec cp --parents -t "$site.new/assets" {} +)
-cp web/fonts/fonts.txt "$site.new/fonts/"
-sed -n 's/^[^#][^|]*|//p' web/fonts/fonts.txt | sort -u | while read -r font; do
-  file=$(find /usr/share/fonts -name "$font" | head -1)
-  [[ -n "$file" ]] || { echo "web build: the font $font is not installed" >&2; exit 1; }
-  cp "$file" "$site.new/fonts/"
+# The font table's files, the very ones the desktop opens, flat under fonts/.
+sed -n 's/^[^#][^|]*|//p' engine/backend/sdl/font_table.txt | sort -u | while read -r font; do
+  [[ -f "/usr/share/fonts/$font" ]] ||
+    { echo "web build: the font /usr/share/fonts/$font is not installed" >&2; exit 1; }
+  cp "/usr/share/fonts/$font" "$site.new/fonts/"
 done
 # The home-screen icons, from the game's own pictures.
 /usr/bin/python3 tools/web/make_icons.py assets "$site.new" >&2

@@ -4,6 +4,7 @@
 
 #include "engine/backend.h"
 #include "engine/node.h"
+#include "engine/scene_manager.h"
 #include "engine/sprite.h"
 
 namespace engine::headless {
@@ -23,6 +24,8 @@ EngineOptions makeOptions(HarnessOptions& o, RecordingTrace& trace,
 
 Harness::Harness(HarnessOptions options) : options_(std::move(options)) {
     engine_ = std::make_unique<Engine>(backend_, makeOptions(options_, trace_, errors_));
+    if (options_.design.width > 0 && options_.design.height > 0)
+        engine_->sceneManager().setDesignResolution(options_.design, ResolutionPolicy::ExactFit);
 }
 
 Harness::~Harness() {
@@ -42,9 +45,7 @@ double Harness::now() const {
 }
 
 void Harness::drawFrame(Renderer& renderer) {
-    renderer.beginFrame();
-    engine_->draw(renderer);
-    renderer.endFrame();
+    engine_->drawFrame(renderer);
 }
 
 void Harness::touchBegan(Vec2 p, int id) {

@@ -1,5 +1,10 @@
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/headless/harness.h"
@@ -11,21 +16,66 @@ namespace engine::headless {
 namespace {
 
 // Decodes a picture only for its size (a broken one is refused as in a window); keeps no pixels.
+// What a file gave is remembered for the process, by the file's identity (device, inode, size,
+// change time): runs one after another in a process (the monkey's restarts, a test program's
+// tests) decode each file once, and a file written again is decoded again.
 class SizeOnlyImageLoader : public ImageLoader {
   public:
     bool load(const std::string& path, Texture& out, std::string& error) override {
+        struct stat st {};
+        const bool known = ::stat(path.c_str(), &st) == 0;
+        const std::string key = known ? identity(path, st) : std::string();
+        if (known) {
+            std::lock_guard<std::mutex> lock(memoMutex());
+            if (auto it = memo().find(key); it != memo().end()) {
+                out.image.reset();
+                out.width = it->second.width;
+                out.height = it->second.height;
+                error = it->second.error;
+                return it->second.ok;
+            }
+        }
+        Result r;
         std::vector<std::uint8_t> pixels;
         auto allocate = [&](int w, int h, std::ptrdiff_t& stride) {
-            out.width = w;
-            out.height = h;
+            r.width = w;
+            r.height = h;
             stride = std::ptrdiff_t(w) * 4;
             pixels.resize(std::size_t(stride) * std::size_t(h));
             return pixels.data();
         };
+        r.ok = decodePng(path, allocate, r.error);
+        if (!r.ok) r.width = r.height = 0;
+        if (known) {
+            std::lock_guard<std::mutex> lock(memoMutex());
+            memo()[key] = r;
+        }
         out.image.reset();
-        if (decodePng(path, allocate, error)) return true;
-        out.width = out.height = 0;
-        return false;
+        out.width = r.width;
+        out.height = r.height;
+        error = r.error;
+        return r.ok;
+    }
+
+  private:
+    struct Result {
+        bool ok = false;
+        int width = 0, height = 0;
+        std::string error;
+    };
+    static std::string identity(const std::string& path, const struct stat& st) {
+        return path + '\n' + std::to_string(st.st_dev) + ':' + std::to_string(st.st_ino) + ':' +
+               std::to_string(st.st_size) + ':' + std::to_string(st.st_mtim.tv_sec) + '.' +
+               std::to_string(st.st_mtim.tv_nsec) + ':' + std::to_string(st.st_ctim.tv_sec) + '.' +
+               std::to_string(st.st_ctim.tv_nsec);
+    }
+    static std::unordered_map<std::string, Result>& memo() {
+        static std::unordered_map<std::string, Result> m;
+        return m;
+    }
+    static std::mutex& memoMutex() {
+        static std::mutex m;
+        return m;
     }
 };
 
@@ -104,7 +154,7 @@ Platform& HeadlessBackend::platform() {
     return d_->platform;
 }
 
-bool HeadlessBackend::createView(const std::string& title) {
+bool HeadlessBackend::createView(const std::string& title, Size) {
     view_ = true;
     title_ = title;
     return true;

@@ -1,23 +1,20 @@
 #include "engine/sdl/desktop_settings.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string_view>
+#include <system_error>
+
+#include "engine/file_reader.h"
+#include "engine/file_writer.h"
 
 namespace engine::sdl {
 
 namespace {
 
 // The file holds a handful of short lines; anything bigger is not ours.
-constexpr off_t kMaxBytes = 4096;
+constexpr std::size_t kMaxBytes = 4096;
 constexpr int kMaxCoordinate = 1 << 16;
 
 bool parseInt(std::string_view s, int lo, int hi, int& out) {
@@ -44,6 +41,17 @@ bool apply(DesktopSettings& d, std::string_view key, std::string_view value) {
     if (key == "height") return parseInt(value, 64, 8192, d.height);
     if (key == "volume") return parseInt(value, 0, 100, d.volume);
     if (key == "muted") return parseBool(value, d.muted);
+    if (key == "fullscreen") return parseBool(value, d.fullscreen);
+    if (key == "kiosk") return parseBool(value, d.kiosk);
+    if (key == "daily_limit") return parseInt(value, 0, 24 * 60, d.dailyLimit);
+    if (key == "language") {
+        // A pack's code: a few ASCII letters.
+        if (value.empty() || value.size() > 8) return false;
+        for (char c : value)
+            if (c < 'a' || c > 'z') return false;
+        d.language = value;
+        return true;
+    }
     return false;
 }
 
@@ -69,31 +77,14 @@ DesktopSettings loadDesktopSettings(const std::string& path, std::string& warnin
     DesktopSettings d;
     warning.clear();
     if (path.empty()) return d;
-    // Opened without blocking, so a FIFO in its place cannot stall the start.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno != ENOENT)
-            warning = "cannot read the settings " + path + ": " + std::strerror(errno);
+    // Without blocking, so a FIFO in its place cannot stall the start.
+    const FileRead r = readBoundedFile(path, kMaxBytes);
+    if (r.status == FileRead::Status::Missing) return d;
+    if (!r.ok()) {
+        warning = "the settings: " + r.error + "; using the defaults";
         return d;
     }
-    struct stat st {};
-    std::string text;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        warning = "the settings " + path + " are not a regular file; using the defaults";
-    } else if (st.st_size > kMaxBytes) {
-        warning = "the settings " + path + " are " + std::to_string(st.st_size) +
-                  " bytes, over the cap of " + std::to_string(kMaxBytes) + "; using the defaults";
-    } else {
-        text.resize(static_cast<std::size_t>(st.st_size));
-        std::size_t got = 0;
-        while (got < text.size()) {
-            const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-            if (n <= 0) break;
-            got += static_cast<std::size_t>(n);
-        }
-        text.resize(got);
-    }
-    ::close(fd);
+    const std::string& text = r.bytes;
     std::string bad;
     std::size_t lineNumber = 0;
     for (std::size_t at = 0; at < text.size();) {
@@ -108,7 +99,7 @@ DesktopSettings loadDesktopSettings(const std::string& path, std::string& warnin
         if (eq == std::string_view::npos || !apply(d, line.substr(0, eq), line.substr(eq + 1)))
             bad += (bad.empty() ? "" : ", ") + std::to_string(lineNumber);
     }
-    if (!bad.empty() && warning.empty())
+    if (!bad.empty())
         warning =
             "the settings " + path + " have lines that cannot be read (" + bad + "); kept the rest";
     return d;
@@ -116,47 +107,35 @@ DesktopSettings loadDesktopSettings(const std::string& path, std::string& warnin
 
 bool saveDesktopSettings(const std::string& path, const DesktopSettings& d, std::string& error) {
     if (path.empty()) return true;
-    // Only a regular file of ours is ever replaced: never a device, a folder or a FIFO.
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        error = "the settings " + path + " are not a regular file; left as they are";
-        return false;
-    }
-    std::error_code ec;
     const std::filesystem::path target(path);
-    if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
+    if (target.has_parent_path()) {
+        std::error_code ec;
+        std::filesystem::create_directories(target.parent_path(), ec);
+        if (ec) {
+            error = "cannot write the settings " + path + ": cannot make the folder " +
+                    target.parent_path().string() + " (" + ec.message() + ")";
+            return false;
+        }
+    }
     std::string text;
     if (d.placed) text += "x=" + std::to_string(d.x) + "\ny=" + std::to_string(d.y) + "\n";
     if (d.width > 0 && d.height > 0)
         text += "width=" + std::to_string(d.width) + "\nheight=" + std::to_string(d.height) + "\n";
     text += "volume=" + std::to_string(d.volume) + "\n";
     text += std::string("muted=") + (d.muted ? "true" : "false") + "\n";
+    text += std::string("fullscreen=") + (d.fullscreen ? "true" : "false") + "\n";
+    if (!d.language.empty()) text += "language=" + d.language + "\n";
+    text += std::string("kiosk=") + (d.kiosk ? "true" : "false") + "\n";
+    text += "daily_limit=" + std::to_string(d.dailyLimit) + "\n";
 
-    const std::string temp = path + ".tmp." + std::to_string(::getpid());
-    auto fail = [&](int err) {
-        error = "cannot write the settings " + path + ": " + std::strerror(err);
-        ::unlink(temp.c_str());
+    // The store's checked writer: a fresh temporary file that follows no link, synced, renamed
+    // over the settings, the folder synced. Only a regular file of ours is ever replaced.
+    removeStaleTemporaries(path);
+    std::string why;
+    if (!replaceFile(path, text, why)) {
+        error = "cannot write the settings " + path + ": " + why;
         return false;
-    };
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return fail(errno);
-    for (std::size_t done = 0; done < text.size();) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const int err = n < 0 ? errno : ENOSPC;
-            ::close(fd);
-            return fail(err);
-        }
-        done += static_cast<std::size_t>(n);
     }
-    if (::fsync(fd) != 0) {
-        const int err = errno;
-        ::close(fd);
-        return fail(err);
-    }
-    if (::close(fd) != 0) return fail(errno);
-    if (::rename(temp.c_str(), path.c_str()) != 0) return fail(errno);
     return true;
 }
 

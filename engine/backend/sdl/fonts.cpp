@@ -10,10 +10,6 @@ namespace engine::sdl {
 
 namespace {
 
-// Tried in order after the name asked for; the first is metric-compatible with the fixed-pitch
-// faces the game names.
-constexpr const char* kFallbacks[] = {"Liberation Mono", "DejaVu Sans Mono", "monospace", "sans"};
-
 bool canOpen(const std::string& file) {
     if (file.empty()) return false;
     TTF_Font* f = TTF_OpenFont(file.c_str(), 12);
@@ -24,22 +20,14 @@ bool canOpen(const std::string& file) {
 
 }  // namespace
 
-namespace {
-// Font libraries alive; what the font finder keeps is released with the last one (it loads
-// again by itself if a new library asks), so a run ends with nothing of it left.
-int g_libraries = 0;
-}  // namespace
-
 FontLibrary::FontLibrary() {
     ttfReady_ = TTF_Init() == 0;
-    ++g_libraries;
 }
 
 FontLibrary::~FontLibrary() {
     for (auto& [key, font] : fonts_)
         if (font) TTF_CloseFont(font);
     if (ttfReady_) TTF_Quit();
-    if (--g_libraries == 0) detail::releaseFontFiles();
 }
 
 void FontLibrary::reportOnce(const std::string& line) {
@@ -55,11 +43,9 @@ std::string FontLibrary::fileFor(const std::string& name) {
     if (auto it = files_.find(name); it != files_.end()) return it->second;
     std::string file;
     if (ttfReady_) {
+        // The family's face, else the table's first (its file may be missing on this machine).
         file = detail::findFontFile(name);
-        for (const char* fallback : kFallbacks) {
-            if (canOpen(file)) break;
-            file = detail::findFontFile(fallback);
-        }
+        if (!canOpen(file)) file = detail::findFontFile({});
         if (!canOpen(file)) file.clear();
     }
     if (file.empty()) reportOnce("no font found for \"" + name + "\"; its text is not drawn");

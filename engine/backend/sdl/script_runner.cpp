@@ -111,18 +111,16 @@ void ScriptPlayer::execute(const script::Step& step, std::vector<const script::L
     }
 }
 
-void ScriptPlayer::drawFrame(Renderer& renderer) {
-    renderer.beginFrame();
-    engine_.draw(renderer);
-    if (hooks_.drawOverlay) hooks_.drawOverlay(renderer);
-    renderer.endFrame();
-}
-
 bool ScriptPlayer::shot(const std::string& file, std::string& error) {
     if (!offscreen_) {
+        // A picture of the design area at one pixel per design unit.
         const Size design = engine_.sceneManager().getWinSize();
-        const int w = design.width >= 1 ? static_cast<int>(std::lround(design.width)) : 768;
-        const int h = design.height >= 1 ? static_cast<int>(std::lround(design.height)) : 1024;
+        if (design.width < 1 || design.height < 1) {
+            error = "cannot take " + file + ": the game has set no design size";
+            return false;
+        }
+        const int w = static_cast<int>(std::lround(design.width));
+        const int h = static_cast<int>(std::lround(design.height));
         offscreen_ = std::make_unique<Offscreen>(
             w, h, &fonts_, Size(static_cast<float>(w), static_cast<float>(h)));
     }
@@ -130,7 +128,7 @@ bool ScriptPlayer::shot(const std::string& file, std::string& error) {
         error = "cannot make the off-screen renderer for " + file + ": " + SDL_GetError();
         return false;
     }
-    drawFrame(offscreen_->renderer());
+    engine_.drawFrame(offscreen_->renderer(), hooks_.drawOverlay);
     return offscreen_->savePng(file, error);
 }
 
@@ -158,7 +156,8 @@ bool ScriptPlayer::frame(double now, double dt) {
         if (line->command == script::Command::Shot) {
             ok = shot(path, error);
         } else if (Scene* scene = engine_.sceneManager().getRunningScene()) {
-            ok = writeSceneDump(*scene, path, error);
+            ok = writeSceneDump(*scene, path, error,
+                                hooks_.overlays ? hooks_.overlays() : std::vector<const Node*>{});
         } else {
             ok = false;
             error = "no running scene to dump into " + path;
@@ -185,6 +184,9 @@ RunResult ScriptPlayer::runHeadless() {
         const double now = static_cast<double>(k) * options_.frame;
         if (!frame(now, options_.frame)) break;
     }
+    // The end of every run alike: the store written out, then the trace's last line. A store
+    // left as it was found (said when it was read) is no failure of this write.
+    if (!engine_.store().flush() && engine_.store().saving()) result_.failedOutputs += 1;
     if (!engine_.sceneManager().hasEnded()) engine_.trace().emit("quit");  // else it said so
     return result_;
 }

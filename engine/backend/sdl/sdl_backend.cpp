@@ -89,17 +89,34 @@ void SdlBackend::setErrorSink(std::function<void(const std::string&)> sink) {
     if (mixer_) mixer_->setErrorSink(sink);
 }
 
-void SdlBackend::fittingWindowSize(Size design, int& width, int& height) {
+namespace {
+// Room left for the window's title bar, in points.
+constexpr int kTitleBar = 48;
+}  // namespace
+
+void SdlBackend::fittingWindowSize(Size design, SDL_Rect usable, int& width, int& height) {
     float scale = 1;
-    SDL_Rect usable{};
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0 && usable.w > 0) {
-        // Leave room for the window's title bar.
-        const float h = static_cast<float>(usable.h) - 48;
+    if (usable.h > 0 && usable.w > 0) {
+        const float h = static_cast<float>(usable.h - kTitleBar);
         scale = std::min({1.0f, h / design.height, static_cast<float>(usable.w) / design.width});
         scale = std::max(scale, 0.25f);
     }
     width = static_cast<int>(std::lround(design.width * scale));
     height = static_cast<int>(std::lround(design.height * scale));
+}
+
+void SdlBackend::keepWithinDisplay(SDL_Rect usable, int& width, int& height) {
+    if (usable.w <= 0 || usable.h <= kTitleBar || width <= 0 || height <= 0) return;
+    const double scale = std::min({1.0, static_cast<double>(usable.w) / width,
+                                   static_cast<double>(usable.h - kTitleBar) / height});
+    width = static_cast<int>(std::lround(width * scale));
+    height = static_cast<int>(std::lround(height * scale));
+}
+
+SDL_Rect SdlBackend::usableBounds() {
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{};
+    return usable;
 }
 
 bool SdlBackend::isSoftwareGl(const std::string& glRenderer) {
@@ -126,11 +143,12 @@ std::string glRendererName(SDL_Renderer* renderer) {
 bool hasGpuDevice() {
 #ifdef __EMSCRIPTEN__
     return true;  // a browser has no /dev/dri: its WebGL is the GPU, if it offers one
-#endif
+#else
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec))
         if (entry.path().filename().string().rfind("renderD", 0) == 0) return true;
     return false;
+#endif
 }
 
 // Whether the window overlaps a display by at least a corner's worth.
@@ -169,12 +187,16 @@ bool SdlBackend::openDisplay(std::string& error) {
         error = "no video display";
         return false;
     }
+    // With no size asked for, the window gets its size once the view is made for the game's
+    // design size (createView); until then it is hidden. A remembered size is kept within the
+    // display.
     int w = options_.windowWidth, h = options_.windowHeight;
-    int fitW = 0, fitH = 0;
-    fittingWindowSize(options_.design, fitW, fitH);
-    if (w <= 0 || h <= 0) {
-        w = fitW;
-        h = fitH;
+    const bool sized = w > 0 && h > 0;
+    if (!sized) {
+        w = 1;
+        h = 1;
+    } else if (options_.sizeRemembered) {
+        keepWithinDisplay(usableBounds(), w, h);
     }
     int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
     if (options_.placed && onSomeDisplay(options_.windowX, options_.windowY, w, h)) {
@@ -188,7 +210,6 @@ bool SdlBackend::openDisplay(std::string& error) {
         error = SDL_GetError();
         return false;
     }
-    SDL_SetWindowMinimumSize(window_, std::max(1, fitW / 4), std::max(1, fitH / 4));
     // A GPU where there is one; a renderer that draws on the CPU anyway (a software OpenGL,
     // SDL's own software renderer) is let go: drawing into the window's surface ourselves
     // lets each frame push only what changed.
@@ -223,13 +244,21 @@ void SdlBackend::setVolume(int volume, bool muted) {
     if (mixer_) mixer_->setMasterVolume(muted_ ? 0.0f : static_cast<float>(volume_) / 100.0f);
 }
 
-bool SdlBackend::createView(const std::string& title) {
+bool SdlBackend::createView(const std::string& title, Size design) {
     title_ = title;
     if (!options_.headless) {
         std::string error;
         if (!openDisplay(error)) {
             std::fprintf(stderr, "bramble-tots: cannot open the window: %s\n", error.c_str());
             return false;
+        }
+        int fitW = 0, fitH = 0;
+        fittingWindowSize(design, usableBounds(), fitW, fitH);
+        SDL_SetWindowMinimumSize(window_, std::max(1, fitW / 4), std::max(1, fitH / 4));
+        if (options_.windowWidth <= 0 || options_.windowHeight <= 0) {
+            SDL_SetWindowSize(window_, fitW, fitH);
+            if (!options_.placed)
+                SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
         }
         SDL_SetWindowTitle(window_, title.c_str());
         SDL_ShowWindow(window_);

@@ -21,17 +21,18 @@ MixerSoundPlayer::MixerSoundPlayer(std::function<void(const std::string&)> repor
 
 MixerSoundPlayer::~MixerSoundPlayer() {
     if (open_) {
-        Mix_HaltChannel(-1);
+        if (!resting_) Mix_HaltChannel(-1);
         for (auto& [path, chunk] : chunks_)
             if (chunk) Mix_FreeChunk(chunk);
-        Mix_CloseAudio();
+        if (!resting_) Mix_CloseAudio();
     }
     if (inited_) Mix_Quit();
     if (open_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 void MixerSoundPlayer::setMasterVolume(float volume) {
-    if (open_) Mix_MasterVolume(mixVolume(volume));
+    masterVolume_ = volume;
+    if (open_ && !resting_) Mix_MasterVolume(mixVolume(volume));
 }
 
 bool MixerSoundPlayer::open(std::string& error) {
@@ -46,14 +47,68 @@ bool MixerSoundPlayer::open(std::string& error) {
         SDL_ClearError();
     }
     inited_ = true;
-    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-        error = Mix_GetError();
+    if (!openDevice(error)) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
-    Mix_AllocateChannels(32);
     open_ = true;
-    setMusicVolume(musicVolume_);
+    Mix_QuerySpec(&frequency_, &format_, &channels_);
+    return true;
+}
+
+bool MixerSoundPlayer::openDevice(std::string& error) {
+    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+        error = Mix_GetError();
+        return false;
+    }
+    Mix_AllocateChannels(32);
+    Mix_MasterVolume(mixVolume(masterVolume_));
+    Mix_Volume(-1, mixVolume(effectsVolume_));
+    Mix_VolumeMusic(mixVolume(musicVolume_));
+    return true;
+}
+
+void MixerSoundPlayer::rest(double now) {
+    if (!open_ || resting_) return;
+    if (Mix_Playing(-1) > 0 || Mix_PlayingMusic()) {
+        quietSince_ = -1;
+        return;
+    }
+    if (quietSince_ < 0 || now < quietSince_) {
+        quietSince_ = now;
+        return;
+    }
+    if (now - quietSince_ < kRestAfterSeconds) return;
+    Mix_CloseAudio();
+    resting_ = true;
+    quietSince_ = -1;
+}
+
+// Opens the device again after a rest. Chunks are decoded in the device's format: should the
+// device come back in another one, they are decoded again as they are played.
+bool MixerSoundPlayer::wake() {
+    if (!resting_) return true;
+    std::string error;
+    if (!openDevice(error)) {
+        const std::string line = "cannot open the audio device again: " + error;
+        if (report_)
+            report_(line);
+        else
+            std::fprintf(stderr, "bramble-tots: %s\n", line.c_str());
+        return false;
+    }
+    resting_ = false;
+    int frequency = 0, channels = 0;
+    Uint16 format = 0;
+    Mix_QuerySpec(&frequency, &format, &channels);
+    if (frequency != frequency_ || format != format_ || channels != channels_) {
+        for (auto& [path, chunk] : chunks_)
+            if (chunk) Mix_FreeChunk(chunk);
+        chunks_.clear();
+        frequency_ = frequency;
+        format_ = format;
+        channels_ = channels;
+    }
     return true;
 }
 
@@ -130,7 +185,8 @@ Mix_Chunk* MixerSoundPlayer::chunk(const std::string& path) {
 
 unsigned MixerSoundPlayer::playEffect(const std::string& path, bool loop, float /*pitch*/,
                                       float pan, float gain) {
-    if (!open_) return 0;
+    if (!open_ || !wake()) return 0;
+    quietSince_ = -1;
     Mix_Chunk* c = chunk(path);
     if (!c) return 0;
     const int channel = Mix_PlayChannel(-1, c, loop ? -1 : 0);
@@ -148,29 +204,29 @@ unsigned MixerSoundPlayer::playEffect(const std::string& path, bool loop, float 
 }
 
 void MixerSoundPlayer::stopAllEffects() {
-    if (open_) Mix_HaltChannel(-1);
+    if (open_ && !resting_) Mix_HaltChannel(-1);
 }
 
 void MixerSoundPlayer::setEffectsVolume(float volume) {
     effectsVolume_ = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 0.0f;
-    if (open_) Mix_Volume(-1, mixVolume(effectsVolume_));
+    if (open_ && !resting_) Mix_Volume(-1, mixVolume(effectsVolume_));
 }
 
 void MixerSoundPlayer::setMusicVolume(float volume) {
     musicVolume_ = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 0.0f;
-    if (open_) Mix_VolumeMusic(mixVolume(musicVolume_));
+    if (open_ && !resting_) Mix_VolumeMusic(mixVolume(musicVolume_));
 }
 
 void MixerSoundPlayer::pauseMusic() {
-    if (open_) Mix_PauseMusic();
+    if (open_ && !resting_) Mix_PauseMusic();
 }
 
 void MixerSoundPlayer::resumeMusic() {
-    if (open_) Mix_ResumeMusic();
+    if (open_ && !resting_) Mix_ResumeMusic();
 }
 
 void MixerSoundPlayer::preloadEffect(const std::string& path) {
-    if (open_) chunk(path);
+    if (open_ && !resting_) chunk(path);
 }
 
 unsigned SilentSoundPlayer::playEffect(const std::string& path, bool, float, float, float) {

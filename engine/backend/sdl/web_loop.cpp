@@ -1,6 +1,6 @@
 // The browser's driver of the window loop. A page cannot block in a loop of its own: the browser
 // calls one WindowLoop step per display frame (requestAnimationFrame), so runWindow hands the
-// loop to the browser and never returns; the desktop's driver (window_loop.cpp) paces the same
+// loop to the browser and never returns; the desktop's driver (desktop_loop.cpp) paces the same
 // steps itself. The page keeps the store's folder (the store and the files beside it) in its
 // persistent storage: after any frame in which a file of that folder was written, the page is
 // asked to save it (web/pre.js).
@@ -9,10 +9,12 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "engine/engine.h"
 #include "engine/key_value_store.h"
@@ -42,7 +44,7 @@ EM_JS(void, bt_web_save_store, (), {
     if (Module["saveStore"]) Module["saveStore"]();
 });
 
-// Tells the page that the game has ended (the application quit).
+// Tells the page that the game has ended (the application quit); the page starts it afresh.
 EM_JS(void, bt_web_game_ended, (), {
     if (Module["onGameEnded"]) Module["onGameEnded"]();
 });
@@ -80,6 +82,7 @@ struct StoreWatch {
 struct Page {
     Engine* engine = nullptr;
     std::unique_ptr<WindowLoop> loop;
+    std::function<std::vector<const Node*>()> overlays;  // for scene dumps
     StoreWatch store;
     double start = 0;  // emscripten_get_now() at the first frame, in milliseconds
 };
@@ -111,6 +114,7 @@ RunResult runWindow(Engine& engine, SdlBackend& backend, const script::Script* s
     // Lives as long as the page.
     g_page = new Page;
     g_page->engine = &engine;
+    g_page->overlays = hooks.overlays;
     g_page->loop = std::make_unique<WindowLoop>(engine, backend, script, std::move(hooks), options,
                                                 settings ? *settings : DesktopSettings{});
     // The first frame saves what start-up flushed.
@@ -154,7 +158,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* bt_web_scene_dump() {
     text.clear();
     if (engine::sdl::g_page)
         if (engine::Scene* scene = engine::sdl::g_page->engine->sceneManager().getRunningScene())
-            text = engine::dumpSceneJson(*scene);
+            text = engine::dumpSceneJson(*scene, engine::sdl::g_page->overlays
+                                                     ? engine::sdl::g_page->overlays()
+                                                     : std::vector<const engine::Node*>{});
     return text.c_str();
 }
 

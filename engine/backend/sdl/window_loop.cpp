@@ -1,9 +1,7 @@
 #include "engine/sdl/window_loop.h"
 
 #include <algorithm>
-#include <chrono>
 #include <limits>
-#include <thread>
 
 #include "engine/engine.h"
 #include "engine/key_value_store.h"
@@ -24,6 +22,7 @@ WindowLoop::WindowLoop(Engine& engine, SdlBackend& backend, const script::Script
       backend_(backend),
       window_(backend.window()),
       hooks_(hooks),
+      drawEvery_(std::max(1, options.drawEvery)),
       settings_(settings) {
     if (!script) options.tail = std::numeric_limits<double>::infinity();
     player_ = std::make_unique<ScriptPlayer>(engine, backend.fontLibrary(),
@@ -43,12 +42,17 @@ WindowLoop::WindowLoop(Engine& engine, SdlBackend& backend, const script::Script
         vsync_ = SDL_GetRendererInfo(gpu, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
     }
     guardWindow(window_);
+    // Closing the last window sends its own close event and no SDL_QUIT, so that a close the
+    // hooks refuse leaves nothing behind that ends the run anyway.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     backend_.setVolume(settings_.volume, settings_.muted);
     updateTitle();
     rememberGeometry();
+    if (hooks_.windowLoop) hooks_.windowLoop(this);
 }
 
 WindowLoop::~WindowLoop() {
+    if (hooks_.windowLoop) hooks_.windowLoop(nullptr);
     drawer_.reset();
     if (software_) SDL_DestroyRenderer(software_);
 }
@@ -80,8 +84,15 @@ void WindowLoop::setMuted(bool muted) {
     updateTitle();
 }
 
+void WindowLoop::setVolume(int volume) {
+    settings_.volume = std::clamp(volume, 0, 100);
+    backend_.setVolume(settings_.volume, settings_.muted);
+}
+
 DesktopSettings WindowLoop::settings() const {
-    return settings_;
+    DesktopSettings now = settings_;
+    if (window_) now.fullscreen = isFullscreen();
+    return now;
 }
 
 void WindowLoop::updateTitle() {
@@ -107,7 +118,13 @@ void WindowLoop::end(RunResult::End how) {
     running_ = false;
 }
 
+bool WindowLoop::closeRefused() {
+    return hooks_.askToClose && hooks_.askToClose();
+}
+
 void WindowLoop::handle(const SDL_Event& e) {
+    // SDL_QUIT comes only from a signal (the last window's close is told apart: see the
+    // constructor); a destroyed window is gone. Neither can be refused.
     if (e.type == SDL_QUIT || (e.type == SDL_SYSWMEVENT && noteWindowSystemEvent(e.syswm.msg))) {
         end(RunResult::End::WindowClosed);
         return;
@@ -117,7 +134,7 @@ void WindowLoop::handle(const SDL_Event& e) {
     if (e.type == SDL_WINDOWEVENT) {
         switch (e.window.event) {
             case SDL_WINDOWEVENT_CLOSE:
-                end(RunResult::End::WindowClosed);
+                if (!closeRefused()) end(RunResult::End::WindowClosed);
                 return;
             case SDL_WINDOWEVENT_SIZE_CHANGED:
                 surfaceLost_ = true;
@@ -149,7 +166,8 @@ void WindowLoop::handle(const SDL_Event& e) {
         if (key == SDLK_F11) {
             setFullscreen(!isFullscreen());
         } else if (key == SDLK_q && (mod & KMOD_CTRL)) {
-            engine_.sceneManager().end();  // as the main screen's back key ends the game
+            // As the main screen's back key ends the game.
+            if (!closeRefused()) engine_.sceneManager().end();
         } else if (key == SDLK_m && !(mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI))) {
             setMuted(!settings_.muted);
         }
@@ -202,10 +220,7 @@ void WindowLoop::draw() {
         translator_.setMapping(mapping);
     }
     if (!drawer_) return;
-    drawer_->beginFrame();
-    engine_.draw(*drawer_);
-    if (hooks_.drawOverlay) hooks_.drawOverlay(*drawer_);
-    drawer_->endFrame();
+    engine_.drawFrame(*drawer_, hooks_.drawOverlay);
     const std::vector<SDL_Rect>& damage = drawer_->damage();
     if (damage.empty()) return;
     if (SDL_Renderer* gpu = backend_.renderer()) {
@@ -244,52 +259,16 @@ bool WindowLoop::step(double now) {
         last_ = now;
         const bool more = player_->frame(clock_, dt);
         clock_ += dt;
-        if (running_) draw();
+        if (running_ && ++frames_ % drawEvery_ == 0) draw();
+        backend_.restSound(now);
         if (!more) end(player_->result().end);
     }
     if (running_) return true;
-    // The end of every run alike: the store written out, then the trace's last line.
-    if (!engine_.store().flush()) result_.failedOutputs += 1;
+    // The end of every run alike: the store written out, then the trace's last line. A store
+    // left as it was found (said when it was read) is no failure of this write.
+    if (!engine_.store().flush() && engine_.store().saving()) result_.failedOutputs += 1;
     if (!engine_.sceneManager().hasEnded()) engine_.trace().emit("quit");  // else it said so
     return false;
 }
-
-// [SECTION] Desktop driver
-
-// The browser drives the steps from its own frame callback instead (web_loop.cpp): a page
-// cannot wait in a loop of its own.
-#ifndef __EMSCRIPTEN__
-RunResult runWindow(Engine& engine, SdlBackend& backend, const script::Script* script,
-                    RunHooks hooks, RunOptions options, DesktopSettings* settings) {
-    WindowLoop loop(engine, backend, script, std::move(hooks), options,
-                    settings ? *settings : DesktopSettings{});
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point start = Clock::now();
-    Clock::time_point next = start;
-    for (;;) {
-        const Clock::time_point begun = Clock::now();
-        if (!loop.step(std::chrono::duration<double>(begun - start).count())) break;
-        const Clock::time_point now = Clock::now();
-        if (loop.inBackground()) {
-            SDL_WaitEventTimeout(nullptr, 100);
-            next = Clock::now();
-            continue;
-        }
-        const auto frame = std::chrono::duration_cast<Clock::duration>(
-            std::chrono::duration<double>(loop.interval()));
-        // A present that waited for the display's refresh has paced this frame already; one
-        // that came back at once (vsync asked for but not given) has not.
-        if (loop.presentedWithVsync() && now - begun >= frame / 2) {
-            next = now;
-            continue;
-        }
-        next += frame;
-        if (next < now) next = now;  // behind: go on from now rather than catch up in a burst
-        std::this_thread::sleep_until(next);
-    }
-    if (settings) *settings = loop.settings();
-    return loop.result();
-}
-#endif
 
 }  // namespace engine::sdl

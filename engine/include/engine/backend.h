@@ -60,7 +60,9 @@ class Backend {
     virtual Platform& platform() = 0;
     /// The view (window) the scene manager draws into.
     virtual bool hasView() const = 0;
-    virtual bool createView(const std::string& title) = 0;
+    /// Opens the view under `title`, sized for `design` (the game's design size, in design
+    /// units, as the scene manager holds it).
+    virtual bool createView(const std::string& title, Size design) = 0;
 };
 
 }  // namespace engine

@@ -37,6 +37,10 @@ struct ReplaceOptions {
 /// The temporary file replaceFile writes before renaming it over `path`: "<path>.tmp.<pid>".
 std::string temporaryFileFor(const std::string& path);
 
+/// Removes the temporary files of `path` (see temporaryFileFor) that processes which no longer
+/// exist left behind; those of live processes, and anything that is not a regular file, stay.
+void removeStaleTemporaries(const std::string& path);
+
 /// Writes `bytes` to a temporary file beside `path`, syncs and closes it, renames it over
 /// `path` and syncs the folder. Refuses to replace anything at `path` that is not a regular
 /// file. On failure nothing at `path` changes, the temporary file is removed, and `error`

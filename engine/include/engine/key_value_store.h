@@ -20,10 +20,11 @@ class Trace;
 ///
 /// Reading: a missing or empty file is an empty store. Lines that cannot be read are reported
 /// in one line and the rest are used; a copy of the file as found is kept beside it
-/// ("<file>.corrupt") before it is next written. A store the game must not replace is kept as
-/// it is, reported once, and the game runs on without saving: anything but a regular file (a
-/// directory, a device, a FIFO), a file it cannot read, a file over kStoreFileCap, a file that
-/// is not a store (its first line is not the header), and a read-only file.
+/// ("<file>.corrupt") before it is next written. A file that is not a store (its first line is
+/// not the header) is kept aside the same way and a fresh, empty store takes its place. A
+/// store the game must not replace is kept as it is, reported once, and the game runs on
+/// without saving: anything but a regular file (a directory, a device, a FIFO), a file it
+/// cannot read, a file over kStoreFileCap, a store of a later version, and a read-only file.
 ///
 /// Writing: the file keeps its permission bits. Two games on one store take an advisory lock
 /// on "<file>.lock" and read the file again under it, so each writes only the keys it set
@@ -38,8 +39,17 @@ class KeyValueStore {
     /// An empty path keeps the store in memory only. `ops` (not owned) replaces the system
     /// calls the file is written through; null: the system's.
     KeyValueStore(std::string path, Log& log, Trace* trace = nullptr, FileOps* ops = nullptr);
+    /// Longest key taken, in bytes, and most keys held: with them the file stays well under
+    /// kStoreFileCap, so whatever is written can be read at the next start.
+    static constexpr std::size_t kMaxKeyBytes = 256;
+    static constexpr std::size_t kMaxKeys = 1000;
+
     bool getBool(const std::string& key, bool defaultValue = false) const;
-    void setBool(const std::string& key, bool value);
+    /// Sets a flag in memory. An empty key, a key over kMaxKeyBytes or a new key past
+    /// kMaxKeys is refused with one line; false then.
+    bool setBool(const std::string& key, bool value);
+    /// Removes a key; the next flush removes it from the file too (another game's keys stay).
+    void erase(const std::string& key);
     /// Writes the file. Returns false when it was not written: a failure (reported), or a store
     /// that is not saved (reported when it was read). Memory is kept either way.
     bool flush();
@@ -60,7 +70,6 @@ class KeyValueStore {
     // Reads the file as it is now into `out`; on Refused `why` says why it must be left alone.
     Disk readDisk(std::map<std::string, bool>& out, std::string& why);
     void load();
-    void removeStaleTemporaries() const;
     void reportFlush(const std::string& failure);
 
     std::string path_;  // as given
@@ -69,7 +78,7 @@ class KeyValueStore {
     Trace* trace_;
     FileOps* ops_;
     std::map<std::string, bool> values_;
-    std::set<std::string> changed_;  // keys set since the last write
+    std::set<std::string> changed_;  // keys set or erased since the last write
     bool saving_ = true;
     std::string kept_;         // the last file with unreadable lines that a copy was kept of
     mode_t mode_ = 0644;       // permission bits of the file

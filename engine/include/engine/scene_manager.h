@@ -25,6 +25,9 @@ enum class ResolutionPolicy { ExactFit };
 /// The scene manager. Replacing the running scene takes effect once the current frame's input,
 /// timers and actions have run, before drawing; the old scene, with all its layers, actions and
 /// timers, is released then.
+/// A scene's name, as the trace gives it: the class name of its first layer.
+std::string sceneName(const Scene& scene);
+
 class SceneManager {
   public:
     explicit SceneManager(Engine& engine);

@@ -1,10 +1,17 @@
 #pragma once
 // Pictures decoded once per engine and shared by every sprite that shows them.
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "engine/geometry.h"
 
@@ -24,7 +31,8 @@ struct Texture {
     std::shared_ptr<void> image;
 };
 
-/// Decodes each picture once while it is in use and shares it; a missing or broken picture
+/// Decodes each picture once while it is in use and shares it, one entry per file found through
+/// the search path (the same name in another pack is another picture); a missing or broken picture
 /// becomes a placeholder of kPlaceholderSize pixels and is reported once. The cache and every
 /// sprite or particle system showing a picture share it, so a picture lives as long as its last
 /// user and none is ever left pointing at a freed one. releaseUnused() (the engine calls it once a
@@ -48,9 +56,32 @@ class TextureCache {
     /// full-screen pictures.
     static constexpr std::size_t kDefaultSpareBytes = std::size_t(16) << 20;
 
+    /// The file (found through the resource path) naming the pictures each screen asks for
+    /// while it runs: a dictionary of screen names to arrays of picture names, written by
+    /// tools/forecast from the tour. The engine decodes a screen's list ahead once it runs.
+    static constexpr const char* kForecastFile = "PictureForecast.plist";
+    /// Pixels decoded ahead of need and not yet asked for, at most.
+    static constexpr std::size_t kAheadBytes = std::size_t(24) << 20;
+
     TextureCache(ImageLoader& loader, const ResourcePath& path, Log& log);
-    /// Never null. Only PNG pictures are decoded.
+    ~TextureCache();
+    TextureCache(const TextureCache&) = delete;
+    TextureCache& operator=(const TextureCache&) = delete;
+    /// Never null. Only PNG pictures are decoded. A picture being decoded ahead is waited for;
+    /// the result is the same as a decode here (the same pixels, the same error line, logged
+    /// now), so what decoding ahead did never shows.
     std::shared_ptr<const Texture> get(const std::string& name);
+    /// Decodes these pictures ahead of need, in order, on a thread of the cache's own, while
+    /// their pixels fit in kAheadBytes; names held already are passed over, and kept decoded
+    /// before other pictures no one holds. Replaces what an earlier call asked for and was not
+    /// yet decoded or asked for. Decodes nothing where threads are not available.
+    void decodeAhead(const std::vector<std::string>& names);
+    /// Pictures decoded ahead and not yet asked for, or being decoded (for tests).
+    std::size_t aheadCount();
+    /// Called with each name asked for (to learn which pictures a screen needs).
+    void setRequestObserver(std::function<void(const std::string&)> observer) {
+        observer_ = std::move(observer);
+    }
     /// Lets go of every decoded picture that no one but the cache holds; returns how many.
     /// Placeholders stay, so a missing picture is still reported once.
     std::size_t releaseUnused();
@@ -72,7 +103,22 @@ class TextureCache {
         int width = 0, height = 0;               // of those pixels
         std::uint64_t lastUse = 0;               // the cache's count of requests at the last one
     };
+    // What decoding a file gave: the picture, or the error line to report.
+    struct Outcome {
+        bool decoded = false;  // the decoder was run (the file looked like a picture)
+        bool ok = false;
+        Texture picture;
+        std::string error;  // the whole line
+    };
+    struct Ahead {
+        std::string name, path;
+        bool started = false, done = false;
+        Outcome outcome;
+    };
     static std::size_t pixelBytes(const Texture& texture);
+    Outcome decodeFile(const std::string& name, const std::string* path);
+    bool takeAhead(const std::string& name, const std::string& path, Outcome& outcome);
+    void work();
     void letGo(Entry& entry);
     void trimSpare();
     ImageLoader& loader_;
@@ -82,6 +128,16 @@ class TextureCache {
     std::size_t decodes_ = 0;
     std::uint64_t requests_ = 0;
     std::size_t spareBudget_ = kDefaultSpareBytes;
+    std::function<void(const std::string&)> observer_;
+    std::unordered_set<std::string> wanted_;  // the last decodeAhead's names
+    // Decoding ahead: guarded by mutex_ (the worker sees nothing else of the cache).
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::shared_ptr<Ahead>> queue_;                       // not yet started
+    std::unordered_map<std::string, std::shared_ptr<Ahead>> ahead_;  // queued, running or done
+    std::size_t aheadBytes_ = 0;                                     // of the done ones
+    bool stopping_ = false;
+    std::thread worker_;
 };
 
 }  // namespace engine

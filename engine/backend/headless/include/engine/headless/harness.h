@@ -39,7 +39,7 @@ class HeadlessBackend : public Backend {
     FontMetrics& fonts() override;
     Platform& platform() override;
     bool hasView() const override { return view_; }
-    bool createView(const std::string& title) override;
+    bool createView(const std::string& title, Size design) override;
 
     const std::vector<SoundCall>& soundCalls() const;
     const std::vector<std::string>& openedLinks() const;
@@ -60,6 +60,7 @@ struct HarnessOptions {
     std::string storePath;                 // empty: in memory
     std::uint64_t seed = 1;                // the seeded random source
     double frame = 1.0 / 60.0;
+    Size design{};  // the design size the scene manager starts with (none: the test sets it)
 };
 
 /// An engine on the headless backend, with a recording trace, for tests.

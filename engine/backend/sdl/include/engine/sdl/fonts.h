@@ -1,5 +1,5 @@
 #pragma once
-// Fonts by name: fontconfig finds the file, SDL2_ttf opens and measures it.
+// Fonts by name: the game's font table gives the file, SDL2_ttf opens and measures it.
 
 #include <SDL_ttf.h>
 
@@ -12,9 +12,10 @@
 
 namespace engine::sdl {
 
-/// Finds, opens and caches fonts. A name without a matching font falls back to a metric-compatible
-/// one (fontconfig's aliases: "Courier New" → Liberation Mono), then to a monospace font; when
-/// nothing can be opened, text measures as empty and draws nothing, reported once.
+/// Finds, opens and caches fonts. Each family's file comes from one table, the same on every
+/// platform and whatever faces the machine has besides; a family not listed, or one whose file
+/// cannot be opened, takes the table's first face; when nothing can be opened, text measures as
+/// empty and draws nothing, reported once.
 class FontLibrary : public FontMetrics {
   public:
     FontLibrary();

@@ -14,9 +14,9 @@ namespace engine::sdl {
 /// Where the design area lies in the window: stretched over all of it (both axes scaled on
 /// their own), or, with `letterbox`, as large as fits at its own shape, centred.
 struct ViewMapping {
-    int windowWidth = 768;  // window points
-    int windowHeight = 1024;
-    Size design{768, 1024};
+    int windowWidth = 0;  // window points
+    int windowHeight = 0;
+    Size design{};  // the scene manager's design size
     bool letterbox = false;
 
     /// A window point (origin top-left, y down) in design units (origin bottom-left, y up).

@@ -13,6 +13,7 @@
 
 namespace engine {
 class Engine;
+class Node;
 class Renderer;
 }  // namespace engine
 
@@ -20,6 +21,7 @@ namespace engine::sdl {
 
 class FontLibrary;
 class Offscreen;
+class WindowLoop;
 
 /// What the caller adds to each frame (the desktop host, in the game binary). Every hook may be
 /// left empty.
@@ -31,6 +33,14 @@ struct RunHooks {
     std::function<void(double dt)> update;
     /// Draws on top of the game within the same frame.
     std::function<void(Renderer&)> drawOverlay;
+    /// The trees drawOverlay draws, for scene dumps.
+    std::function<std::vector<const Node*>()> overlays;
+    /// A close request (the window manager's close, Ctrl+Q): true when the caller takes it and
+    /// the run goes on; empty or false: the run ends.
+    std::function<bool()> askToClose;
+    /// Called with the window's loop once it runs, and with null before it goes: for a caller
+    /// that changes the sound or full screen itself (the grown-ups' corner).
+    std::function<void(WindowLoop*)> windowLoop;
     /// Background and foreground; empty: the application object's own calls.
     std::function<void()> enterBackground;
     std::function<void()> enterForeground;
@@ -40,6 +50,7 @@ struct RunOptions {
     std::string shotsDir;       // folder for shot and dump files given as relative names
     double frame = 1.0 / 60.0;  // seconds per frame of the virtual clock
     double tail = 1.0;          // the run ends this long after the last command
+    int drawEvery = 1;          // window runs draw (and present) one frame in this many
 };
 
 /// How a run ended.
@@ -48,7 +59,7 @@ struct RunResult {
     End end = End::ScriptDone;
     double seconds = 0;  // seconds from launch when it ended
     std::uint64_t frames = 0;
-    int failedOutputs = 0;  // shots or dumps that could not be written
+    int failedOutputs = 0;  // shots, dumps and the last store write that could not be written
 };
 
 /// Plays a script against an engine: touches, keys, store writes, background and foreground at
@@ -72,8 +83,6 @@ class ScriptPlayer {
     bool frame(double now, double dt);
     /// Headless: frames of the virtual clock, as fast as they go, until the run is over.
     RunResult runHeadless();
-    /// The time the script ends at (its last command plus the tail).
-    double endTime() const { return end_; }
     /// Takes a screenshot of the current state now (the frame as the engine draws it).
     [[nodiscard]] bool shot(const std::string& file, std::string& error);
     RunResult result() const { return result_; }
@@ -88,7 +97,6 @@ class ScriptPlayer {
   private:
     void execute(const script::Step& step, std::vector<const script::Line*>& outputs);
     std::string outputPath(const std::string& name) const;
-    void drawFrame(Renderer& renderer);
 
     Engine& engine_;
     FontLibrary& fonts_;

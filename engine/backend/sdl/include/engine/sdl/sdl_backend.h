@@ -36,12 +36,12 @@ class SdlPlatform : public Platform {
 
 struct BackendOptions {
     bool headless = false;
-    int windowWidth = 0;  // 0: the design size scaled down to fit the desktop
+    int windowWidth = 0;  // 0: the design size (given to createView) scaled to fit the desktop
     int windowHeight = 0;
-    Size design{768, 1024};
     bool placed = false;  // windowX and windowY hold where the window goes (else centred)
     int windowX = 0, windowY = 0;
-    bool fullscreen = false;  // start in full screen (the desktop's size)
+    bool fullscreen = false;      // start in full screen (the desktop's size)
+    bool sizeRemembered = false;  // windowWidth and windowHeight come from an earlier start
 };
 
 class SdlBackend : public Backend {
@@ -64,9 +64,8 @@ class SdlBackend : public Backend {
     Platform& platform() override { return platform_; }
     bool hasView() const override { return view_; }
     /// Names and shows the window (headless: only remembers the title).
-    bool createView(const std::string& title) override;
+    bool createView(const std::string& title, Size design) override;
 
-    bool isHeadless() const { return options_.headless; }
     const std::string& viewTitle() const { return title_; }
     FontLibrary& fontLibrary() { return fonts_; }
     /// Null in headless runs and before openDisplay.
@@ -75,13 +74,23 @@ class SdlBackend : public Backend {
     SDL_Renderer* renderer() const { return renderer_; }
     /// The volume of every sound, 0 to 100, and whether it is muted.
     void setVolume(int volume, bool muted);
+    /// Once a frame, with the time in seconds: the sound device rests while nothing plays.
+    void restSound(double now) {
+        if (mixer_) mixer_->rest(now);
+    }
     /// The silent player, when sound goes nowhere (headless, or no audio device).
     SilentSoundPlayer* silentSound();
     /// Where error lines of fonts and sounds go (the engine's log, once it exists).
     void setErrorSink(std::function<void(const std::string&)> sink);
-    /// The window size that fits the desktop: the design size, scaled down to the usable
-    /// height (and width) of the first display.
-    static void fittingWindowSize(Size design, int& width, int& height);
+    /// The window size that fits a display whose usable area is `usable` (SDL's usable bounds;
+    /// empty: none known): the design size, scaled down (never up, never below a quarter) to
+    /// the usable height less a title bar and to the usable width.
+    static void fittingWindowSize(Size design, SDL_Rect usable, int& width, int& height);
+    /// A window size remembered from an earlier start, scaled down with its shape kept where
+    /// it is larger than `usable` (less a title bar): the display may have changed since.
+    static void keepWithinDisplay(SDL_Rect usable, int& width, int& height);
+    /// The first display's usable area (empty when SDL knows none).
+    static SDL_Rect usableBounds();
     /// Whether a GPU renderer named `glRenderer` (OpenGL's renderer string) draws on the CPU.
     static bool isSoftwareGl(const std::string& glRenderer);
 

@@ -28,6 +28,15 @@ class MixerSoundPlayer : public SoundPlayer {
     /// Opens the audio device; false with `error` set when there is none.
     [[nodiscard]] bool open(std::string& error);
     bool isOpen() const { return open_; }
+
+    /// Seconds with nothing playing after which the device is closed (an open device's thread
+    /// wakes for every buffer, sound or silence); the next effect opens it again.
+    static constexpr double kRestAfterSeconds = 2.0;
+    /// Called once a frame with the time in seconds: closes the device once nothing has played
+    /// for kRestAfterSeconds.
+    void rest(double now);
+    /// The device is closed for rest (it opens again for the next effect).
+    bool resting() const { return resting_; }
     void setErrorSink(std::function<void(const std::string&)> sink) { report_ = std::move(sink); }
 
     unsigned playEffect(const std::string& path, bool loop, float pitch, float pan,
@@ -44,12 +53,18 @@ class MixerSoundPlayer : public SoundPlayer {
     void setMasterVolume(float volume);
 
   private:
+    bool openDevice(std::string& error);
+    bool wake();
     Mix_Chunk* chunk(const std::string& path);
     std::map<std::string, Mix_Chunk*> chunks_;  // null: failed once, not retried
     std::function<void(const std::string&)> report_;
-    float effectsVolume_ = 1, musicVolume_ = 1;
+    float effectsVolume_ = 1, musicVolume_ = 1, masterVolume_ = 1;
     bool open_ = false;
     bool inited_ = false;
+    bool resting_ = false;              // open_, but the device closed until the next effect
+    double quietSince_ = -1;            // when rest() first found nothing playing; < 0: playing
+    int frequency_ = 0, channels_ = 0;  // the device's format the chunks were decoded for
+    unsigned short format_ = 0;
 };
 
 /// No device: remembers the calls (headless runs, and real runs without an audio device).

@@ -1,0 +1,151 @@
+// bramble-forecast: plays the tour headless and writes, for each screen, the pictures asked for
+// while it runs (its own later pictures and those of the screens opened from it), in the order
+// first asked for. The engine decodes a screen's list ahead while the screen plays, so a
+// screen opened from it finds its pictures decoded. Written to assets/PictureForecast.plist;
+// run again when the screens or the tour change (an outdated list only costs speed).
+//
+//   bramble-forecast TOUR_SCRIPT OUT.plist [SEED ...]      (default seed 7, the tour's)
+#define SDL_MAIN_HANDLED
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/game_application.h"
+#include "app/host_bridge.h"
+#include "app/shared_state.h"
+#include "engine/engine.h"
+#include "engine/platform.h"
+#include "engine/scene_manager.h"
+#include "engine/script.h"
+#include "engine/sdl/script_runner.h"
+#include "engine/sdl/sdl_backend.h"
+#include "engine/texture_cache.h"
+#include "host/desktop_host.h"
+
+namespace {
+
+constexpr double kFrame = 1.0 / 60.0;
+
+// The tour's input without its shots and dumps (they change nothing).
+std::string inputOf(const std::string& path) {
+    std::ifstream in(path);
+    std::string out, line;
+    while (std::getline(in, line)) {
+        char command[16] = {};
+        double t = 0;
+        if (std::sscanf(line.c_str(), "at %lf %15s", &t, command) == 2 &&
+            (std::string(command) == "shot" || std::string(command) == "dump"))
+            continue;
+        out += line + "\n";
+    }
+    return out;
+}
+
+struct Forecast {
+    std::vector<std::string> screens;  // in the order first seen
+    std::map<std::string, std::vector<std::string>> pictures;
+
+    void add(const std::string& screen, const std::string& picture) {
+        auto [it, fresh] = pictures.try_emplace(screen);
+        if (fresh) screens.push_back(screen);
+        if (std::find(it->second.begin(), it->second.end(), picture) == it->second.end())
+            it->second.push_back(picture);
+    }
+};
+
+bool play(const std::string& text, std::uint64_t seed, Forecast& forecast) {
+    std::string error;
+    auto script = engine::script::parse(text, error);
+    if (!script) {
+        std::fprintf(stderr, "bramble-forecast: %s\n", error.c_str());
+        return false;
+    }
+    resetSharedState();
+    engine::sdl::BackendOptions b;
+    b.headless = true;
+    engine::sdl::SdlBackend backend(b);
+    std::vector<std::string> errors;
+    engine::EngineOptions o;
+    o.searchPaths = {BT_ASSETS_DIR};
+    o.random = engine::makeSeededRandom(seed);
+    o.errorCapture = &errors;
+    engine::Engine engine(backend, std::move(o));
+    engine.textures().setRequestObserver([&](const std::string& name) {
+        if (const engine::Scene* s = engine.sceneManager().getRunningScene())
+            forecast.add(engine::sceneName(*s), name);
+    });
+    host::DesktopHost host(engine, host::AdMode::Off);
+    host_bridge::setHost(&host);
+    std::unique_ptr<GameApplication> app(gameStartHook());
+    bool ok = app->applicationDidFinishLaunching();
+    if (ok) {
+        engine::sdl::RunHooks h;
+        h.takeInput = [&](const engine::InputEvent& e) { return host.takeInput(e); };
+        h.update = [&](double dt) { host.update(dt); };
+        engine::sdl::ScriptPlayer player(engine, backend.fontLibrary(), *script, h,
+                                         engine::sdl::RunOptions{});
+        for (std::uint64_t k = 0; player.frame(double(k) * kFrame, kFrame); ++k) {
+        }
+    }
+    engine.textures().setRequestObserver({});
+    app.reset();
+    host_bridge::setHost(nullptr);
+    return ok;
+}
+
+std::string escaped(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '&')
+            out += "&amp;";
+        else if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else
+            out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: bramble-forecast TOUR_SCRIPT OUT.plist [SEED ...]\n");
+        return 2;
+    }
+    std::vector<std::uint64_t> seeds;
+    for (int i = 3; i < argc; ++i) seeds.push_back(std::strtoull(argv[i], nullptr, 10));
+    if (seeds.empty()) seeds.push_back(7);
+    const std::string text = inputOf(argv[1]);
+    Forecast forecast;
+    for (std::uint64_t seed : seeds)
+        if (!play(text, seed, forecast)) {
+            std::fprintf(stderr, "bramble-forecast: the game did not start\n");
+            return 1;
+        }
+    std::ostringstream out;
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n";
+    for (const std::string& screen : forecast.screens) {
+        out << "  <key>" << escaped(screen) << "</key>\n  <array>\n";
+        for (const std::string& p : forecast.pictures[screen])
+            out << "    <string>" << escaped(p) << "</string>\n";
+        out << "  </array>\n";
+    }
+    out << "</dict>\n</plist>\n";
+    std::ofstream file(argv[2], std::ios::binary);
+    file << out.str();
+    file.close();
+    if (!file) {
+        std::fprintf(stderr, "bramble-forecast: cannot write %s\n", argv[2]);
+        return 1;
+    }
+    return 0;
+}
