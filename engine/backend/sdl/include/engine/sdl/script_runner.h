@@ -50,6 +50,7 @@ struct RunOptions {
     std::string shotsDir;       // folder for shot and dump files given as relative names
     double frame = 1.0 / 60.0;  // seconds per frame of the virtual clock
     double tail = 1.0;          // the run ends this long after the last command
+    int drawEvery = 1;          // window runs draw (and present) one frame in this many
 };
 
 /// How a run ended.
@@ -82,8 +83,6 @@ class ScriptPlayer {
     bool frame(double now, double dt);
     /// Headless: frames of the virtual clock, as fast as they go, until the run is over.
     RunResult runHeadless();
-    /// The time the script ends at (its last command plus the tail).
-    double endTime() const { return end_; }
     /// Takes a screenshot of the current state now (the frame as the engine draws it).
     [[nodiscard]] bool shot(const std::string& file, std::string& error);
     RunResult result() const { return result_; }
@@ -98,7 +97,6 @@ class ScriptPlayer {
   private:
     void execute(const script::Step& step, std::vector<const script::Line*>& outputs);
     std::string outputPath(const std::string& name) const;
-    void drawFrame(Renderer& renderer);
 
     Engine& engine_;
     FontLibrary& fonts_;
