@@ -5,6 +5,7 @@
 #include "app/game_constants.h"
 #include "app/host_bridge.h"
 #include "app/names.h"
+#include "app/progress_journal.h"
 #include "app/route.h"
 #include "app/shared_state.h"
 #include "engine/action.h"
@@ -345,7 +346,11 @@ bool Spalling_level::dropTile(Word word) {
         dropParticles = celebration.correctDropBurst(word.slotPos[i]);
         *word.lifted = 0;
         scheduleOnce([this] { touch_true(); }, kDropLock, "touch_true");
-        if (*word.placed == *word.count) runWordWave(word);
+        if (*word.placed == *word.count) {
+            progress::recordProgress(progress::Moment::WordSpelt,
+                                     word.slots == upperSlots ? upperAnimal : lowerAnimal);
+            runWordWave(word);
+        }
         if (upperPlaced == upperCount && lowerPlaced == lowerCount && celebrationState == 0) {
             celebrationState = kCelebrating;
             scheduleOnce([this] { showRightShapeParticles(); }, kCelebrationDelay,

@@ -293,7 +293,7 @@ TEST_F(DesktopHostTest, LeavesTheBridgeWhenDestroyed) {
 
 // [SECTION] The grown-up gate
 
-TEST_F(DesktopHostTest, AWebPageOpensOnlyBehindTheGateAndOnce) {
+TEST_F(DesktopHostTest, TheCornerOpensOnlyBehindTheGateAndOnce) {
     auto d = make(AdMode::Grant);
     openGateFromMoreApps(*d);
     ASSERT_TRUE(d->isShowingGate());
@@ -303,7 +303,7 @@ TEST_F(DesktopHostTest, AWebPageOpensOnlyBehindTheGateAndOnce) {
     d->draw(r);
     EXPECT_EQ(r.fills, 1);
     EXPECT_TRUE(r.drew("For grown-ups"));
-    EXPECT_TRUE(r.drew("This opens a web page."));
+    EXPECT_TRUE(r.drew("This opens the grown-ups' corner."));
     ASSERT_EQ(d->overlays().size(), 1u) << "a dump shows the gate";
 
     // The game behind (its play button lies under the gate's keys) gets none of the taps.
@@ -312,11 +312,11 @@ TEST_F(DesktopHostTest, AWebPageOpensOnlyBehindTheGateAndOnce) {
     EXPECT_TRUE(links().empty());
     EXPECT_TRUE(d->isShowingGate());
     tapGate(*d, *d->gate().keyPlace(digits[3] - '0'));
-    EXPECT_EQ(links(), std::vector<std::string>{"https://example.test/dev"});
+    EXPECT_TRUE(d->isShowingCorner());
     EXPECT_FALSE(d->isShowingGate());
-    EXPECT_TRUE(d->overlays().empty());
+    EXPECT_EQ(d->overlays().size(), 1u) << "a dump shows the corner";
     run(*d, 1.0);
-    EXPECT_EQ(links().size(), 1u);
+    EXPECT_TRUE(links().empty()) << "the developer page itself never opens";
     EXPECT_EQ(played("play_btn_click.mp3"), 0);
     EXPECT_EQ(gateEvents("shown"), 1);
     EXPECT_EQ(gateEvents("passed"), 1);
@@ -351,12 +351,14 @@ TEST_F(DesktopHostTest, AWrongDigitNotNowAndTheBackKeyCloseTheGateWithNothingOpe
 
 // [SECTION] Kiosk mode
 
-TEST_F(DesktopHostTest, KioskOpensNoWebPageAtAll) {
+TEST_F(DesktopHostTest, KioskOpensNoWebPageAtAllButTheCornerWaitsBehindTheGate) {
     auto d = make(AdMode::Grant, true);
-    openGateFromMoreApps(*d);
+    host_bridge::openLink("https://example.test/other");
     EXPECT_FALSE(d->isShowingGate());
     EXPECT_TRUE(links().empty());
     EXPECT_EQ(gateEvents("off"), 1);
+    openGateFromMoreApps(*d);
+    EXPECT_TRUE(d->isShowingGate());
 }
 
 // The back key on the main screen and a close request (the window manager's, Ctrl+Q) ask the

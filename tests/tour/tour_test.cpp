@@ -169,6 +169,26 @@ TEST_F(Tour, RunsCleanThroughEveryScreenAndOverlay) {
     EXPECT_EQ(locks, 2u);
 }
 
+// Each animal met is a "progress" event at its moment and a mark in the journal beside the store.
+TEST_F(Tour, RecordsEachAnimalMetInTheTraceAndTheJournal) {
+    std::vector<std::string> met;
+    const std::regex progress(R"re("what":"(\w+)","animal":(\d+))re");
+    for (const std::string& l : events("progress")) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(l, m, progress)) << l;
+        met.push_back(std::string(m[1]) + "." + std::string(m[2]));
+    }
+    // Two cards, the first puzzle, both words of the first spelling item, the balloon game's
+    // animal; the quiz was answered wrong first, which is no mark.
+    const std::vector<std::string> expected = {"card.1",     "card.2",     "puzzle.1",
+                                               "spelling.1", "spelling.2", "balloon.2"};
+    EXPECT_EQ(met, expected);
+    const std::string journal = readFile(kOut + "/progress");
+    for (const std::string& mark : expected)
+        EXPECT_NE(journal.find("\n" + mark + "=true\n"), std::string::npos) << mark << journal;
+    EXPECT_EQ(journal.find("quiz."), std::string::npos) << journal;
+}
+
 TEST_F(Tour, LeavesAScreenshotOfEveryMomentAndTheReadmeShowsThem) {
     const std::vector<std::string> shots = outputsOf("shot");
     ASSERT_GE(shots.size(), 15u);
