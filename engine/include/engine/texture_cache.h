@@ -53,7 +53,7 @@ class TextureCache {
     static std::string sizeRefusal(std::uint32_t width, std::uint32_t height);
     /// Pixels (4 bytes each) of pictures no one holds that stay decoded, by default: about five
     /// full-screen pictures.
-    static constexpr std::size_t kDefaultSpareBytes = std::size_t(16) << 20;
+    static constexpr std::size_t kDefaultSpareBytes = std::size_t(4) << 20;
 
     /// The file (found through the resource path) naming the pictures each screen asks for
     /// while it runs: a dictionary of screen names to arrays of picture names, written by
