@@ -118,7 +118,7 @@ void TextureCache::decodeAhead(const std::vector<std::string>& names) {
 #else
     wanted_ = std::unordered_set<std::string>(names.begin(), names.end());
     std::vector<std::shared_ptr<Ahead>> queued;
-    for (const std::string& name : names) {
+    for (const std::string& name : aheadBudget_ > 0 ? names : std::vector<std::string>{}) {
         if (auto it = cache_.find(name);
             it != cache_.end() && (it->second.texture || !it->second.image.expired()))
             continue;
@@ -157,7 +157,7 @@ void TextureCache::work() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         changed_.wait(lock,
-                      [&] { return stopping_ || (!queue_.empty() && aheadBytes_ < kAheadBytes); });
+                      [&] { return stopping_ || (!queue_.empty() && aheadBytes_ < aheadBudget_); });
         if (stopping_) return;
         std::shared_ptr<Ahead> a = queue_.front();
         queue_.pop_front();
@@ -173,6 +173,15 @@ void TextureCache::work() {
             aheadBytes_ += pixelBytes(a->outcome.picture);
         changed_.notify_all();
     }
+}
+
+void TextureCache::setAheadBudget(std::size_t bytes) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        aheadBudget_ = bytes;
+    }
+    if (bytes == 0) decodeAhead({});
+    changed_.notify_all();
 }
 
 std::size_t TextureCache::aheadCount() {
