@@ -14,6 +14,16 @@ inline constexpr engine::Size kDesignSize{kDesignWidth, kDesignHeight};
 
 /// Animals of the cards, the puzzle, the quiz and the play chooser, numbered 1 to 18.
 inline constexpr int kAnimalCount = 18;
+/// Items (words) of the spelling game, numbered 1 to 9.
+inline constexpr int kSpellingItemCount = 9;
+
+/// Z-orders within a screen layer that more than one screen or piece shares.
+namespace zorder {
+inline constexpr int kExitPopup = 1000;
+inline constexpr int kSettingsPanel = 10000;
+inline constexpr int kCardSettingsPanel = 1010;  ///< under the card screen's celebration
+inline constexpr int kBalloon = 5000;            ///< celebration and balloon-game balloons
+}  // namespace zorder
 
 /// Opacities that carry state: a control that may be pressed, and one switched off.
 inline constexpr std::uint8_t kActiveOpacity = 255;

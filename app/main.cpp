@@ -14,9 +14,13 @@
 #include "app/game_application.h"
 #include "app/host_bridge.h"
 #include "app/language.h"
+#include "app/progress_journal.h"
 #include "engine/engine.h"
+#include "engine/file_reader.h"
+#include "engine/key_value_store.h"
 #include "engine/log.h"
 #include "engine/platform.h"
+#include "engine/property_list.h"
 #include "engine/scene_manager.h"
 #include "engine/script.h"
 #include "engine/sdl/desktop_settings.h"
@@ -26,6 +30,7 @@
 #include "engine/trace.h"
 #include "engine/trace_json.h"
 #include "host/desktop_host.h"
+#include "host/grown_ups_corner.h"
 
 namespace {
 
@@ -59,6 +64,9 @@ void usage(std::FILE* out) {
         out);
     std::fputs(
         "  --store FILE          the store's file (default: under the user's data folder)\n"
+        "  --settings FILE       what the game keeps for the next start (window, sound, the\n"
+        "                        grown-ups' corner; default: under the user's config folder,\n"
+        "                        none in scripted runs)\n"
         "  --size WxH            window size in pixels (default: as last time, or fits the "
         "desktop)\n"
         "  --fullscreen          start in full screen (F11 switches in a window)\n"
@@ -76,7 +84,7 @@ void usage(std::FILE* out) {
 
 struct Options {
     bool headless = false;
-    std::string script, trace, shots, assets, store;
+    std::string script, trace, shots, assets, store, settings;
     std::optional<std::string> lang;
     std::optional<std::uint64_t> seed;
     int width = 0, height = 0;
@@ -120,6 +128,8 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
             o.lang = v;
         } else if (arg == "--store") {
             if (!value(o.store)) return false;
+        } else if (arg == "--settings") {
+            if (!value(o.settings)) return false;
         } else if (arg == "--seed") {
             if (!value(v)) return false;
             std::uint64_t seed = 0;
@@ -201,6 +211,23 @@ std::string defaultStorePath() {
     return dir + "/store";
 }
 
+// A pack's language named in that language: "language.name" of its texts file; the code when
+// it has none.
+std::string languageName(const std::string& assets, const std::string& code) {
+    const std::string folder = code == language::kBase ? assets : assets + "/lang/" + code;
+    std::string error;
+    const auto texts = engine::loadPropertyList(folder + "/Texts.plist", error);
+    const engine::PlistValue* name = texts ? texts->find("language.name") : nullptr;
+    return name && !name->text().empty() ? name->text() : code;
+}
+
+// The licences of the pictures and sounds, as the corner's about page shows them.
+std::string licencesText(const std::string& assets) {
+    const engine::FileRead r =
+        engine::readBoundedFile(assets + "/LICENSES.md", engine::kDataFileCap);
+    return r.ok() ? host::plainLicences(r.bytes) : r.error;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -251,7 +278,9 @@ int main(int argc, char** argv) {
     // A player's window keeps its size, place and sound for the next start; scripted runs
     // start from the defaults and leave nothing behind.
     const bool remember = !o.headless && o.script.empty();
-    const std::string settingsPath = remember ? engine::sdl::defaultDesktopSettingsPath() : "";
+    const std::string settingsPath = !o.settings.empty() ? o.settings
+                                     : remember          ? engine::sdl::defaultDesktopSettingsPath()
+                                                         : "";
     engine::sdl::DesktopSettings desktop = engine::sdl::loadDesktopSettings(settingsPath, error);
     if (!error.empty()) std::fprintf(stderr, "bramble-tots: %s\n", error.c_str());
     if (o.volume >= 0) desktop.volume = o.volume;
@@ -264,7 +293,7 @@ int main(int argc, char** argv) {
     backendOptions.placed = desktop.placed;
     backendOptions.windowX = desktop.x;
     backendOptions.windowY = desktop.y;
-    backendOptions.fullscreen = o.fullscreen;
+    backendOptions.fullscreen = o.fullscreen || desktop.fullscreen;
     engine::sdl::SdlBackend backend(backendOptions);
     if (!o.headless && !backend.openDisplay(error)) {
         std::fprintf(stderr,
@@ -273,8 +302,9 @@ int main(int argc, char** argv) {
         return kUsageError;
     }
 
-    // The language: --lang, else the locale's. A pack that is asked for and missing is one line,
-    // and the game plays in English.
+    // The language: --lang, else the one a grown-up chose in the corner, else the locale's. A
+    // pack that is asked for and missing is one line, and the game plays in English.
+    if (!o.lang && !desktop.language.empty()) o.lang = desktop.language;
     const language::Choice lang =
         o.lang ? language::choose(assets, *o.lang, true)
                : language::choose(
@@ -295,12 +325,64 @@ int main(int argc, char** argv) {
     const bool scripted = script.has_value();
     // A window shows no advertisement: the host grants the unlock at once.
     const host::AdMode ads = o.ads.value_or(scripted ? host::AdMode::Off : host::AdMode::Grant);
-    host::DesktopHost desktopHost(engine, ads, o.kiosk);
+    const bool kiosk = o.kiosk || desktop.kiosk;
+    host::DesktopHost desktopHost(engine, ads, kiosk);
 #ifdef __EMSCRIPTEN__
     // A page has no end: the back key on the main screen starts the game afresh.
     desktopHost.setFreshStartOnEnd(true);
 #endif
     host_bridge::setHost(o.noHost ? nullptr : &desktopHost);
+
+    // What the child met and how long the child played, beside the store.
+    progress::Journal journal(progress::journalPathBeside(engine.store().path()), engine.log());
+    progress::setJournal(&journal);
+
+    // The grown-ups' corner: what it changes takes effect in the window and is kept for the
+    // next start.
+    engine::sdl::WindowLoop* window = nullptr;
+    host::GrownUpsCorner::Options corner;
+    corner.languages = {std::string(language::kBase)};
+    for (const std::string& code : language::packs(assets)) corner.languages.push_back(code);
+    corner.languageName = [&assets](const std::string& code) { return languageName(assets, code); };
+#ifndef __EMSCRIPTEN__
+    corner.window = true;
+#endif
+    corner.version = BT_VERSION;
+    corner.licences = licencesText(assets);
+    host::CornerSettings chosen;
+    chosen.language = lang.code;
+    chosen.volume = desktop.volume;
+    chosen.muted = desktop.muted;
+    chosen.fullscreen = backendOptions.fullscreen;
+    chosen.kiosk = kiosk;
+    chosen.dailyLimit = desktop.dailyLimit;
+    // A language is kept once it is chosen in the corner (--lang and the locale are not).
+    std::string keptLanguage = desktop.language;
+    auto keep = [&](engine::sdl::DesktopSettings& d, const host::CornerSettings& c) {
+        d.language = keptLanguage;
+        d.kiosk = c.kiosk;
+        d.dailyLimit = c.dailyLimit;
+    };
+    desktopHost.setUpCorner(
+        std::move(corner), chosen, assets, &journal,
+        [&](const host::CornerSettings& before, const host::CornerSettings& now) {
+            if (window) {
+                if (now.volume != before.volume) window->setVolume(now.volume);
+                if (now.muted != before.muted) window->setMuted(now.muted);
+                if (now.fullscreen != before.fullscreen) window->setFullscreen(now.fullscreen);
+            } else {
+                backend.setVolume(now.volume, now.muted);
+            }
+            if (now.language != before.language) keptLanguage = now.language;
+            engine::sdl::DesktopSettings d = window ? window->settings() : desktop;
+            d.volume = now.volume;
+            d.muted = now.muted;
+            d.fullscreen = now.fullscreen;
+            keep(d, now);
+            desktop = d;
+            std::string why;
+            if (!engine::sdl::saveDesktopSettings(settingsPath, d, why)) engine.log().error(why);
+        });
 
     engine.trace().emit("language", {{"code", lang.code}});
     std::unique_ptr<GameApplication> app(gameStartHook());
@@ -308,7 +390,13 @@ int main(int argc, char** argv) {
     if (app->applicationDidFinishLaunching()) {
         engine::sdl::RunHooks hooks;
         hooks.takeInput = [&](const engine::InputEvent& e) { return desktopHost.takeInput(e); };
+        hooks.windowLoop = [&](engine::sdl::WindowLoop* loop) { window = loop; };
         hooks.update = [&](double dt) {
+            // The M and F11 keys change the sound and full screen too.
+            if (window) {
+                desktopHost.noteSound(window->volume(), window->isMuted());
+                desktopHost.noteFullscreen(window->isFullscreen());
+            }
             desktopHost.update(dt);
             // A trace that cannot be written any more ends the run.
             if (trace && trace->failed()) engine.sceneManager().end();
@@ -326,6 +414,7 @@ int main(int argc, char** argv) {
         } else {
             result = engine::sdl::runWindow(engine, backend, scripted ? &*script : nullptr, hooks,
                                             runOptions, &desktop);
+            keep(desktop, desktopHost.cornerSettings());
             if (!engine::sdl::saveDesktopSettings(settingsPath, desktop, error))
                 std::fprintf(stderr, "bramble-tots: %s\n", error.c_str());
         }
@@ -334,6 +423,7 @@ int main(int argc, char** argv) {
         engine.trace().emit("quit");
     }
     host_bridge::setHost(nullptr);
+    progress::setJournal(nullptr);
     if (trace && !trace->close()) {
         std::fprintf(stderr, "bramble-tots: %s\n", trace->failure().c_str());
         status = 1;

@@ -29,11 +29,3 @@ extern bool isEndPopShow;
 
 /// Puts every global back to its value at start (tests: a fresh process).
 void resetSharedState();
-
-/// Shared z-orders within a screen layer.
-namespace zorder {
-inline constexpr int kExitPopup = 1000;
-inline constexpr int kSettingsPanel = 10000;
-inline constexpr int kCardSettingsPanel = 1010;
-inline constexpr int kBalloon = 5000;
-}  // namespace zorder

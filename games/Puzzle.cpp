@@ -3,6 +3,7 @@
 #include "app/game_constants.h"
 #include "app/host_bridge.h"
 #include "app/names.h"
+#include "app/progress_journal.h"
 #include "app/route.h"
 #include "app/shared_state.h"
 #include "engine/action.h"
@@ -214,6 +215,7 @@ void Puzzle::onTouchesEnded(const std::vector<engine::Touch>&) {
 
     if (placedCount == pieceCount) {
         selectedPiece = 0;
+        progress::recordProgress(progress::Moment::PuzzleSolved, puzzle_int);
         showRightShapeParticles();
         scheduleOnce([this] { last_effect(); }, 0.5, "last_effect");
     }

@@ -3,6 +3,7 @@
 #include "app/game_constants.h"
 #include "app/host_bridge.h"
 #include "app/names.h"
+#include "app/progress_journal.h"
 #include "app/route.h"
 #include "app/shared_state.h"
 #include "engine/action.h"
@@ -149,6 +150,7 @@ void Quiz_area::answer(int option) {
     scheduleOnce([this] { touch_true(); }, 0.8, "touch_true");
     answerMark->setPosition(picked->getPosition());
     if (picked->getTag() == kRightTag) {
+        if (!wrongAnswerGiven) progress::recordProgress(progress::Moment::QuizRight, quiz_int);
         playSound("rightShape.mp3");
         answerMark->setTexture("Right_1.png");
         answerMark->runAction(engine::seq(engine::show(), engine::delay(0.5), engine::hide()));
@@ -157,6 +159,7 @@ void Quiz_area::answer(int option) {
             scheduleOnce([this] { next_prv_Effect(); }, 0.7, "next_prv_Effect");
         }
     } else {
+        wrongAnswerGiven = true;
         playSound("ohono.mp3");
         answerMark->setTexture("Right_2.png");
         answerMark->runAction(engine::seq(engine::show(), engine::delay(0.3), engine::hide()));

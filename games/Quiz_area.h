@@ -46,6 +46,7 @@ class Quiz_area : public GameLayer {
     engine::Sprite* captionSprite = nullptr;  ///< the asked animal's caption
     engine::Sprite* optionSprites[5] = {};    ///< the answer pictures, 1 to 4; 1 is right
     engine::Sprite* answerMark = nullptr;     ///< right / wrong mark over a tapped answer
+    bool wrongAnswerGiven = false;            ///< a wrong answer was tapped for this question
     engine::Sprite* nextButton = nullptr;     ///< opacity 255 active, 150 dimmed
     engine::Sprite* backButton = nullptr;     ///< opacity 255 active, 150 dimmed
     engine::Node* settingsPanel = nullptr;    ///< the settings overlay at z 10000

@@ -5,6 +5,7 @@
 #include "app/game_constants.h"
 #include "app/host_bridge.h"
 #include "app/names.h"
+#include "app/progress_journal.h"
 #include "app/route.h"
 #include "app/shared_state.h"
 #include "engine/action.h"
@@ -46,7 +47,7 @@ constexpr Vec2 kLowerHomePos[8] = {{},         {365, 365}, {475, 365}, {585, 365
                                    {695, 365}, {435, 240}, {545, 240}, {655, 240}};
 
 constexpr int kFirstItem = 1;
-constexpr int kLastItem = 9;
+constexpr int kLastItem = kSpellingItemCount;
 
 // [SECTION] Opacity as state
 constexpr std::uint8_t kHidden = 0;               // slot outside the word, placeholder tile
@@ -345,7 +346,11 @@ bool Spalling_level::dropTile(Word word) {
         dropParticles = celebration.correctDropBurst(word.slotPos[i]);
         *word.lifted = 0;
         scheduleOnce([this] { touch_true(); }, kDropLock, "touch_true");
-        if (*word.placed == *word.count) runWordWave(word);
+        if (*word.placed == *word.count) {
+            progress::recordProgress(progress::Moment::WordSpelt,
+                                     word.slots == upperSlots ? upperAnimal : lowerAnimal);
+            runWordWave(word);
+        }
         if (upperPlaced == upperCount && lowerPlaced == lowerCount && celebrationState == 0) {
             celebrationState = kCelebrating;
             scheduleOnce([this] { showRightShapeParticles(); }, kCelebrationDelay,
@@ -401,22 +406,4 @@ void Spalling_level::sound_effect() {
 // The spelling round's celebration has no burst of its own: only the balloon stream.
 void Spalling_level::showRightShapeParticles() {
     celebration.showRightShapeParticles();
-}
-void Spalling_level::showLevelCompleteParticles() {
-    celebration.showLevelCompleteParticles();
-}
-void Spalling_level::setupSchedule() {
-    celebration.setupSchedule();
-}
-void Spalling_level::createNewBalloon() {
-    celebration.createNewBalloon();
-}
-void Spalling_level::stopBalloons() {
-    celebration.stopBalloons();
-}
-void Spalling_level::balloonMoveFinished(engine::Node* balloon) {
-    celebration.balloonMoveFinished(balloon);
-}
-void Spalling_level::balloonTouched(engine::Sprite* balloon) {
-    celebration.balloonTouched(balloon);
 }

@@ -3,6 +3,7 @@
 #include "app/game_constants.h"
 #include "app/host_bridge.h"
 #include "app/names.h"
+#include "app/progress_journal.h"
 #include "app/route.h"
 #include "app/shared_state.h"
 #include "engine/action.h"
@@ -135,6 +136,7 @@ void card_level::first_effect() {
     sunBackSprite->runAction(engine::repeatForever(engine::rotateTo(8.0, 720)));
     sunEyesSprite->runAction(engine::repeatForever(blinkCycle()));
     playSound(numberedName("sound_1_%d.mp3", card_int));
+    progress::recordProgress(progress::Moment::CardHeard, card_int);
     scheduleOnce([this] { touch_true(); }, 1.0, "touch_true");
     scheduleOnce([this] { sound_effect(); }, 1.5, "sound_effect");
     animateAnimalFigure(card_int, figure_);

@@ -5,6 +5,7 @@
 #include "app/game_constants.h"
 #include "app/host_bridge.h"
 #include "app/names.h"
+#include "app/progress_journal.h"
 #include "app/route.h"
 #include "app/shared_state.h"
 #include "engine/action.h"
@@ -81,6 +82,7 @@ void play_area::onTouchesBegan(const std::vector<engine::Touch>& touches) {
     balloons::BalloonField::burst(balloon, {std::begin(kBurstFrames), std::end(kBurstFrames)},
                                   [this](engine::Sprite* b) { balloonTouched(b); });
     if (balloon->getOpacity() == kRightMark) {
+        progress::recordProgress(progress::Moment::BalloonPopped, play_int);
         ++rightPops;
         if (rightPops == kPopsToWin) stopBalloons();
         scoreLabel->setString(std::to_string(rightPops));

@@ -1,7 +1,11 @@
 #include "host/desktop_host.h"
 
+#include <chrono>
 #include <cmath>
+#include <optional>
 
+#include "app/language.h"
+#include "app/progress_journal.h"
 #include "app/route.h"
 #include "app/shared_state.h"
 #include "app/texts.h"
@@ -12,10 +16,14 @@
 #include "engine/layer.h"
 #include "engine/node.h"
 #include "engine/platform.h"
+#include "engine/resources.h"
 #include "engine/scene_manager.h"
+#include "engine/sound.h"
 #include "engine/trace.h"
 #include "host/animal_parade.h"
 #include "host/grown_up_gate.h"
+#include "host/page_calls.h"
+#include "host/rest_screen.h"
 
 namespace host {
 
@@ -38,7 +46,15 @@ std::string countdownText(double remaining) {
 
 struct DesktopHost::Detail {
     Detail(engine::Engine& e, AdMode m, bool k)
-        : engine(e), mode(m), kiosk(k), gate(e), parade(e) {}
+        : engine(e),
+          mode(m),
+          kiosk(k),
+          gate(e),
+          parade(e),
+          corner(std::make_unique<GrownUpsCorner>(e, GrownUpsCorner::Options{})),
+          rest(e) {
+        settings.kiosk = k;
+    }
 
     engine::Engine& engine;
     AdMode mode;
@@ -51,6 +67,63 @@ struct DesktopHost::Detail {
     double remaining = 0;
     std::unique_ptr<engine::Node> overlay;
     engine::Label* countdown = nullptr;
+    std::unique_ptr<GrownUpsCorner> corner;
+    RestScreen rest;
+    CornerSettings settings;
+    std::string assets;
+    progress::Journal* journal = nullptr;
+    ApplySettings apply;
+    // The day a grown-up let the child play on past the limit.
+    std::optional<std::chrono::sys_days> playOnDay;
+
+    void openCorner() {
+        corner->open(settings, journal, [this](const CornerSettings& now) { changed(now); });
+    }
+
+    void changed(const CornerSettings& now) {
+        const CornerSettings before = settings;
+        settings = now;
+        kiosk = now.kiosk;
+        if (now.language != before.language) switchLanguage(now.language);
+        if (apply) apply(before, now);
+    }
+
+    // The new language at once: its pack first on the search path, and the game back on its
+    // main screen. The browser's page starts the game again in it instead.
+    void switchLanguage(const std::string& code) {
+        if (askPageToSwitchLanguage(code)) return;
+        engine.resources().setSearchPaths(language::choose(assets, code, false).searchPaths);
+        engine.trace().emit("language", {{"code", code}});
+        engine.audio().stopAllEffects();
+        openRoute(Route::Main);
+    }
+
+    bool playTimeUsedUp() const {
+        if (!journal || settings.dailyLimit <= 0) return false;
+        if (playOnDay && *playOnDay == journal->today()) return false;
+        return journal->secondsToday() >= settings.dailyLimit * 60.0;
+    }
+
+    // Play time counts while the game itself is on the screen; at the limit the game goes to its
+    // main screen, quiet, under the rest screen, until the next day or a grown-up.
+    void countPlayTime(double dt) {
+        if (!journal) return;
+        const bool covered =
+            corner->isOpen() || rest.isShown() || gate.isOpen() || showing != Kind::None;
+        if (!covered) journal->addPlayTime(dt);
+        if (rest.isShown() && !playTimeUsedUp()) {
+            rest.hide();
+        } else if (!rest.isShown() && !corner->isOpen() && playTimeUsedUp()) {
+            engine.audio().stopAllEffects();
+            openRoute(Route::Main);
+            rest.show([this] {
+                gate.open("rest", uiText("gate.for.rest"), [this] {
+                    playOnDay = journal->today();
+                    rest.hide();
+                });
+            });
+        }
+    }
 
     bool onMainScreen() const { return runningRoute() == Route::Main; }
 
@@ -140,6 +213,12 @@ void DesktopHost::handleLinkText(const std::string& text) {
 }
 
 bool DesktopHost::openWebPage(const std::string& url) {
+    if (url == host_bridge::developerPageUrl()) {
+        // The developer page's link opens the grown-ups' corner, in kiosk mode too.
+        Detail* d = d_.get();
+        d_->gate.open("corner", uiText("gate.for.corner"), [d] { d->openCorner(); });
+        return true;
+    }
     if (d_->kiosk) {
         d_->engine.trace().emit("gate",
                                 {{"for", std::string("link")}, {"state", std::string("off")}});
@@ -170,6 +249,8 @@ bool DesktopHost::takeInput(const engine::InputEvent& event) {
     if (isShowingAd()) return true;
     if (d_->parade.input(event)) return true;
     if (d_->gate.input(event)) return true;
+    if (d_->corner->input(event)) return true;
+    if (d_->rest.input(event)) return true;
     const auto* key = std::get_if<engine::KeyReleasedEvent>(&event);
     if (!key || (!d_->kiosk && !d_->freshStart) || !d_->onMainScreen()) return false;
     // The main screen quits on the back key. In kiosk mode a grown-up confirms first; then the
@@ -203,6 +284,8 @@ void DesktopHost::setFreshStartOnEnd(bool on) {
 
 std::vector<const engine::Node*> DesktopHost::overlays() const {
     std::vector<const engine::Node*> out;
+    if (const engine::Node* rest = d_->rest.tree()) out.push_back(rest);
+    if (const engine::Node* corner = d_->corner->tree()) out.push_back(corner);
     if (const engine::Node* parade = d_->parade.overlay()) out.push_back(parade);
     if (const engine::Node* gate = d_->gate.overlay()) out.push_back(gate);
     if (d_->overlay) out.push_back(d_->overlay.get());
@@ -212,6 +295,7 @@ std::vector<const engine::Node*> DesktopHost::overlays() const {
 void DesktopHost::update(double dt) {
     d_->gate.update(dt);
     d_->parade.update(dt);
+    d_->countPlayTime(dt);
     if (d_->showing == Kind::None) return;
     d_->remaining -= dt;
     if (d_->remaining <= 0) {
@@ -222,11 +306,44 @@ void DesktopHost::update(double dt) {
 }
 
 void DesktopHost::draw(engine::Renderer& renderer) {
+    d_->rest.draw(renderer);
+    d_->corner->draw(renderer);
     d_->parade.draw(renderer);
     d_->gate.draw(renderer);
     if (d_->showing == Kind::None) return;
     renderer.fillScreen(kDim, kDimAlpha);
     d_->engine.drawTree(*d_->overlay, renderer);
+}
+
+void DesktopHost::setUpCorner(GrownUpsCorner::Options options, const CornerSettings& settings,
+                              std::string assets, progress::Journal* journal, ApplySettings apply) {
+    d_->corner = std::make_unique<GrownUpsCorner>(d_->engine, std::move(options));
+    d_->settings = settings;
+    d_->kiosk = settings.kiosk;
+    d_->assets = std::move(assets);
+    d_->journal = journal;
+    d_->apply = std::move(apply);
+}
+
+bool DesktopHost::isShowingCorner() const {
+    return d_->corner->isOpen();
+}
+
+bool DesktopHost::isResting() const {
+    return d_->rest.isShown();
+}
+
+const CornerSettings& DesktopHost::cornerSettings() const {
+    return d_->settings;
+}
+
+void DesktopHost::noteSound(int volume, bool muted) {
+    d_->settings.volume = volume;
+    d_->settings.muted = muted;
+}
+
+void DesktopHost::noteFullscreen(bool on) {
+    d_->settings.fullscreen = on;
 }
 
 }  // namespace host

@@ -3,18 +3,24 @@
 // marked simulated advertisement for the unlock (--ads simulate), and plays an animal parade for
 // the video button ("Applovin_Inter"), never an advertisement.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/host_bridge.h"
 #include "engine/input.h"
+#include "host/grown_ups_corner.h"
 
 namespace engine {
 class Engine;
 class Node;
 class Renderer;
 }  // namespace engine
+
+namespace progress {
+class Journal;
+}
 
 namespace host {
 
@@ -53,6 +59,28 @@ class DesktopHost : public host_bridge::Host {
     /// The browser: the game never ends. The back key on the main screen starts a fresh game on
     /// the main screen (traced as "restart") instead of quitting.
     void setFreshStartOnEnd(bool on);
+
+    /// The grown-ups' corner, which the developer page's link opens behind the gate (in kiosk
+    /// mode too), and the daily play time it sets. `settings` are the ones in force at the
+    /// start; `assets` is where the language packs are. `apply` runs after each change in the
+    /// corner with the settings before and after it: the sound and the window are the caller's
+    /// to change, and the caller keeps them all for the next start. The kiosk mode, the daily
+    /// limit and the language are the host's own: a new language takes effect at once (the game
+    /// goes back to its main screen in it; in the browser, the page starts the game again in
+    /// it). Play time is counted into `journal` (may be null: no limit and no progress).
+    using ApplySettings =
+        std::function<void(const CornerSettings& before, const CornerSettings& after)>;
+    void setUpCorner(GrownUpsCorner::Options options, const CornerSettings& settings,
+                     std::string assets, progress::Journal* journal, ApplySettings apply);
+    bool isShowingCorner() const;
+    /// True while the day's play time is used up and the rest screen covers the game.
+    bool isResting() const;
+    /// The corner's settings as they stand.
+    const CornerSettings& cornerSettings() const;
+    /// The sound as the window has it now (the M key), shown the next time the corner opens.
+    void noteSound(int volume, bool muted);
+    /// Full screen as the window has it now (F11).
+    void noteFullscreen(bool on);
     /// Offered every input event before the game; true when the host takes it (an overlay
     /// covers the game, or kiosk mode asks before the main screen's back key quits).
     bool takeInput(const engine::InputEvent& event);

@@ -165,6 +165,11 @@ bool KeyValueStore::setBool(const std::string& key, bool value) {
     return true;
 }
 
+void KeyValueStore::erase(const std::string& key) {
+    values_.erase(key);
+    changed_.insert(key);
+}
+
 bool KeyValueStore::parse(const std::string& text, std::map<std::string, bool>& out,
                           std::vector<std::size_t>* badLines) {
     std::istringstream in(text);
@@ -325,7 +330,12 @@ bool KeyValueStore::flush() {
         reportFlush("store: " + why + "; not written");
         return false;
     }
-    for (const std::string& key : changed_) merged[key] = values_[key];
+    for (const std::string& key : changed_) {
+        if (const auto it = values_.find(key); it != values_.end())
+            merged[key] = it->second;
+        else
+            merged.erase(key);
+    }
     values_ = std::move(merged);
 
     // Keys another game added may take the whole past what a start would read.

@@ -90,7 +90,7 @@ TextureCache::Outcome TextureCache::decodeFile(const std::string& name, const st
 
 // A picture decoded ahead, or being decoded, is taken (waited for); one still queued is taken
 // off the queue and decoded by the caller.
-bool TextureCache::takeAhead(const std::string& name, Outcome& outcome) {
+bool TextureCache::takeAhead(const std::string& name, const std::string& path, Outcome& outcome) {
     std::unique_lock<std::mutex> lock(mutex_);
     auto it = ahead_.find(name);
     if (it == ahead_.end()) return false;
@@ -106,24 +106,27 @@ bool TextureCache::takeAhead(const std::string& name, Outcome& outcome) {
         aheadBytes_ -= pixelBytes(a->outcome.picture);
         ahead_.erase(again);
     }
-    outcome = std::move(a->outcome);
     lock.unlock();
     changed_.notify_all();
+    // Decoded from another file than the search path now finds (another language pack).
+    if (a->path != path) return false;
+    outcome = std::move(a->outcome);
     return true;
 }
 
 void TextureCache::decodeAhead(const std::vector<std::string>& names) {
-#ifdef __EMSCRIPTEN__
-    wanted_ = std::unordered_set<std::string>(names.begin(), names.end());  // no threads here
-#else
-    wanted_ = std::unordered_set<std::string>(names.begin(), names.end());
+    // Kept decoded before other pictures no one holds (the cache's entries are by file).
+    wanted_.clear();
+    for (const std::string& name : names)
+        if (const auto path = path_.find(name)) wanted_.insert(*path);
+#ifndef __EMSCRIPTEN__  // no threads in the page
     std::vector<std::shared_ptr<Ahead>> queued;
     for (const std::string& name : aheadBudget_ > 0 ? names : std::vector<std::string>{}) {
-        if (auto it = cache_.find(name);
-            it != cache_.end() && (it->second.texture || !it->second.image.expired()))
-            continue;
         const auto path = path_.find(name);
         if (!path) continue;  // reported when asked for
+        if (auto it = cache_.find(*path);
+            it != cache_.end() && (it->second.texture || !it->second.image.expired()))
+            continue;
         auto a = std::make_shared<Ahead>();
         a->name = name;
         a->path = *path;
@@ -192,7 +195,11 @@ std::size_t TextureCache::aheadCount() {
 std::shared_ptr<const Texture> TextureCache::get(const std::string& name) {
     if (observer_) observer_(name);
     ++requests_;
-    auto it = cache_.find(name);
+    // A picture is the file it comes from: once the search path changes (another language
+    // pack), the same name may be another file, and gets its own entry.
+    const auto path = path_.find(name);
+    const std::string& key = path ? *path : name;
+    auto it = cache_.find(key);
     if (it != cache_.end()) {
         Entry& entry = it->second;
         entry.lastUse = requests_;
@@ -214,10 +221,8 @@ std::shared_ptr<const Texture> TextureCache::get(const std::string& name) {
     auto tex = std::make_shared<Texture>();
     tex->name = name;
     Outcome outcome;
-    if (!takeAhead(name, outcome)) {
-        const auto path = path_.find(name);
+    if (!takeAhead(name, path.value_or(""), outcome))
         outcome = decodeFile(name, path ? &*path : nullptr);
-    }
     if (outcome.decoded) ++decodes_;
     const bool ok = outcome.ok;
     if (ok) {
@@ -228,12 +233,12 @@ std::shared_ptr<const Texture> TextureCache::get(const std::string& name) {
         log_.error(outcome.error);
     }
     if (!ok) {
-        // Remembered like any picture, so the error is reported once per name.
+        // Remembered like any picture, so the error is reported once per file (or name).
         tex->width = tex->height = kPlaceholderSize;
         tex->placeholder = true;
         tex->image.reset();
     }
-    Entry& entry = cache_[name];
+    Entry& entry = cache_[key];
     entry.texture = tex;
     entry.lastUse = requests_;
     return tex;
@@ -261,7 +266,7 @@ void TextureCache::trimSpare() {
             continue;
         const std::size_t b = pixelBytes(*entry.texture);
         if (b == 0 && spareBudget_ > 0) continue;  // nothing to gain
-        spare.push_back({{wanted_.count(name) > 0, entry.lastUse}, &entry});
+        spare.push_back({{wanted_.count(entry.texture->name) > 0, entry.lastUse}, &entry});
         bytes += b;
     }
     if (bytes <= spareBudget_ && spareBudget_ > 0) return;

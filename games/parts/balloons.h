@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/game_constants.h"
 #include "engine/geometry.h"
 
 namespace engine {
@@ -22,7 +23,7 @@ namespace balloons {
 /// above kTagBase.
 inline constexpr int kTagBase = 9000000;
 /// Balloons are direct children of the layer at this z.
-inline constexpr int kZOrder = 5000;
+inline constexpr int kZOrder = zorder::kBalloon;
 /// Seconds per burst frame.
 inline constexpr double kBurstFrameSeconds = 0.05;
 

@@ -151,6 +151,47 @@ TEST_F(DesktopHostTest, SimulatedAdvertisementCountsDownThenUnlocks) {
     EXPECT_TRUE(after.texts.empty());
 }
 
+// The countdown shows the whole seconds still to come, rounded up: "3" until the first second
+// is over, never "0".
+TEST_F(DesktopHostTest, TheAdvertisementsCountdownRoundsUpJustBeforeAndAfterEachSecond) {
+    auto d = make(AdMode::Simulate);
+    host_bridge::callHost("ApplovinInterstitial");
+    const struct {
+        double at;  // seconds since the advertisement began
+        const char* shows;
+    } cases[] = {{0.1, "Closes in 3 s"}, {0.9, "Closes in 3 s"}, {1.1, "Closes in 2 s"},
+                 {1.9, "Closes in 2 s"}, {2.1, "Closes in 1 s"}, {2.9, "Closes in 1 s"}};
+    double now = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.at);
+        run(*d, c.at - now);
+        now = c.at;
+        RecordingRenderer r;
+        d->draw(r);
+        EXPECT_TRUE(r.drew(c.shows)) << (r.texts.empty() ? "" : r.texts.back());
+    }
+}
+
+// While an advertisement covers the game, every touch and key is the advertisement's: none
+// reaches the screen below, and once it is gone they do again.
+TEST_F(DesktopHostTest, NoInputReachesTheGameUnderAnAdvertisement) {
+    auto d = make(AdMode::Simulate);
+    start<Level_Screen>(Route::ModeChooser);
+    run(*d, 1);
+    host_bridge::callHost("ApplovinInterstitial");
+    ASSERT_TRUE(d->isShowingAd());
+    const engine::InputEvent events[] = {
+        engine::TouchEvent{engine::TouchPhase::Began, 0, {384, 512}},
+        engine::TouchEvent{engine::TouchPhase::Moved, 0, {390, 520}},
+        engine::TouchEvent{engine::TouchPhase::Ended, 0, {390, 520}},
+        engine::KeyReleasedEvent{27},
+    };
+    for (const engine::InputEvent& e : events) EXPECT_TRUE(d->takeInput(e));
+    run(*d, 3.1);
+    ASSERT_FALSE(d->isShowingAd());
+    EXPECT_FALSE(d->takeInput(engine::KeyReleasedEvent{27})) << "the mode chooser's back key";
+}
+
 TEST_F(DesktopHostTest, GrantUnlocksAtOnceAndOffNeverDoes) {
     auto grant = make(AdMode::Grant);
     host_bridge::callHost("ApplovinInterstitial");
@@ -252,7 +293,7 @@ TEST_F(DesktopHostTest, LeavesTheBridgeWhenDestroyed) {
 
 // [SECTION] The grown-up gate
 
-TEST_F(DesktopHostTest, AWebPageOpensOnlyBehindTheGateAndOnce) {
+TEST_F(DesktopHostTest, TheCornerOpensOnlyBehindTheGateAndOnce) {
     auto d = make(AdMode::Grant);
     openGateFromMoreApps(*d);
     ASSERT_TRUE(d->isShowingGate());
@@ -262,7 +303,7 @@ TEST_F(DesktopHostTest, AWebPageOpensOnlyBehindTheGateAndOnce) {
     d->draw(r);
     EXPECT_EQ(r.fills, 1);
     EXPECT_TRUE(r.drew("For grown-ups"));
-    EXPECT_TRUE(r.drew("This opens a web page."));
+    EXPECT_TRUE(r.drew("This opens the grown-ups' corner."));
     ASSERT_EQ(d->overlays().size(), 1u) << "a dump shows the gate";
 
     // The game behind (its play button lies under the gate's keys) gets none of the taps.
@@ -271,11 +312,11 @@ TEST_F(DesktopHostTest, AWebPageOpensOnlyBehindTheGateAndOnce) {
     EXPECT_TRUE(links().empty());
     EXPECT_TRUE(d->isShowingGate());
     tapGate(*d, *d->gate().keyPlace(digits[3] - '0'));
-    EXPECT_EQ(links(), std::vector<std::string>{"https://example.test/dev"});
+    EXPECT_TRUE(d->isShowingCorner());
     EXPECT_FALSE(d->isShowingGate());
-    EXPECT_TRUE(d->overlays().empty());
+    EXPECT_EQ(d->overlays().size(), 1u) << "a dump shows the corner";
     run(*d, 1.0);
-    EXPECT_EQ(links().size(), 1u);
+    EXPECT_TRUE(links().empty()) << "the developer page itself never opens";
     EXPECT_EQ(played("play_btn_click.mp3"), 0);
     EXPECT_EQ(gateEvents("shown"), 1);
     EXPECT_EQ(gateEvents("passed"), 1);
@@ -310,12 +351,14 @@ TEST_F(DesktopHostTest, AWrongDigitNotNowAndTheBackKeyCloseTheGateWithNothingOpe
 
 // [SECTION] Kiosk mode
 
-TEST_F(DesktopHostTest, KioskOpensNoWebPageAtAll) {
+TEST_F(DesktopHostTest, KioskOpensNoWebPageAtAllButTheCornerWaitsBehindTheGate) {
     auto d = make(AdMode::Grant, true);
-    openGateFromMoreApps(*d);
+    host_bridge::openLink("https://example.test/other");
     EXPECT_FALSE(d->isShowingGate());
     EXPECT_TRUE(links().empty());
     EXPECT_EQ(gateEvents("off"), 1);
+    openGateFromMoreApps(*d);
+    EXPECT_TRUE(d->isShowingGate());
 }
 
 // The back key on the main screen and a close request (the window manager's, Ctrl+Q) ask the

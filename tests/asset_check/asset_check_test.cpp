@@ -76,6 +76,10 @@ TEST_F(PackCopy, ReportsEveryDamageInOneListAndFails) {
         level1.remove_child(level1.last_child());
         level1.remove_child(lastKey);
         value(value(value(image, "level_2_main"), "1"), "X").text().set("2000");
+        pugi::xml_node level3 = value(image, "level_3_main");  // six pieces: a seventh
+        const pugi::xml_node sixth = level3.last_child();
+        level3.append_copy(sixth.previous_sibling()).text().set("7");
+        level3.append_copy(sixth);
         value(value(value(image, "item_1"), "1"), "1").text().set("27");
     });
     editPlist("fruit.plist", [](pugi::xml_node root) {
@@ -92,7 +96,7 @@ TEST_F(PackCopy, ReportsEveryDamageInOneListAndFails) {
     EXPECT_EQ(asset_check::runAssetCheck(dir_, out), 1);
     std::vector<std::string> got = lines(out.str());
     ASSERT_FALSE(got.empty());
-    EXPECT_EQ(got.back(), "9 problems in " + dir_.string());
+    EXPECT_EQ(got.back(), "10 problems in " + dir_.string());
     got.pop_back();
     const std::vector<std::string> wanted_starts = {
         "card_text_5.png: missing",
@@ -100,6 +104,7 @@ TEST_F(PackCopy, ReportsEveryDamageInOneListAndFails) {
         "sound_2_4.mp3: not a readable MP3 (truncated",
         "GetData.plist: level_1_main: has 3 pieces, a level needs 4 to 6",
         "GetData.plist: level_2_main: piece 1 at (2000, ",
+        "GetData.plist: level_3_main: has 7 pieces, a level needs 4 to 6",
         "splling_27.png: missing",  // the letter code of item_1 word 1 slot 1 has no tile
         "GetData.plist: item_1 word 1: spells ?ION, but the card of animal 1 says LION",
         "fruit.plist: textureFileName names \"nothing.png\", which is missing",
@@ -238,12 +243,13 @@ TEST_F(PackCopy, ReportsANameThatStartsLate) {
                   "sound_1_4.mp3: starts after 0.16 s of silence, a name starts within 0.15 s"});
 }
 
-// Sounds that clip, a recording far quieter than the others and an effect as loud as the
-// speech are each one line; the rest of the pack is even and stays silent.
+// Sounds that clip, a recording far quieter than the others, an effect as loud as the speech
+// and one far below it are each one line; the rest of the pack is even and stays silent.
 TEST_F(PackCopy, ReportsClippingAndUnevenLoudness) {
     const fs::path fixtures = fs::path(BT_SOURCE_DIR) / "tests/asset_check/fixtures";
     for (const auto& [fixture, over] : {std::pair{"clipped_call.mp3", "sound_2_3.mp3"},
                                         std::pair{"quiet_name.mp3", "sound_1_5.mp3"},
+                                        std::pair{"quiet_effect.mp3", "rightShape.mp3"},
                                         std::pair{"loud_effect.mp3", "wrongShape.mp3"}})
         fs::copy_file(fixtures / fixture, dir_ / over, fs::copy_options::overwrite_existing);
 
@@ -251,6 +257,7 @@ TEST_F(PackCopy, ReportsClippingAndUnevenLoudness) {
     const std::vector<std::string> wanted_starts = {
         "sound_2_3.mp3: peaks at -0.",
         "sound_1_5.mp3: RMS -3",
+        "rightShape.mp3: RMS -3",  // 15 dB under the speech: lost under it
         "wrongShape.mp3: RMS -1",
     };
     ASSERT_EQ(got.size(), wanted_starts.size()) << ::testing::PrintToString(got);
@@ -324,8 +331,17 @@ TEST(LayoutCheck, FindsEachKindOfFaultInASceneDump) {
          {board, {"level_5.png", 149, 23, 490, 150}},
          "centre.json: level_5.png 20 px off the centre line of levle_board.png"},
         {"a mode button on it", "Level_Screen", {board, {"level_5.png", 129, 23, 490, 150}}, ""},
+        {"a balloon over a button",
+         "Puzzle",
+         {{"next button.png", 600, 40, 100, 100}, {"balloon1.png", 570, 20, 120, 160}},
+         "flying.json: next button.png covered by balloon1.png"},
+        {"a balloon over a balloon, half out of the window",
+         "Puzzle",
+         {{"balloon1.png", 700, 900, 120, 160}, {"balloon2.png", 690, 890, 120, 160}},
+         ""},
     };
-    const char* files[] = {"covered", "covered", "cut", "lock", "lock", "centre", "centre"};
+    const char* files[] = {"covered", "covered", "cut",    "lock",  "lock",
+                           "centre",  "centre",  "flying", "flying"};
     const fs::path dir = fs::temp_directory_path() / "bt_layout_check_cases";
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].what);

@@ -485,3 +485,19 @@ TEST_F(StoreTest, AKeyWrittenOnceDoesNotOverwriteAnotherGamesNewerValueOfIt) {
               (Flags{{"AllowApplovin", false}, {"rectads", true}}));
     EXPECT_TRUE(errors.empty());
 }
+
+TEST_F(StoreTest, AnErasedKeyLeavesTheFileAndTheOtherGamesKeysStay) {
+    KeyValueStore a(path(), log), b(path(), log);
+    a.setBool("one", true);
+    a.setBool("two", true);
+    ASSERT_TRUE(a.flush());
+    b.setBool("three", false);  // b read the file before a wrote it
+    b.erase("one");             // a key b never saw is erased all the same
+    ASSERT_TRUE(b.flush());
+    EXPECT_EQ(KeyValueStore(path(), log).values(), (Flags{{"three", false}, {"two", true}}));
+    a.erase("two");
+    a.setBool("one", true);
+    ASSERT_TRUE(a.flush());
+    EXPECT_EQ(KeyValueStore(path(), log).values(), (Flags{{"one", true}, {"three", false}}));
+    EXPECT_TRUE(errors.empty());
+}

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "engine/backend.h"
 #include "engine/log.h"
 #include "engine/particle_system.h"
@@ -33,6 +35,24 @@ TEST(TextureCache, DecodesOncePerNameAndSizesSpritesFromThePicture) {
     a->setTexture("wide.png");
     EXPECT_EQ(cache.decodeCount(), 2u);
     EXPECT_TRUE(stage.harness.errors().empty());
+}
+
+TEST(TextureCache, ANameFoundInAnotherFolderOnceTheSearchPathChangesIsAnotherPicture) {
+    // A language pack searched before the base folder: switching packs at run time must show
+    // the pack's picture, even while the old one is still on the screen.
+    TempDir dir;
+    std::filesystem::create_directories(dir.file("pack"));
+    fixtures::writePng(dir.file("title.png"), 120, 30);
+    fixtures::writePng(dir.file("pack/title.png"), 90, 40);
+    Stage stage(dir);
+    auto* base = stage.layer->add(Sprite::create("title.png"));
+    stage.harness.engine().resources().setSearchPaths({dir.file("pack"), dir.path()});
+    auto* packed = stage.layer->add(Sprite::create("title.png"));
+    EXPECT_EQ(base->getContentSize(), (Size{120, 30}));
+    EXPECT_EQ(packed->getContentSize(), (Size{90, 40}));
+    stage.harness.engine().resources().setSearchPaths({dir.path()});
+    EXPECT_EQ(stage.layer->add(Sprite::create("title.png"))->texture(), base->texture());
+    EXPECT_EQ(stage.harness.engine().textures().decodeCount(), 2u);
 }
 
 TEST(TextureCache, MissingOrBrokenPictureIsAPlaceholderReportedOnce) {

@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 
+#include "app/game_constants.h"
 #include "card_support.h"
 #include "engine/action.h"
 #include "engine/log.h"
@@ -285,7 +286,7 @@ TEST(FigureTable, EachAnimalUsesExactlyItsNumberedPictures) {
     const std::map<int, int> highest = {{1, 4},  {3, 4},  {5, 4},  {8, 4},  {18, 5}, {2, 5},
                                         {4, 5},  {6, 9},  {7, 6},  {9, 6},  {10, 8}, {11, 12},
                                         {12, 8}, {13, 8}, {15, 8}, {16, 8}, {14, 7}, {17, 7}};
-    ASSERT_EQ(highest.size(), 18u);
+    ASSERT_EQ(highest.size(), std::size_t{kAnimalCount});
     for (const auto& [animal, top] : highest) {
         SCOPED_TRACE(animal);
         std::set<int> used;

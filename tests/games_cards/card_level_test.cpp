@@ -236,7 +236,7 @@ TEST_F(CardTest, NextAndBackStepToAFreshCard) {
                   "card_text_" + std::to_string(k.to) + ".png");
         EXPECT_TRUE(fresh->touchLocked);
         EXPECT_EQ(fresh->backButton->getOpacity(), k.to == 1 ? 150 : 255);
-        EXPECT_EQ(fresh->nextButton->getOpacity(), k.to == 18 ? 150 : 255);
+        EXPECT_EQ(fresh->nextButton->getOpacity(), k.to == kAnimalCount ? 150 : 255);
         at(1.05);
         EXPECT_EQ(sounds().back(), "sound_1_" + std::to_string(k.to) + ".mp3");
     }
@@ -249,7 +249,7 @@ TEST_F(CardTest, SteppingNeverLeavesOneToEighteen) {
     tap(card()->backButton);  // dimmed at 1
     h.advance(0.5);
     EXPECT_EQ(card_int, 1);
-    for (int animal = 2; animal <= 18; ++animal) {
+    for (int animal = 2; animal <= kAnimalCount; ++animal) {
         tap(card()->nextButton);
         h.advance(0.4);
         ASSERT_EQ(card_int, animal);

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "app/game_constants.h"
 #include "app/names.h"
 #include "app/shared_state.h"
 #include "engine/headless/harness.h"

@@ -233,14 +233,14 @@ TEST_F(QuizTest, OverManySeedsFourDifferentAnimalsAndTheRightAnswerOnEveryPlace)
     std::array<int, 5> rightPlaceCount{};
     for (std::uint64_t seed = 1; seed <= 60; ++seed) {
         reseed(seed);
-        for (int question = 1; question <= 18; question += 3) {
+        for (int question = 1; question <= kAnimalCount; question += 3) {
             SCOPED_TRACE("seed " + std::to_string(seed) + " question " + std::to_string(question));
             Quiz_area* q = open(question);
             ASSERT_NE(q, nullptr);
             std::set<int> animals, places;
             for (int i = 1; i <= 4; ++i) {
                 EXPECT_GE(q->optionAnimal[i], 1);
-                EXPECT_LE(q->optionAnimal[i], 18);
+                EXPECT_LE(q->optionAnimal[i], kAnimalCount);
                 animals.insert(q->optionAnimal[i]);
                 places.insert(q->optionPlace[i]);
                 EXPECT_EQ(q->optionSprites[i]->pictureName(),

@@ -1,5 +1,6 @@
 // The sound buttons, the next and back controls, the back key, and the touch gate they share.
 
+#include "app/game_constants.h"
 #include "spelling_fixture.h"
 
 namespace spelling_test {
@@ -12,7 +13,7 @@ const Codes kFrog{6, 18, 15, 7, 0, 0, 0};
 
 std::map<int, Item> nineItems() {
     std::map<int, Item> items;
-    for (int k = 1; k <= 9; ++k) items[k] = {kCat, kFrog};
+    for (int k = 1; k <= kSpellingItemCount; ++k) items[k] = {kCat, kFrog};
     return items;
 }
 
@@ -131,7 +132,7 @@ TEST_F(SpellingTest, NextAndBackStepThroughTheItems) {
         EXPECT_NE(&after, before);
         EXPECT_EQ(after.upperPicture->pictureName(), "animal_" + std::to_string(c.to) + "_1.png");
         EXPECT_EQ(after.upperAnimal, 2 * c.to - 1);
-        EXPECT_EQ(after.nextButton->getOpacity(), c.to == 9 ? 150 : 255);
+        EXPECT_EQ(after.nextButton->getOpacity(), c.to == kSpellingItemCount ? 150 : 255);
         EXPECT_EQ(after.backButton->getOpacity(), c.to == 1 ? 150 : 255);
         EXPECT_FALSE(after.touchLocked);
     }

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "app/game_constants.h"
 #include "app/language.h"
 #include "spelling_fixture.h"
 
@@ -14,7 +15,7 @@ class SpellingInPack : public SpellingTest, public ::testing::WithParamInterface
 TEST_P(SpellingInPack, EveryItemIsCompletedByDragsWithThePacksTiles) {
     const language::Choice lang = language::choose(BT_ASSETS_DIR, GetParam(), true);
     ASSERT_EQ(lang.code, GetParam());
-    for (int item = 1; item <= 9; ++item) {
+    for (int item = 1; item <= kSpellingItemCount; ++item) {
         SCOPED_TRACE(item);
         startWithSearchPaths(item, lang.searchPaths, 7000 + static_cast<std::uint64_t>(item));
         Spalling_level& s = screen();

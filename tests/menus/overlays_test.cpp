@@ -1,6 +1,7 @@
 // The exit popup and the settings panel, carried by a small learning screen built here the way
 // every learning screen is built: the panel at z 10000, a key release opens the popup.
 
+#include "app/game_constants.h"
 #include "app/game_layer.h"
 #include "engine/headless/harness.h"
 #include "menu_fixture.h"
@@ -299,6 +300,12 @@ TEST_F(OverlayTest, GearSlidesTheButtonsOutAndBackWithAGateOf0_8s) {
     EXPECT_NE(s->settingButtons[1]->getRotation(), 0.0f) << "the gear turns";
     tapOn(s->settingButtons[1]);  // within 0.8 s: ignored
     EXPECT_TRUE(s->panelOpen);
+    EXPECT_EQ(played("button_more.mp3"), 1);
+    // At the edge: a tap that begins 48 frames (0.8 s) after the first is still ignored, as
+    // input comes before the frame's timers; any shorter gate lets it through.
+    h.frames(40);
+    tapOn(s->settingButtons[1]);
+    EXPECT_TRUE(s->panelOpen) << "the gate opened before 0.8 s";
     EXPECT_EQ(played("button_more.mp3"), 1);
     h.advance(0.8);
     EXPECT_EQ(s->settingButtons[2]->getPosition(), Vec2(60, 780));

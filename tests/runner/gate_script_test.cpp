@@ -15,7 +15,8 @@ namespace {
 using fixture::BinaryTest;
 using fixture::readFile;
 
-// From the main screen, the more-apps button opens the gate; the dump shows it.
+// From the main screen, the more-apps button opens the gate (before the grown-ups' corner); the
+// dump shows it.
 constexpr const char* kToTheGate = "at 2 tap 710 555\nat 2.5 dump gate.json\n";
 
 class GateScriptTest : public BinaryTest {
@@ -33,10 +34,11 @@ TEST_F(GateScriptTest, AScriptedRunPassesTheGateByReadingItsDigits) {
     const std::string first = readFile(dir.file("first.jsonl"));
     std::smatch m;
     ASSERT_TRUE(std::regex_search(
-        first, m, std::regex(R"re("ev":"gate","for":"link","state":"shown","digits":"(\d{4})")re")))
+        first, m,
+        std::regex(R"re("ev":"gate","for":"corner","state":"shown","digits":"(\d{4})")re")))
         << first;
     const std::string digits = m[1];
-    EXPECT_EQ(first.find(R"("ev":"link")"), std::string::npos) << "nothing opened yet";
+    EXPECT_EQ(first.find(R"("ev":"corner")"), std::string::npos) << "nothing opened yet";
 
     // Each key is a label naming its digit, inside the dump's overlays.
     const std::string dump = readFile(dir.file("out/gate.json"));
@@ -63,9 +65,10 @@ TEST_F(GateScriptTest, AScriptedRunPassesTheGateByReadingItsDigits) {
     const std::string second = readFile(dir.file("second.jsonl"));
     EXPECT_NE(second.find(R"("digits":")" + digits + "\""), std::string::npos)
         << "the same seed asks the same digits";
-    const auto passed = second.find(R"("ev":"gate","for":"link","state":"passed")");
+    const auto passed = second.find(R"("ev":"gate","for":"corner","state":"passed")");
     ASSERT_NE(passed, std::string::npos) << second;
-    EXPECT_NE(second.find(R"("ev":"link","url":"https://)", passed), std::string::npos) << second;
+    EXPECT_NE(second.find(R"("ev":"corner","state":"shown")", passed), std::string::npos) << second;
+    EXPECT_EQ(second.find(R"("ev":"link")"), std::string::npos) << second;
     EXPECT_EQ(second.find(R"("scene","name":"Level_Screen")"), std::string::npos)
         << "no tap reached the game behind";
 }

@@ -50,6 +50,41 @@ TEST_P(AlphaBlitTest, EveryAlphaSourceAndDestinationValueGivesSdlsPixel) {
                 << "alpha " << y << ", source " << (x >> 8) << ", destination " << (x & 0xff);
 }
 
+// Each path alone over every alpha, source and destination value: on a machine with AVX2 the
+// whole-surface blend reaches the SSE2 path only at a row's last four to seven pixels. Alpha
+// runs along each row here, so transparent and opaque pixels share groups with blended ones.
+TEST_P(AlphaBlitTest, EachBlendPathOnItsOwnGivesSdlsPixels) {
+    using engine::sdl::detail::BlendPath;
+    constexpr int kWidth = 256 * 256;
+    Surface source(kWidth, 256, SDL_PIXELFORMAT_ARGB8888);
+    Surface sdl(kWidth, 256, GetParam());
+    std::vector<Uint32> start(kWidth);
+    for (Uint32 v = 0; v < 256 * 256; ++v) {
+        const Uint32 d = v & 0xff;
+        start[v] = d << 24 | (255 - d) << 16 | d << 8 | (d ^ 0xa5);
+    }
+    for (Uint32 a = 0; a < 256; ++a)
+        for (Uint32 v = 0; v < 256 * 256; ++v) {
+            const Uint32 s = v >> 8;
+            const int x = static_cast<int>(v), y = static_cast<int>(a);
+            source.at(x, y) = ((a + v) & 0xff) << 24 | s << 16 | (255 - s) << 8 | (s ^ 0x5a);
+            sdl.at(x, y) = start[v];
+        }
+    SDL_SetSurfaceBlendMode(source.s, SDL_BLENDMODE_BLEND);
+    ASSERT_EQ(SDL_BlitSurface(source.s, nullptr, sdl.s, nullptr), 0);
+    for (BlendPath path : {BlendPath::Sse2, BlendPath::OnePixel}) {
+        SCOPED_TRACE(path == BlendPath::Sse2 ? "SSE2" : "one pixel at a time");
+        for (int y = 0; y < 256; ++y) {
+            std::vector<Uint32> row = start;
+            engine::sdl::detail::blendRow(&source.at(0, y), row.data(), kWidth, path);
+            for (int x = 0; x < kWidth; ++x)
+                ASSERT_EQ(row[static_cast<std::size_t>(x)], sdl.at(x, y))
+                    << "alpha " << ((y + x) & 0xff) << ", source " << (x >> 8) << ", destination "
+                    << (x & 0xff);
+        }
+    }
+}
+
 TEST_P(AlphaBlitTest, BlitsCutByEdgesAndClipLandWhereSdlsDo) {
     Surface source(37, 23, SDL_PIXELFORMAT_ARGB8888);
     for (int y = 0; y < 23; ++y)

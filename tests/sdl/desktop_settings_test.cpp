@@ -35,6 +35,10 @@ TEST(DesktopSettings, WhatIsSavedComesBack) {
     s.height = 800;
     s.volume = 35;
     s.muted = true;
+    s.fullscreen = true;
+    s.language = "es";
+    s.kiosk = true;
+    s.dailyLimit = 45;
     std::string error, warning;
     ASSERT_TRUE(saveDesktopSettings(path, s, error)) << error;
     const DesktopSettings back = loadDesktopSettings(path, warning);
@@ -46,6 +50,10 @@ TEST(DesktopSettings, WhatIsSavedComesBack) {
     EXPECT_EQ(back.height, 800);
     EXPECT_EQ(back.volume, 35);
     EXPECT_TRUE(back.muted);
+    EXPECT_TRUE(back.fullscreen);
+    EXPECT_EQ(back.language, "es");
+    EXPECT_TRUE(back.kiosk);
+    EXPECT_EQ(back.dailyLimit, 45);
 }
 
 TEST(DesktopSettings, AFileThatIsNotRightGivesTheDefaultsAndOneLine) {
@@ -79,6 +87,18 @@ TEST(DesktopSettings, LinesThatCannotBeReadAreNamedAndTheRestKept) {
     EXPECT_EQ(s.volume, 20);  // the readable line wins
     EXPECT_FALSE(s.muted);
     EXPECT_NE(warning.find("(2, 3, 5, 6)"), std::string::npos) << warning;
+}
+
+TEST(DesktopSettings, AChoiceThatIsNoneOfTheGamesIsLeftOut) {
+    fixture::TempDir dir;
+    std::ofstream(dir.file("s")) << "language=../../etc\nlanguage=ES\ndaily_limit=-5\n"
+                                    "daily_limit=100000\nkiosk=1\nlanguage=fr\ndaily_limit=30\n";
+    std::string warning;
+    const DesktopSettings s = loadDesktopSettings(dir.file("s"), warning);
+    EXPECT_EQ(s.language, "fr");
+    EXPECT_EQ(s.dailyLimit, 30);
+    EXPECT_FALSE(s.kiosk);
+    EXPECT_NE(warning.find("(1, 2, 3, 4, 5)"), std::string::npos) << warning;
 }
 
 TEST(DesktopSettings, AWriteThatCannotBeDoneIsAnError) {

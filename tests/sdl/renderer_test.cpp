@@ -257,3 +257,53 @@ TEST_F(RendererTest, APictureLetGoWhileTheRendererStillHoldsItIsSharedAgainNotDe
     draw(off);
     EXPECT_TRUE(near(off.pixel(200, 1024 - 200), 255, 0, 0));
 }
+
+// A phone's window (320 × 568) shows the 3 : 4 picture with bars above and below. Whatever
+// reaches past the design area (a balloon rising in from below, a figure walking off the top)
+// stays inside the picture, on every drawing path, in full and in incremental redraws.
+TEST_F(RendererTest, NothingIsDrawnInTheBarsOutsideTheLetterboxedPicture) {
+    struct Case {
+        const char* name;
+        bool incremental;
+        float rotation;  // 0: the copy path; else the geometry path
+    };
+    const Case cases[] = {
+        {"copy, full redraws", false, 0},
+        {"copy, incremental", true, 0},
+        {"turned, full redraws", false, 30},
+        {"turned, incremental", true, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        root = engine::Node::create();
+        Offscreen off(320, 568, &run->backend.fontLibrary(), kDesignSize);
+        ASSERT_TRUE(off.ok());
+        off.renderer().setFit(SdlRenderer::Fit::Letterbox);
+        off.renderer().setIncremental(c.incremental);
+        whiteBackground();
+        // 320 / 768 of the design size: 320 × 427, from y 70 to 497.
+        const int top = 70, bottom = 497;
+        auto* below = add("red.png", 384, -20);
+        auto* above = add("red.png", 200, 1044);
+        for (auto* s : {below, above}) {
+            s->setScale(4);
+            s->setRotation(c.rotation);
+        }
+        draw(off);
+        // The picture rises a little, as a balloon does: the next frame redraws where it was.
+        below->setPosition(384, 10);
+        draw(off);
+        int lit = 0;
+        for (int y = 0; y < 568; ++y)
+            for (int x = 0; x < 320; ++x) {
+                const SDL_Color p = off.pixel(x, y);
+                if (y < top || y >= bottom) {
+                    ASSERT_TRUE(near(p, 0, 0, 0)) << x << "," << y;
+                }
+            }
+        // Inside the picture, next to the bars, the red pictures are drawn.
+        lit += near(off.pixel(160, bottom - 2), 255, 0, 0);
+        lit += near(off.pixel(83, top + 2), 255, 0, 0);
+        EXPECT_EQ(lit, 2);
+    }
+}

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -183,10 +184,11 @@ class WindowTest : public ::testing::Test {
     }
 
     // Starts the game in a window of 384 × 512 points; waits for its main screen and window.
-    void start(const std::string& script = "") {
-        std::vector<std::string> args{kBinary,   "--size",          "384x512",
-                                      "--store", dir.file("store"), "--trace",
-                                      "-",       "--assets",        BT_ASSETS_DIR};
+    void start(const std::string& script = "", const std::vector<std::string>& extra = {}) {
+        std::vector<std::string> args{kBinary, "--store",  dir.file("store"), "--trace",
+                                      "-",     "--assets", BT_ASSETS_DIR};
+        if (!size.empty()) args.insert(args.end(), {"--size", size});
+        args.insert(args.end(), extra.begin(), extra.end());
         if (!script.empty()) {
             std::ofstream(dir.file("s.script")) << script;
             args.insert(args.end(), {"--script", dir.file("s.script")});
@@ -255,13 +257,14 @@ class WindowTest : public ::testing::Test {
         XFlush(x_);
     }
 
-    // Presses and releases `sym`, with Control held down around it when asked.
-    void key(KeySym sym, bool control = false) {
-        if (control) keyEvent(KeyPress, XK_Control_L, 0);
-        const unsigned state = control ? ControlMask : 0;
+    // Presses and releases `sym` with the modifiers of `state` (ControlMask, Mod1Mask for Alt)
+    // held down around it.
+    void key(KeySym sym, unsigned state = 0) {
+        const KeySym modifier = (state & ControlMask) ? XK_Control_L : XK_Alt_L;
+        if (state) keyEvent(KeyPress, modifier, 0);
         keyEvent(KeyPress, sym, state);
         keyEvent(KeyRelease, sym, state);
-        if (control) keyEvent(KeyRelease, XK_Control_L, ControlMask);
+        if (state) keyEvent(KeyRelease, modifier, state);
     }
 
     // What a window manager sends when its close button is pressed.
@@ -274,6 +277,35 @@ class WindowTest : public ::testing::Test {
         e.xclient.data.l[0] = static_cast<long>(XInternAtom(x_, "WM_DELETE_WINDOW", False));
         e.xclient.data.l[1] = CurrentTime;
         XSendEvent(x_, window_, False, NoEventMask, &e);
+        XFlush(x_);
+    }
+
+    // A click of the mouse at (x, y) in design units (the window is 384 × 512: half size).
+    void click(double x, double y) {
+        const int px = static_cast<int>(x / 2), py = static_cast<int>((1024 - y) / 2);
+        XEvent e{};
+        e.xmotion.type = MotionNotify;
+        e.xmotion.display = x_;
+        e.xmotion.window = window_;
+        e.xmotion.root = DefaultRootWindow(x_);
+        e.xmotion.x = px;
+        e.xmotion.y = py;
+        e.xmotion.same_screen = True;
+        XSendEvent(x_, window_, True, PointerMotionMask, &e);
+        for (const int type : {ButtonPress, ButtonRelease}) {
+            XEvent b{};
+            b.xbutton.type = type;
+            b.xbutton.display = x_;
+            b.xbutton.window = window_;
+            b.xbutton.root = DefaultRootWindow(x_);
+            b.xbutton.x = px;
+            b.xbutton.y = py;
+            b.xbutton.button = Button1;
+            b.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+            b.xbutton.same_screen = True;
+            XSendEvent(x_, window_, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask,
+                       &b);
+        }
         XFlush(x_);
     }
 
@@ -306,6 +338,7 @@ class WindowTest : public ::testing::Test {
     }
 
     fixture::TempDir dir;
+    std::string size = "384x512";  // the window's --size; empty: none given
     ::Display* x_ = nullptr;
     pid_t game_ = -1;
     Window window_ = 0;
@@ -362,6 +395,35 @@ TEST_F(WindowTest, AResizedWindowKeepsThePictureAtThreeByFourWithBars) {
     EXPECT_TRUE(has(settings, "width=600\nheight=400\n")) << settings;
 }
 
+// The window's own keys want their modifiers exactly: plain Q does not quit, and M mutes only
+// alone (Ctrl+M and Alt+M do nothing). With no size given, nor one remembered, the window is
+// the design size scaled down to the display.
+TEST_F(WindowTest, QuitWantsCtrlMuteWantsNoModifierAndTheFirstWindowFitsTheDisplay) {
+    size.clear();
+    start();
+    // Xvfb's screen is 1024 × 800: 3 : 4 at the height less room for a title bar.
+    EXPECT_TRUE(has(seen.back(), R"("width":564,"height":752,)")) << seen.back();
+    key(XK_q);
+    key(XK_m, ControlMask);
+    key(XK_m, Mod1Mask);
+    // One queue, in order: once full screen is drawn, the keys before it have been handled;
+    // a key sent after that finds the run still going.
+    key(XK_F11);
+    ASSERT_TRUE(waitFor(R"("fullscreen":true)"));
+    key(XK_F11);
+    ASSERT_TRUE(waitFor(R"("fullscreen":false)")) << "plain Q ended the run";
+    key(XK_q, ControlMask);
+    EXPECT_EQ(exitCode(), 0) << stderrText();
+    const std::string conf = dir.file("config/bramble-tots/desktop.conf");
+    EXPECT_TRUE(has(bt_test::readFile(conf), "muted=false")) << bt_test::readFile(conf);
+
+    start();
+    key(XK_m);
+    key(XK_q, ControlMask);
+    EXPECT_EQ(exitCode(), 0) << stderrText();
+    EXPECT_TRUE(has(bt_test::readFile(conf), "muted=true")) << bt_test::readFile(conf);
+}
+
 // Every way of closing ends the same: the store written, exit 0.
 TEST_F(WindowTest, ClosingByAnyMeansExitsZeroWithTheStoreFlushed) {
     struct Way {
@@ -375,7 +437,7 @@ TEST_F(WindowTest, ClosingByAnyMeansExitsZeroWithTheStoreFlushed) {
              XDestroyWindow(t.x_, t.window_);
              XFlush(t.x_);
          }},
-        {"Ctrl+Q", [](WindowTest& t) { t.key(XK_q, true); }},
+        {"Ctrl+Q", [](WindowTest& t) { t.key(XK_q, ControlMask); }},
         {"Escape on the main screen", [](WindowTest& t) { t.key(XK_Escape); }},
     };
     for (const Way& way : ways) {
@@ -391,6 +453,59 @@ TEST_F(WindowTest, ClosingByAnyMeansExitsZeroWithTheStoreFlushed) {
         EXPECT_TRUE(has(last, R"("ev":"flush")")) << last;
         EXPECT_TRUE(has(last, R"("ev":"quit")")) << last;
         EXPECT_TRUE(std::filesystem::exists(dir.file("store")));
+    }
+}
+
+// In kiosk mode every way out asks the grown-up gate, and the game runs on until a grown-up
+// passes it: reading the digits from the trace and the keys' places from a dump.
+TEST_F(WindowTest, InKioskModeEveryWayOutAsksTheGateFirst) {
+    struct Way {
+        const char* name;
+        std::function<void(WindowTest&)> ask;
+        bool again;  // asking again while the gate is up changes nothing (the back key closes it)
+    };
+    const Way ways[] = {
+        {"window manager", [](WindowTest& t) { t.closeByWindowManager(); }, true},
+        {"Ctrl+Q", [](WindowTest& t) { t.key(XK_q, ControlMask); }, true},
+        {"Escape on the main screen", [](WindowTest& t) { t.key(XK_Escape); }, false},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        seen.clear();
+        std::filesystem::remove_all(dir.file("out"));
+        std::filesystem::create_directories(dir.file("out"));
+        start("at 2.5 dump gate.json\nat 600 tap 1 1\n", {"--kiosk", "--shots", dir.file("out")});
+        way.ask(*this);
+        ASSERT_TRUE(waitFor(R"("ev":"gate","for":"quit","state":"shown")")) << stderrText();
+        const std::string shown = seen.back();
+        const auto at = shown.find(R"("digits":")");
+        ASSERT_NE(at, std::string::npos) << shown;
+        const std::string digits = shown.substr(at + 10, 4);
+        if (way.again) way.ask(*this);
+        std::string dump;
+        for (int i = 0; i < kPatienceMs / 50 && dump.empty(); ++i) {
+            ::usleep(50 * 1000);
+            dump = bt_test::readFile(dir.file("out/gate.json"));
+        }
+        const auto overlays = dump.find("\"overlays\"");
+        ASSERT_NE(overlays, std::string::npos) << dump;
+        EXPECT_FALSE(trace_->ended()) << "the game is still running";
+        for (const char d : digits) {
+            const auto label = dump.find(std::string("\"text\": \"") + d + "\"", overlays);
+            ASSERT_NE(label, std::string::npos) << d;
+            const auto box = dump.find("\"box\": [", label);
+            double b[4] = {};
+            ASSERT_EQ(std::sscanf(dump.c_str() + box, "\"box\": [%lf, %lf, %lf, %lf]", &b[0], &b[1],
+                                  &b[2], &b[3]),
+                      4);
+            click(b[0] + b[2] / 2, b[1] + b[3] / 2);
+        }
+        ASSERT_TRUE(waitFor(R"("ev":"gate","for":"quit","state":"passed")")) << stderrText();
+        EXPECT_EQ(exitCode(), 0) << stderrText();
+        ASSERT_GE(seen.size(), 2u);
+        const std::string last = seen[seen.size() - 2] + seen.back();
+        EXPECT_TRUE(has(last, R"("ev":"flush")")) << last;
+        EXPECT_TRUE(has(last, R"("ev":"quit")")) << last;
     }
 }
 

@@ -54,7 +54,7 @@ std::string inputOf(const std::string& path) {
 // that may come next has its first pictures ready.
 struct Forecast {
     struct Screen {
-        std::vector<std::string> groups;                         // "" (its own) first
+        std::vector<std::string> groups;                           // "" (its own) first
         std::map<std::string, std::vector<std::string>> pictures;  // by group
     };
     std::vector<std::string> order;  // screens in the order first seen

@@ -77,21 +77,30 @@ def plain(text):
 
 def plan_items(words):
     """The animals of the nine spelling items: item k asks for animals 2k - 1 and 2k, and the
-    place of an animal whose word does not fit the slots goes to the spellable animal asked for
-    least so far (the first of them in the base order), never the item's other animal."""
+    place of an animal whose word does not fit the slots goes to a spellable animal asked for
+    least so far; of those, one that is not in the items either side and does not make a pair
+    another item has, then the first in the base order. Never the item's other animal."""
     spellable = [k for k, w in enumerate(words, 1) if fits(w[0])]
     if len(spellable) < 2:
         raise SystemExit("gen_lang: fewer than two words fit the spelling slots")
     asked = {k: 1 for k in spellable}
+    own = [(2 * k - 1, 2 * k) for k in range(1, 10)]
     items = []
     for k in range(1, 10):
-        pair = [2 * k - 1, 2 * k]
+        pair = list(own[k - 1])
         for i in (0, 1):
-            if pair[i] not in asked:
-                other = pair[1 - i]
-                choice = min((a for a in spellable if a != other), key=lambda a: (asked[a], a))
-                asked[choice] += 1
-                pair[i] = choice
+            if pair[i] in asked:
+                continue
+            other = pair[1 - i]
+            near = set(items[-1] if items else ()) | set(own[k] if k < 9 else ())
+            pairs = {frozenset(p) for p in items + own}
+
+            def cost(a):
+                return (asked[a], (a in near) + (frozenset((a, other)) in pairs), a)
+
+            choice = min((a for a in spellable if a != other), key=cost)
+            asked[choice] += 1
+            pair[i] = choice
         items.append(tuple(pair))
     return items
 

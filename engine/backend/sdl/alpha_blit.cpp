@@ -80,11 +80,11 @@ __attribute__((target("avx2"))) int blendRowAvx2(const Uint32* src, Uint32* dst,
 
 }  // namespace
 
-void blendRow(const Uint32* src, Uint32* dst, int count) {
+void blendRow(const Uint32* src, Uint32* dst, int count, BlendPath path) {
     int i = 0;
 #if defined(BT_BLEND_AVX2)
     static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2) i = blendRowAvx2(src, dst, count);
+    if (avx2 && path == BlendPath::Widest) i = blendRowAvx2(src, dst, count);
 #endif
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
@@ -92,7 +92,8 @@ void blendRow(const Uint32* src, Uint32* dst, int count) {
     // 255 in each pixel's alpha lane of a row of 16-bit lanes (B, G, R, A, B, G, R, A).
     const __m128i alphaLane = _mm_set_epi16(255, 0, 0, 0, 255, 0, 0, 0);
     const __m128i low = _mm_set1_epi16(255);
-    for (; i + 4 <= count; i += 4) {
+    const int fours = path == BlendPath::OnePixel ? 0 : count;
+    for (; i + 4 <= fours; i += 4) {
         const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
         const __m128i a = _mm_and_si128(s, amask);
         const __m128i none = _mm_cmpeq_epi32(a, zero);

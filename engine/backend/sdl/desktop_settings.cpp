@@ -41,6 +41,17 @@ bool apply(DesktopSettings& d, std::string_view key, std::string_view value) {
     if (key == "height") return parseInt(value, 64, 8192, d.height);
     if (key == "volume") return parseInt(value, 0, 100, d.volume);
     if (key == "muted") return parseBool(value, d.muted);
+    if (key == "fullscreen") return parseBool(value, d.fullscreen);
+    if (key == "kiosk") return parseBool(value, d.kiosk);
+    if (key == "daily_limit") return parseInt(value, 0, 24 * 60, d.dailyLimit);
+    if (key == "language") {
+        // A pack's code: a few ASCII letters.
+        if (value.empty() || value.size() > 8) return false;
+        for (char c : value)
+            if (c < 'a' || c > 'z') return false;
+        d.language = value;
+        return true;
+    }
     return false;
 }
 
@@ -112,6 +123,10 @@ bool saveDesktopSettings(const std::string& path, const DesktopSettings& d, std:
         text += "width=" + std::to_string(d.width) + "\nheight=" + std::to_string(d.height) + "\n";
     text += "volume=" + std::to_string(d.volume) + "\n";
     text += std::string("muted=") + (d.muted ? "true" : "false") + "\n";
+    text += std::string("fullscreen=") + (d.fullscreen ? "true" : "false") + "\n";
+    if (!d.language.empty()) text += "language=" + d.language + "\n";
+    text += std::string("kiosk=") + (d.kiosk ? "true" : "false") + "\n";
+    text += "daily_limit=" + std::to_string(d.dailyLimit) + "\n";
 
     // The store's checked writer: a fresh temporary file that follows no link, synced, renamed
     // over the settings, the folder synced. Only a regular file of ours is ever replaced.

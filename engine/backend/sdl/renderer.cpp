@@ -296,6 +296,10 @@ void SdlRenderer::computeDamage() {
 
 void SdlRenderer::replay(const SDL_Rect* clip) {
     SDL_RenderSetClipRect(renderer_, clip);
+    // Nothing is drawn outside the picture: the bars beside or above it stay the clear colour,
+    // whatever reaches past the design area (a balloon rising in from below).
+    SDL_Rect inside{};
+    const bool any = SDL_IntersectRect(clip ? clip : &output_, &viewport_, &inside);
     // An opaque picture over the whole rectangle (a screen's background) paints every pixel:
     // no need to clear under it.
     const Item* first = nullptr;
@@ -307,14 +311,16 @@ void SdlRenderer::replay(const SDL_Rect* clip) {
     const bool covered = clip && first && first->op == Item::Op::Blit &&
                          first->blend == SDL_BLENDMODE_NONE && first->color.r == 255 &&
                          first->color.g == 255 && first->color.b == 255 &&
-                         contains(first->rect, *clip);
+                         contains(first->rect, *clip) && contains(viewport_, *clip);
     if (!covered) {
         SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-        SDL_SetRenderDrawColor(renderer_, clear_.r, clear_.g, clear_.b, clear_.a);
+        SDL_SetRenderDrawColor(renderer_, kClear.r, kClear.g, kClear.b, kClear.a);
         SDL_RenderFillRect(renderer_, clip);
     }
+    if (!any) return;
+    SDL_RenderSetClipRect(renderer_, &inside);
     for (const Item& item : items_)
-        if (!clip || SDL_HasIntersection(clip, &item.bounds)) execute(item, clip);
+        if (SDL_HasIntersection(&inside, &item.bounds)) execute(item, &inside);
 }
 
 SDL_Surface* SdlRenderer::scaledCopy(SDL_Surface* source, int w, int h, Uint32 format) {

@@ -49,9 +49,11 @@ WindowLoop::WindowLoop(Engine& engine, SdlBackend& backend, const script::Script
     backend_.setVolume(settings_.volume, settings_.muted);
     updateTitle();
     rememberGeometry();
+    if (hooks_.windowLoop) hooks_.windowLoop(this);
 }
 
 WindowLoop::~WindowLoop() {
+    if (hooks_.windowLoop) hooks_.windowLoop(nullptr);
     drawer_.reset();
     if (software_) SDL_DestroyRenderer(software_);
 }
@@ -83,8 +85,15 @@ void WindowLoop::setMuted(bool muted) {
     updateTitle();
 }
 
+void WindowLoop::setVolume(int volume) {
+    settings_.volume = std::clamp(volume, 0, 100);
+    backend_.setVolume(settings_.volume, settings_.muted);
+}
+
 DesktopSettings WindowLoop::settings() const {
-    return settings_;
+    DesktopSettings now = settings_;
+    if (window_) now.fullscreen = isFullscreen();
+    return now;
 }
 
 void WindowLoop::updateTitle() {

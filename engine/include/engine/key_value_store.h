@@ -48,6 +48,8 @@ class KeyValueStore {
     /// Sets a flag in memory. An empty key, a key over kMaxKeyBytes or a new key past
     /// kMaxKeys is refused with one line; false then.
     bool setBool(const std::string& key, bool value);
+    /// Removes a key; the next flush removes it from the file too (another game's keys stay).
+    void erase(const std::string& key);
     /// Writes the file. Returns false when it was not written: a failure (reported), or a store
     /// that is not saved (reported when it was read). Memory is kept either way.
     bool flush();
@@ -76,7 +78,7 @@ class KeyValueStore {
     Trace* trace_;
     FileOps* ops_;
     std::map<std::string, bool> values_;
-    std::set<std::string> changed_;  // keys set since the last write
+    std::set<std::string> changed_;  // keys set or erased since the last write
     bool saving_ = true;
     std::string kept_;         // the last file with unreadable lines that a copy was kept of
     mode_t mode_ = 0644;       // permission bits of the file

@@ -31,7 +31,8 @@ struct Texture {
     std::shared_ptr<void> image;
 };
 
-/// Decodes each picture once while it is in use and shares it; a missing or broken picture
+/// Decodes each picture once while it is in use and shares it, one entry per file found through
+/// the search path (the same name in another pack is another picture); a missing or broken picture
 /// becomes a placeholder of kPlaceholderSize pixels and is reported once. The cache and every
 /// sprite or particle system showing a picture share it, so a picture lives as long as its last
 /// user and none is ever left pointing at a freed one. releaseUnused() (the engine calls it once a
@@ -119,7 +120,7 @@ class TextureCache {
     };
     static std::size_t pixelBytes(const Texture& texture);
     Outcome decodeFile(const std::string& name, const std::string* path);
-    bool takeAhead(const std::string& name, Outcome& outcome);
+    bool takeAhead(const std::string& name, const std::string& path, Outcome& outcome);
     void work();
     void letGo(Entry& entry);
     void trimSpare();

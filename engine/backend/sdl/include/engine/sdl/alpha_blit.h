@@ -15,8 +15,12 @@ namespace engine::sdl {
 
 namespace detail {
 
+/// Which code blends a row: the widest the processor has (AVX2, then SSE2, then one pixel at
+/// a time for what is left), or one narrower path alone, so tests reach each on any machine.
+enum class BlendPath { Widest, Sse2, OnePixel };
+
 /// The same blend over one row of `count` pixels, `dst` updated in place; for tests.
-void blendRow(const Uint32* src, Uint32* dst, int count);
+void blendRow(const Uint32* src, Uint32* dst, int count, BlendPath path = BlendPath::Widest);
 
 }  // namespace detail
 

@@ -1,6 +1,7 @@
 #pragma once
-// What a desktop window run keeps for the next start: the window's size and place, and the
-// sound's volume and mute. One small "key=value" file under the user's config
+// What a desktop window run keeps for the next start: the window's size, place and full screen,
+// the sound's volume and mute, and what a grown-up chose for the game (its language, kiosk mode,
+// a daily play time). One small "key=value" file under the user's config
 // folder.
 
 #include <string>
@@ -14,6 +15,10 @@ struct DesktopSettings {
     int height = 0;
     int volume = 100;  // 0 to 100, of every sound
     bool muted = false;
+    bool fullscreen = false;
+    std::string language;  // a language pack's code; empty: from the locale
+    bool kiosk = false;
+    int dailyLimit = 0;  // minutes of play a day; 0: no limit
 };
 
 /// The game's folder under one of the user's base folders: $XDG_VAR/bramble-tots when that is

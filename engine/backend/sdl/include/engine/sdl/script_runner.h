@@ -21,6 +21,7 @@ namespace engine::sdl {
 
 class FontLibrary;
 class Offscreen;
+class WindowLoop;
 
 /// What the caller adds to each frame (the desktop host, in the game binary). Every hook may be
 /// left empty.
@@ -37,6 +38,9 @@ struct RunHooks {
     /// A close request (the window manager's close, Ctrl+Q): true when the caller takes it and
     /// the run goes on; empty or false: the run ends.
     std::function<bool()> askToClose;
+    /// Called with the window's loop once it runs, and with null before it goes: for a caller
+    /// that changes the sound or full screen itself (the grown-ups' corner).
+    std::function<void(WindowLoop*)> windowLoop;
     /// Background and foreground; empty: the application object's own calls.
     std::function<void()> enterBackground;
     std::function<void()> enterForeground;
@@ -78,8 +82,6 @@ class ScriptPlayer {
     bool frame(double now, double dt);
     /// Headless: frames of the virtual clock, as fast as they go, until the run is over.
     RunResult runHeadless();
-    /// The time the script ends at (its last command plus the tail).
-    double endTime() const { return end_; }
     /// Takes a screenshot of the current state now (the frame as the engine draws it).
     [[nodiscard]] bool shot(const std::string& file, std::string& error);
     RunResult result() const { return result_; }

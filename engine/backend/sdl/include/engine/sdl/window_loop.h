@@ -60,8 +60,11 @@ class WindowLoop {
     void setFullscreen(bool on);
     bool isMuted() const { return settings_.muted; }
     void setMuted(bool muted);
+    int volume() const { return settings_.volume; }
+    /// 0 to 100, of every sound.
+    void setVolume(int volume);
     /// The settings as they stand: the window's size and place (as last seen outside full
-    /// screen), volume and mute.
+    /// screen), full screen, volume and mute; the rest as they were given.
     DesktopSettings settings() const;
     /// The drawer (for tests and benchmarks); null before the first frame.
     SdlRenderer* drawer() { return drawer_.get(); }

@@ -1,0 +1,219 @@
+#include "app/progress_journal.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+
+#include "engine/engine.h"
+#include "engine/key_value_store.h"
+#include "engine/trace.h"
+
+namespace progress {
+
+namespace {
+
+// The journal's keys: "card.7" for a mark, and "played.2026-12-25.17" for 17 minutes of play on
+// that day (one key a day, so the journal stays a few dozen keys long; the store holds flags
+// only, so the number is part of the key). Two games writing one day at once leave a key each,
+// and the larger count is the day's.
+constexpr std::string_view kPlayed = "played.";
+constexpr double kMinute = 60;
+
+Journal* g_journal = nullptr;
+
+std::string dateText(std::chrono::sys_days day) {
+    const std::chrono::year_month_day ymd{day};
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", static_cast<int>(ymd.year()),
+                  static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
+    return buf;
+}
+
+std::string dayPrefix(std::chrono::sys_days day) {
+    return std::string(kPlayed) + dateText(day) + ".";
+}
+
+// The day of a "played.YYYY-MM-DD.N" key; false for any other key.
+bool dayOfKey(const std::string& key, std::chrono::sys_days& day) {
+    int y = 0;
+    unsigned m = 0, d = 0;
+    if (key.compare(0, kPlayed.size(), kPlayed) != 0 ||
+        std::sscanf(key.c_str() + kPlayed.size(), "%4d-%2u-%2u.", &y, &m, &d) != 3)
+        return false;
+    const std::chrono::year_month_day ymd{std::chrono::year{y}, std::chrono::month{m},
+                                          std::chrono::day{d}};
+    if (!ymd.ok()) return false;
+    day = std::chrono::sys_days{ymd};
+    return true;
+}
+
+std::string markKey(Moment moment, int animal) {
+    return std::string(momentName(moment)) + "." + std::to_string(animal);
+}
+
+}  // namespace
+
+std::string_view momentName(Moment m) {
+    switch (m) {
+        case Moment::CardHeard:
+            return "card";
+        case Moment::PuzzleSolved:
+            return "puzzle";
+        case Moment::WordSpelt:
+            return "spelling";
+        case Moment::QuizRight:
+            return "quiz";
+        case Moment::BalloonPopped:
+            return "balloon";
+    }
+    return "";
+}
+
+std::chrono::sys_days localToday() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const std::chrono::year_month_day ymd{
+        std::chrono::year{local.tm_year + 1900},
+        std::chrono::month{static_cast<unsigned>(local.tm_mon + 1)},
+        std::chrono::day{static_cast<unsigned>(local.tm_mday)}};
+    return std::chrono::sys_days{ymd};
+}
+
+std::string journalPathBeside(const std::string& storePath) {
+    if (storePath.empty()) return {};
+    return (std::filesystem::path(storePath).parent_path() / "progress").string();
+}
+
+// [SECTION] The journal
+
+Journal::Journal(std::string path, engine::Log& log, Today today)
+    : today_(today ? std::move(today) : Today(localToday)) {
+    // The journal's writes are not the game's store events: no trace of its own.
+    store_ = std::make_unique<engine::KeyValueStore>(std::move(path), log);
+    healthy_ = store_->saving();
+    day_ = today_();
+    forgetOldDays();
+}
+
+Journal::~Journal() {
+    if (g_journal == this) g_journal = nullptr;
+}
+
+const std::string& Journal::path() const {
+    return store_->path();
+}
+
+void Journal::write() {
+    if (!store_->saving()) return;  // reported once, when it was read
+    healthy_ = store_->flush();
+}
+
+void Journal::record(Moment moment, int animal) {
+    if (animal < 1 || animal > kAnimalCount || met(moment, animal)) return;
+    store_->setBool(markKey(moment, animal), true);
+    write();
+}
+
+bool Journal::met(Moment moment, int animal) const {
+    return store_->getBool(markKey(moment, animal));
+}
+
+std::string Journal::minuteKey(std::chrono::sys_days day, int minute) const {
+    return dayPrefix(day) + std::to_string(minute);
+}
+
+int Journal::minutesOn(std::chrono::sys_days day) const {
+    const std::string prefix = dayPrefix(day);
+    int n = 0;
+    const auto& values = store_->values();
+    for (auto it = values.lower_bound(prefix);
+         it != values.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it) {
+        int minutes = 0;
+        const std::string_view digits = std::string_view(it->first).substr(prefix.size());
+        const auto [end, ec] =
+            std::from_chars(digits.data(), digits.data() + digits.size(), minutes);
+        if (it->second && ec == std::errc() && end == digits.data() + digits.size())
+            n = std::max(n, minutes);
+    }
+    return n;
+}
+
+void Journal::forgetOldDays() {
+    const std::chrono::sys_days first = day_ - std::chrono::days{kChartDays - 1};
+    std::vector<std::string> old;
+    for (const auto& [key, value] : store_->values()) {
+        std::chrono::sys_days day{};
+        if (dayOfKey(key, day) && day < first) old.push_back(key);
+    }
+    for (const std::string& key : old) store_->erase(key);
+    if (!old.empty()) write();
+}
+
+void Journal::addPlayTime(double seconds) {
+    if (seconds <= 0) return;
+    const std::chrono::sys_days now = today_();
+    if (now != day_) {
+        // A new day: what was left of the old one's minute is not carried over.
+        day_ = now;
+        pending_ = 0;
+        forgetOldDays();
+    }
+    pending_ += seconds;
+    if (pending_ < kMinute) return;
+    int minutes = minutesOn(day_);
+    while (pending_ >= kMinute) {
+        pending_ -= kMinute;
+        ++minutes;
+    }
+    // The day's count replaces the one before it.
+    const std::string prefix = dayPrefix(day_);
+    std::vector<std::string> old;
+    const auto& values = store_->values();
+    for (auto it = values.lower_bound(prefix);
+         it != values.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it)
+        old.push_back(it->first);
+    for (const std::string& key : old) store_->erase(key);
+    store_->setBool(minuteKey(day_, minutes), true);
+    write();
+}
+
+double Journal::secondsToday() const {
+    const std::chrono::sys_days now = today_();
+    return minutesOn(now) * kMinute + (now == day_ ? pending_ : 0);
+}
+
+std::vector<int> Journal::minutesPerDay(int days) const {
+    const std::chrono::sys_days now = today_();
+    std::vector<int> out;
+    for (int i = days - 1; i >= 0; --i) out.push_back(minutesOn(now - std::chrono::days{i}));
+    return out;
+}
+
+void Journal::reset() {
+    std::vector<std::string> keys;
+    for (const auto& entry : store_->values()) keys.push_back(entry.first);
+    for (const std::string& key : keys) store_->erase(key);
+    pending_ = 0;
+    write();
+}
+
+// [SECTION] The screens' call
+
+void setJournal(Journal* journal) {
+    g_journal = journal;
+}
+
+Journal* journal() {
+    return g_journal;
+}
+
+void recordProgress(Moment moment, int animal) {
+    engine::engine().trace().emit("progress", {{"what", std::string(momentName(moment))},
+                                               {"animal", static_cast<long long>(animal)}});
+    if (g_journal) g_journal->record(moment, animal);
+}
+
+}  // namespace progress

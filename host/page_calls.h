@@ -1,0 +1,12 @@
+#pragma once
+// What the host asks of the browser's page around the game (the browser build only).
+
+#include <string>
+
+namespace host {
+
+/// In the browser: asks the page to start the game again in the language `code` (the page
+/// fetches its pack and remembers the choice); true when it was asked. Elsewhere: false.
+bool askPageToSwitchLanguage(const std::string& code);
+
+}  // namespace host
