@@ -274,10 +274,14 @@ struct Pic {
     std::vector<Pic> children = {};
 };
 
+// A picture named "label:TEXT" stands for a text label of that text in that box.
 std::string dumpOf(const Pic& p) {
     std::ostringstream out;
-    out << R"({"kind": "picture", "picture": ")" << p.picture << R"(", "visible": true, )"
-        << R"("opacity": 255, "z": 1, "rotation": 0, "box": [)" << p.x << ", " << p.y << ", " << p.w
+    if (p.picture.rfind("label:", 0) == 0)
+        out << R"({"kind": "label", "text": ")" << p.picture.substr(6) << R"(", "visible": true, )";
+    else
+        out << R"({"kind": "picture", "picture": ")" << p.picture << R"(", "visible": true, )";
+    out << R"("opacity": 255, "z": 1, "rotation": 0, "box": [)" << p.x << ", " << p.y << ", " << p.w
         << ", " << p.h << R"(], "children": [)";
     for (std::size_t i = 0; i < p.children.size(); ++i)
         out << (i ? ", " : "") << dumpOf(p.children[i]);
@@ -308,13 +312,25 @@ TEST(LayoutCheck, FindsEachKindOfFaultInASceneDump) {
         const char* what;
         std::string screen;
         std::vector<Pic> pictures;
-        const char* problem;  // the start of the one line expected; "" for none
+        const char* problem;    // the start of the first line expected; "" for none
+        std::size_t lines = 1;  // how many lines are expected then
     };
     std::vector<Case> cases = {
         {"a button covered by another",
          "card_level",
          {{"next button.png", 600, 40, 100, 100}, {"back button.png", 560, 40, 100, 100}},
-         "covered.json: next button.png covered by back button.png"},
+         "covered.json: next button.png covered by back button.png",
+         2},  // and their touch areas overlap
+        // English spelling item 1 as it was: the tile's box took the note button's top.
+        {"a tile whose touch area overlaps a button's, their pixels apart",
+         "Spalling_level",
+         {{"spalling_sound_btn1.png", 589, 523, 72, 84}, {"splling_9.png", 539, 589, 92, 92}},
+         "touch.json: the touch areas of spalling_sound_btn1.png and splling_9.png overlap "
+         "(18 px)"},
+        {"the same tile where it waits now",
+         "Spalling_level",
+         {{"spalling_sound_btn1.png", 589, 523, 72, 84}, {"splling_9.png", 539, 609, 92, 92}},
+         ""},
         {"buttons side by side",
          "card_level",
          {{"next button.png", 600, 40, 100, 100}, {"back button.png", 490, 40, 100, 100}},
@@ -331,6 +347,15 @@ TEST(LayoutCheck, FindsEachKindOfFaultInASceneDump) {
          {board, {"level_5.png", 149, 23, 490, 150}},
          "centre.json: level_5.png 20 px off the centre line of levle_board.png"},
         {"a mode button on it", "Level_Screen", {board, {"level_5.png", 129, 23, 490, 150}}, ""},
+        // The balloon game's score: a label at (730, 850) on a plate painted in the backdrop.
+        {"a score on its plate",
+         "play_area",
+         {{"play_area_bg_ipad.png", 0, 0, 768, 1024}, {"label:3", 607.5, 834, 245, 32}},
+         ""},
+        {"a score whose plate runs off the window",
+         "play_area",
+         {{"play_area_bg_ipad.png", 30, 0, 768, 1024}, {"label:3", 637.5, 834, 245, 32}},
+         "plate.json: label '3': its plate in play_area_bg_ipad.png is cut by the window's edge"},
         {"a balloon over a button",
          "Puzzle",
          {{"next button.png", 600, 40, 100, 100}, {"balloon1.png", 570, 20, 120, 160}},
@@ -340,8 +365,8 @@ TEST(LayoutCheck, FindsEachKindOfFaultInASceneDump) {
          {{"balloon1.png", 700, 900, 120, 160}, {"balloon2.png", 690, 890, 120, 160}},
          ""},
     };
-    const char* files[] = {"covered", "covered", "cut",    "lock",  "lock",
-                           "centre",  "centre",  "flying", "flying"};
+    const char* files[] = {"covered", "touch",  "touch", "covered", "cut",    "lock",  "lock",
+                           "centre",  "centre", "plate", "plate",   "flying", "flying"};
     const fs::path dir = fs::temp_directory_path() / "bt_layout_check_cases";
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].what);
@@ -353,7 +378,7 @@ TEST(LayoutCheck, FindsEachKindOfFaultInASceneDump) {
         if (*cases[i].problem == '\0') {
             EXPECT_TRUE(got.empty()) << ::testing::PrintToString(got);
         } else {
-            ASSERT_EQ(got.size(), 1u) << ::testing::PrintToString(got);
+            ASSERT_EQ(got.size(), cases[i].lines) << ::testing::PrintToString(got);
             EXPECT_EQ(got[0].rfind(cases[i].problem, 0), 0u) << got[0];
         }
     }
