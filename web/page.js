@@ -241,7 +241,12 @@
     // A page never ends: the game starts afresh when it does (the game itself does so on the
     // main screen's back key; this is the fallback for any other end).
     onGameEnded: function () {
-      location.reload();
+      // The last flush's save ends first (a reload would cut it short). A scripted run (a test)
+      // ends where it is: started again, it would play its script again.
+      if (query.has('script')) return;
+      (Module.storeSaved ? Module.storeSaved() : Promise.resolve()).then(function () {
+        location.reload();
+      });
     },
   };
   window.addEventListener('error', function (e) {

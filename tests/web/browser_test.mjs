@@ -784,6 +784,7 @@ test('two_windows_keep_each_others_flags', async () => {
         // The two windows write in turns, a tenth of a second apart (on their own clocks).
         lines.push(`at ${(1 + i * 0.2 + (side === 'B' ? 0.1 : 0)).toFixed(2)} store Window${side}_${i} true`);
       }
+      lines.push('at 120.0 quit');  // the game plays on while the test looks
       fs.writeFileSync(path.join(copy.made, `${side}.script`), lines.join('\n') + '\n');
     }
     const a = await openGame(browser, `${copy.base}/?seed=7&trace=1&ads=off&script=made/A.script`);
