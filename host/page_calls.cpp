@@ -7,7 +7,7 @@ namespace {
 
 // The page's own function (web/page.js); a page without it leaves the game as it is.
 EM_JS(int, bt_page_switch_language, (const char* code), {
-    if (typeof btSwitchLanguage != = 'function') return 0;
+    if (typeof btSwitchLanguage != 'function') return 0;
     btSwitchLanguage(UTF8ToString(code));
     return 1;
 });
