@@ -2,10 +2,7 @@
 // assets: it plays to the end through every screen with no error line, in the pack it asked for.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -17,30 +14,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kBinary = std::string(BT_BINARY_DIR) + "/app/bramble-tots";
-const std::string kScript = std::string(BT_SOURCE_DIR) + "/tools/tour/tour.script";
-
 using bt_test::readFile;
 
 class TourInPack : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(TourInPack, PlaysEveryScreenWithNoErrorLine) {
-    if (!fs::exists(kBinary)) GTEST_SKIP() << "no game binary at " << kBinary;
-    const fs::path out =
-        fs::temp_directory_path() / ("bt-tour-" + GetParam() + "-" + std::to_string(getpid()));
-    fs::remove_all(out);
-    fs::create_directories(out);
-    const std::string o = out.string();
-    const std::string cmd = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" + kBinary +
-                            "' --headless --script '" + kScript + "' --seed 7 --lang " +
-                            GetParam() + " --trace '" + o + "/trace.jsonl' --shots '" + o +
-                            "' --store '" + o + "/store' >'" + o + "/stdout' 2>'" + o + "/stderr'";
-    const int status = std::system(cmd.c_str());
+    // Played once by the test tour_<code> (tests/tour/play_tour.sh) for every check of it.
+    const fs::path out = fs::path(BT_BINARY_DIR) / "tour" / GetParam();
+    ASSERT_TRUE(fs::exists(out / "status"))
+        << "no tour in " << out << ": run this test through ctest, whose tour_" << GetParam()
+        << " plays it";
+    const std::string status = readFile(out / "status");
     const std::string err = readFile(out / "stderr");
     const std::string trace = readFile(out / "trace.jsonl");
-    fs::remove_all(out);
 
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << err;
+    EXPECT_EQ(status, "0\n") << err;
     EXPECT_EQ(err, "");
     EXPECT_EQ(trace.find("\"ev\":\"error\""), std::string::npos) << trace;
     EXPECT_NE(trace.find("{\"t\":0.000,\"ev\":\"language\",\"code\":\"" + GetParam() + "\"}"),

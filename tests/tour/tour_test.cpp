@@ -2,14 +2,13 @@
 // it must reach every screen and overlay, hit what it aims at, and leave a screenshot of each
 // moment; the pictures shown in the README must still look like what the tour draws.
 //
-// CTest runs each test in a process of its own, so each run of the tour writes into a folder of
-// its own; ./play.sh with no display writes the same tour into out/tour for a look.
+// The tour is played once, by the test tour_en (tests/tour/play_tour.sh), into tour/en of the
+// build; these checks read what it left there. ./play.sh with no display writes the same tour
+// into out/tour for a look.
 
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -25,11 +24,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kBinary = std::string(BT_BINARY_DIR) + "/app/bramble-tots";
 const std::string kScript = std::string(BT_SOURCE_DIR) + "/tools/tour/tour.script";
 const std::string kDocShots = std::string(BT_SOURCE_DIR) + "/docs/screenshots";
-const std::string kOut =
-    (fs::temp_directory_path() / ("bt-tour-" + std::to_string(getpid()))).string();
+const std::string kOut = std::string(BT_BINARY_DIR) + "/tour/en";
 
 using bt_test::readFile;
 
@@ -82,24 +79,13 @@ double meanDifference(const Surface& a, const Surface& b) {
 class Tour : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        if (!fs::exists(kBinary)) return;
-        fs::remove_all(kOut);
-        fs::create_directories(kOut);
-        const std::string cmd = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" + kBinary +
-                                "' --headless --lang en --script '" + kScript +
-                                "' --seed 7 --trace '" + kOut + "/trace.jsonl' --shots '" + kOut +
-                                "' --store '" + kOut + "/store' >'" + kOut + "/stdout' 2>'" + kOut +
-                                "/stderr'";
-        const int status = std::system(cmd.c_str());
-        exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        const std::string status = readFile(kOut + "/status");
+        exitCode = status.empty() ? -1 : std::atoi(status.c_str());
         trace = lines(readFile(kOut + "/trace.jsonl"));
     }
-    static void TearDownTestSuite() {
-        std::error_code ec;
-        fs::remove_all(kOut, ec);
-    }
     void SetUp() override {
-        if (!fs::exists(kBinary)) GTEST_SKIP() << "no game binary at " << kBinary;
+        ASSERT_TRUE(fs::exists(kOut + "/status"))
+            << "no tour in " << kOut << ": run these tests through ctest, whose tour_en plays it";
     }
 
     // Trace lines of one event kind.
@@ -120,7 +106,7 @@ class Tour : public ::testing::Test {
     static inline std::vector<std::string> trace;
 };
 
-// One test for what the trace and dumps show, one for the pictures: each test is one more run.
+// One test for what the trace and dumps show, one for the pictures.
 TEST_F(Tour, RunsCleanThroughEveryScreenAndOverlay) {
     EXPECT_EQ(exitCode, 0) << readFile(kOut + "/stderr");
     // No error line of the game's, and no sanitizer finding (a sanitizer build may print the

@@ -9,7 +9,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
 import { serve } from '../../tools/web/serve.mjs';
@@ -444,29 +444,64 @@ test('browser_without_webassembly_gets_a_message_not_a_blank_page', async () => 
 });
 
 // [SECTION] Running
+// Each test runs in a process of its own (this file again, told which test by BT_BROWSER_TEST),
+// with its own server and browser, several at once (BT_BROWSER_JOBS, default 4); each test's
+// output is printed whole when it ends.
+
+async function runOne(name) {
+  const t = tests.find((x) => x.name === name);
+  if (!t) {
+    console.log(`FAIL ${name}: no such test`);
+    return false;
+  }
+  server = await serve({ root: site, mounts: { '/scripts/': path.join(here, 'scripts') } });
+  base = `http://127.0.0.1:${server.address().port}`;
+  browser = await launch();
+  let ok = true;
+  try {
+    await t.fn();
+    console.log(`ok   ${t.name}`);
+  } catch (e) {
+    ok = false;
+    console.log(`FAIL ${t.name}: ${e.message}`);
+  } finally {
+    await close(browser);
+    server.close();
+  }
+  return ok;
+}
+
+function runInChild(name) {
+  return new Promise((resolve) => {
+    const child = spawn(process.execPath, [fileURLToPath(import.meta.url), site],
+      { env: { ...process.env, BT_BROWSER_TEST: name }, stdio: ['ignore', 'pipe', 'pipe'] });
+    let output = '';
+    child.stdout.on('data', (d) => { output += d; });
+    child.stderr.on('data', (d) => { output += d; });
+    child.on('close', (code) => {
+      process.stdout.write(output);
+      if (code !== 0 && !output.includes(`FAIL ${name}`)) console.log(`FAIL ${name}: exit ${code}`);
+      resolve(code === 0);
+    });
+  });
+}
 
 async function main() {
   if (!fs.existsSync(path.join(site, 'index.html'))) {
     console.error(`browser tests: no site in ${site}`);
     process.exit(2);
   }
-  server = await serve({ root: site, mounts: { '/scripts/': path.join(here, 'scripts') } });
-  base = `http://127.0.0.1:${server.address().port}`;
+  if (process.env.BT_BROWSER_TEST) process.exit(await runOne(process.env.BT_BROWSER_TEST) ? 0 : 1);
+  const jobs = Math.max(1, Number(process.env.BT_BROWSER_JOBS) || 4);
+  const queue = tests.map((t) => t.name);
   let passed = 0, failed = 0;
-  for (const t of tests) {
-    browser = await launch();
-    try {
-      await t.fn();
-      passed++;
-      console.log(`ok   ${t.name}`);
-    } catch (e) {
-      failed++;
-      console.log(`FAIL ${t.name}: ${e.message}`);
-    } finally {
-      await close(browser);
+  const worker = async () => {
+    for (let name = queue.shift(); name; name = queue.shift()) {
+      if (await runInChild(name)) passed++;
+      else failed++;
     }
-  }
-  server.close();
+  };
+  await Promise.all(Array.from({ length: Math.min(jobs, tests.length) }, worker));
   console.log(`${passed} passed, ${failed} failed`);
   process.exit(failed ? 1 : 0);
 }

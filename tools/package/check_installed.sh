@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a build folder, installs it with apt on this machine (as root,
-# or through sudo) and checks the installed game: its files, its metadata, and the scripted tour
-# played from the installed files alone in a clean temporary folder.
+# Builds the Debian package from a build folder and checks it as installed, without touching the
+# machine's /usr: apt confirms (a simulation only) that the package installs here with its
+# dependencies, and the package is unpacked into a throwaway root in a temporary folder. Then the
+# installed game is checked there: its files, its metadata, and the scripted tour played from the
+# installed files alone in a clean temporary folder.
 # Usage: tools/package/check_installed.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 src=$PWD
 build=$(realpath "${1:-build}")
-sudo=""
-[[ $(id -u) -ne 0 ]] && sudo="sudo"
 app_id=com.pelorix.BrambleTots
 
 fail() {
@@ -24,42 +24,42 @@ rm -rf "$build/package"
 debs=("$build"/package/bramble-tots_*.deb)
 [[ ${#debs[@]} -eq 1 && -f ${debs[0]} ]] || fail "expected one package in $build/package"
 
-# apt's download sandbox reads the package as its own user: give it a folder it can read.
 work=$(mktemp -d)
 trap 'rm -rf "$work" "$log"' EXIT
-chmod 755 "$work"
-cp "${debs[0]}" "$work/"
-deb="$work/$(basename "${debs[0]}")"
-chmod 644 "$deb"
+deb="${debs[0]}"
 t1=$(ms)
-$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --reinstall \
-  -o DPkg::Lock::Timeout=300 "$deb" >"$log" 2>&1 || fail "apt-get install failed: $(cat "$log")"
+# What apt would do with the package here, done only in simulation: its dependencies resolve.
+apt-get install -s -qq "$deb" >"$log" 2>&1 || fail "apt cannot install the package: $(cat "$log")"
+grep -q '^Inst bramble-tots ' "$log" || fail "apt would not install the package: $(cat "$log")"
+root="$work/root"
+dpkg-deb -x "$deb" "$root" || fail "dpkg-deb cannot unpack $deb"
 t2=$(ms)
 
-game=/usr/bin/bramble-tots
-[[ -x $game ]] || fail "$game is not installed"
+usr="$root/usr"
+game=$usr/bin/bramble-tots
+[[ -x $game ]] || fail "/usr/bin/bramble-tots is not in the package"
 version=$("$game" --version)
 [[ $version =~ ^bramble-tots\ [0-9]+(\.[0-9]+)+$ ]] || fail "--version says '$version'"
-[[ $("$game" --help) == *"(default: /usr/share/bramble-tots)"* ]] ||
-  fail "the installed game does not take its assets from /usr/share/bramble-tots"
-[[ -f /usr/share/bramble-tots/GetData.plist ]] || fail "no assets under /usr/share/bramble-tots"
-[[ -f /usr/share/doc/bramble-tots/copyright ]] || fail "no licence under /usr/share/doc"
+[[ $("$game" --help) == *"(default: $usr/share/bramble-tots)"* ]] ||
+  fail "the installed game does not take its assets from <prefix>/share/bramble-tots"
+[[ -f $usr/share/bramble-tots/GetData.plist ]] || fail "no assets under /usr/share/bramble-tots"
+[[ -f $usr/share/doc/bramble-tots/copyright ]] || fail "no licence under /usr/share/doc"
 for size in 16 22 24 32 48 64 128 256 512; do
-  [[ -s /usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png ]] || fail "no ${size}px icon"
+  [[ -s $usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png ]] || fail "no ${size}px icon"
 done
-appstreamcli validate --no-net --explain "/usr/share/metainfo/$app_id.metainfo.xml" >/dev/null ||
+appstreamcli validate --no-net --explain "$usr/share/metainfo/$app_id.metainfo.xml" >/dev/null ||
   fail "appstreamcli validate fails on the installed metainfo"
-desktop-file-validate "/usr/share/applications/$app_id.desktop" ||
+desktop-file-validate "$usr/share/applications/$app_id.desktop" ||
   fail "desktop-file-validate fails on the installed launcher entry"
 
-# The tour from a clean folder: only the script is copied; the game, its assets and its fonts
-# come from the installed package and the system.
+# The tour from a clean folder: only the script is copied; the game and its assets come from the
+# unpacked package, its fonts from the system (the package's dependencies).
 mkdir "$work/tour" "$work/home"
 cp "$src/tools/tour/tour.script" "$work/tour/"
 cd "$work/tour"
 t3=$(ms)
 status=0
-env -i HOME="$work/home" PATH=/usr/bin:/bin SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+env -i HOME="$work/home" PATH="$usr/bin:/usr/bin:/bin" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
   bramble-tots --headless --script tour.script --seed 7 --trace trace.jsonl --shots shots \
   --store store 2>stderr || status=$?
 [[ $status -eq 0 ]] || fail "the installed tour exited $status: $(cat stderr)"
@@ -69,5 +69,5 @@ expected=$(grep -cE '^at [0-9.]+ shot ' tour.script)
 written=$(find shots -name '*.png' -size +0 | wc -l)
 [[ $written -eq $expected ]] || fail "the installed tour wrote $written of $expected shots"
 t4=$(ms)
-printf 'check_installed: %s, %d KB: packed in %d ms, installed in %d ms; the tour from /usr wrote %d shots in %d ms\n' \
+printf 'check_installed: %s, %d KB: packed in %d ms, checked and unpacked in %d ms; the tour from the package wrote %d shots in %d ms\n' \
   "$(basename "$deb")" "$(($(stat -c %s "$deb") / 1024))" $((t1 - t0)) $((t2 - t1)) "$written" $((t4 - t3))

@@ -6,6 +6,10 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 root="$PWD"
 export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
+# emcc started by Debian's python, not through a python manager's shim, and without its
+# sanity check of the toolchain at every run.
+[[ -x /usr/bin/python3 ]] && export EMSDK_PYTHON="${EMSDK_PYTHON:-/usr/bin/python3}"
+export EMCC_SKIP_SANITY_CHECK=1
 deps="$(tools/web/build_deps.sh)"
 build="$root/build-web"
 site="$build/site"

@@ -9,5 +9,8 @@ want=$(sha256sum package-lock.json | cut -d' ' -f1)
 if [[ -f "$stamp" && "$(cat "$stamp")" == "$want" ]]; then
   exit 0
 fi
-npm ci --no-audit --no-fund --loglevel=error >&2
+# npm's cache and logs in a temporary folder: nothing is left outside the checkout.
+cache=$(mktemp -d)
+trap 'rm -rf "$cache"' EXIT
+npm ci --no-audit --no-fund --loglevel=error --cache "$cache" >&2
 echo "$want" >"$stamp"
