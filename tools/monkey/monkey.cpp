@@ -726,7 +726,9 @@ class Monkey {
     }
     Vec2 anywhere() { return {uniformf(0, kDesignWidth), uniformf(0, kDesignHeight)}; }
 
-    // Pictures of the running scene a child could aim at: visible, not transparent, on screen.
+    // Pictures of the running scene a child could aim at: visible, not transparent, on screen,
+    // and not under an opaque picture over the whole screen (a popup's backdrop): a child sees
+    // only what is drawn after it.
     std::vector<Vec2> targets() {
         std::vector<Vec2> out;
         auto* scene = driver_->engine().sceneManager().getRunningScene();
@@ -737,6 +739,7 @@ class Monkey {
     void collect(engine::Node* node, std::vector<Vec2>& out) {
         if (!node->isVisible()) return;
         if (std::string_view(node->kind()) == "picture" && node->getOpacity() > 0) {
+            if (coversTheScreen(node)) out.clear();  // drawn in order: all so far is under it
             const Vec2 c = engine::headless::worldCentre(node);
             if (c.x >= 0 && c.x <= kDesignWidth && c.y >= 0 && c.y <= kDesignHeight &&
                 node->getBoundingBox().size.width > 0) {
@@ -744,6 +747,14 @@ class Monkey {
             }
         }
         for (auto* child : node->getChildren()) collect(child, out);
+    }
+    static bool coversTheScreen(const engine::Node* node) {
+        if (node->getOpacity() < 255) return false;
+        const engine::Size size = node->getContentSize();
+        const engine::Rect box =
+            node->nodeToWorldTransform().apply(engine::Rect(0, 0, size.width, size.height));
+        return box.minX() <= 0 && box.minY() <= 0 && box.maxX() >= kDesignWidth &&
+               box.maxY() >= kDesignHeight;
     }
     Vec2 aim() {
         auto t = targets();
