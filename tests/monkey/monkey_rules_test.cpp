@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,8 +30,8 @@ class CoveredScreen : public engine::Layer {
         layer->init();
         for (int i = 0; i < 60; ++i) {
             auto hidden = engine::Sprite::create("paly button.png");
-            hidden->setPosition({static_cast<float>(40 + (i % 10) * 70),
-                                 static_cast<float>(100 + (i / 10) * 150)});
+            hidden->setPosition(
+                {static_cast<float>(40 + (i % 10) * 70), static_cast<float>(100 + (i / 10) * 150)});
             hidden->setScale(0.3f);
             layer->addChild(std::move(hidden));
         }
@@ -67,14 +68,37 @@ TEST(MonkeyRules, AFullScreenCoverHidesWhatIsUnderItFromTheMonkeysAim) {
     options.afterEvent = [](long event, engine::Engine& e) {
         // Back to the covered screen whenever the monkey has left it (a key release, a quit).
         auto* scene = e.sceneManager().getRunningScene();
-        const bool covered = scene && !scene->getChildren().empty() &&
-                             std::string(scene->getChildren().front()->className()) ==
-                                 "CoveredScreen";
+        const bool covered =
+            scene && !scene->getChildren().empty() &&
+            std::string(scene->getChildren().front()->className()) == "CoveredScreen";
         if (event >= 100 && !covered) e.sceneManager().replaceScene(CoveredScreen::scene());
     };
     const monkey::Result r = monkey::run(options);
     EXPECT_TRUE(r.ok) << r.report;
     EXPECT_EQ(r.events, options.events);
+}
+
+// Memory that every event leaves behind, as a leak in the game would: the heap's floor on the
+// main screen rises within the run, whatever the caches hold.
+TEST(MonkeyRules, MemoryLeftBehindByEveryRoundRaisesTheHeapFloorAndIsReported) {
+    static std::vector<std::unique_ptr<char[]>> leaked;
+    monkey::Options options;
+    options.seed = 4;
+    options.events = 2000;
+    options.tourEvery = 50;  // every screen, and many returns to the main screen
+    options.afterEvent = [](long, engine::Engine&) {
+        constexpr std::size_t kBytes = 128 * 1024;
+        leaked.push_back(std::make_unique<char[]>(kBytes));
+        std::memset(leaked.back().get(), 1, kBytes);
+    };
+    const monkey::Result r = monkey::run(options);
+    leaked.clear();
+    ASSERT_FALSE(r.ok);
+    EXPECT_NE(r.report.find("monkey: heap grew across returns to the main screen: the lowest of "
+                            "8 returns rose from "),
+              std::string::npos)
+        << r.report;
+    EXPECT_GT(r.heapFloorComparisons, 0);
 }
 
 }  // namespace
