@@ -17,7 +17,7 @@ class Sprite;
 }  // namespace engine
 
 /// The puzzle screen (mode 2). Item: the global puzzle_int, 1 to 18. Arrays are indexed from 1.
-class Puzzle : public GameLayer {
+class Puzzle : public GameLayer, public CelebrationSteps<Puzzle> {
   public:
     Puzzle();
 
@@ -45,14 +45,9 @@ class Puzzle : public GameLayer {
     /// Shows the finished picture "Main_in_penal-org_%d.png" on the board.
     void texture_chage();
 
-    /// The celebration (board burst, then the balloons).
+    /// The celebration's first step (the board's burst, then the balloons); the others come
+    /// from CelebrationSteps.
     void showRightShapeParticles();
-    void showLevelCompleteParticles() { celebration.showLevelCompleteParticles(); }
-    void setupSchedule() { celebration.setupSchedule(); }
-    void createNewBalloon() { celebration.createNewBalloon(); }
-    void stopBalloons() { celebration.stopBalloons(); }
-    void balloonMoveFinished(engine::Node* node) { celebration.balloonMoveFinished(node); }
-    void balloonTouched(engine::Node* sprite) { celebration.balloonTouched(sprite); }
 
     /// Tray slots x for 4, 5 and 6 pieces (design units); other counts up to 9 are spread
     /// evenly over the design width.

@@ -407,21 +407,3 @@ void Spalling_level::sound_effect() {
 void Spalling_level::showRightShapeParticles() {
     celebration.showRightShapeParticles();
 }
-void Spalling_level::showLevelCompleteParticles() {
-    celebration.showLevelCompleteParticles();
-}
-void Spalling_level::setupSchedule() {
-    celebration.setupSchedule();
-}
-void Spalling_level::createNewBalloon() {
-    celebration.createNewBalloon();
-}
-void Spalling_level::stopBalloons() {
-    celebration.stopBalloons();
-}
-void Spalling_level::balloonMoveFinished(engine::Node* balloon) {
-    celebration.balloonMoveFinished(balloon);
-}
-void Spalling_level::balloonTouched(engine::Sprite* balloon) {
-    celebration.balloonTouched(balloon);
-}

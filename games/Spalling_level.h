@@ -17,7 +17,7 @@ class ParticleSystem;
 class Sprite;
 }  // namespace engine
 
-class Spalling_level : public GameLayer {
+class Spalling_level : public GameLayer, public CelebrationSteps<Spalling_level> {
   public:
     /// Number of letter positions of a word; tables are indexed 1..kSlots.
     static constexpr int kSlots = 7;
@@ -52,13 +52,8 @@ class Spalling_level : public GameLayer {
     void sound_effect();
 
     /// The celebration: the balloon stream starts 2 s later and stops 15 s later.
+    /// The other steps come from CelebrationSteps.
     void showRightShapeParticles();
-    void showLevelCompleteParticles();
-    void setupSchedule();
-    void createNewBalloon();
-    void stopBalloons();
-    void balloonMoveFinished(engine::Node* balloon);
-    void balloonTouched(engine::Sprite* balloon);
 
     // ---- Fields (read by tests; sprites are owned by the layer's child list) ----------------
     using GameLayer::scaleAvg;

@@ -55,9 +55,6 @@ class play_area : public GameLayer {
     /// Replaces the running scene by the play-item chooser (no transition).
     void level_screen();
 
-    /// The balloons of this screen (tests).
-    balloons::BalloonField& balloonField() { return balloonField_; }
-
     using GameLayer::scaleAvg;
     using GameLayer::scaleX;
     using GameLayer::scaleY;

@@ -43,9 +43,6 @@ struct Node::Detail {
     std::size_t listenerCount = 0;
 
     // ---- Helpers working on the private members of Node ------------------------------------
-    static void setRunning(Node& n, bool running) { n.running_ = running; }
-    static void setParent(Node& n, Node* parent) { n.parent_ = parent; }
-    static void setZ(Node& n, int z) { n.z_ = z; }
     /// Calls onEnter over the subtree (parent first) and marks it running.
     static void enterTree(Node& n);
     /// Calls onExit over the subtree (parent first) and marks it not running.

@@ -93,3 +93,19 @@ class Celebration {
     float scaleX_ = 1;
     float scaleY_ = 1;
 };
+
+/// The celebration's steps under the names a celebrating screen carries, written once for
+/// every such screen: `Screen` derives from this and holds its Celebration as `celebration`.
+template <class Screen>
+class CelebrationSteps {
+  public:
+    void showLevelCompleteParticles() { steps().showLevelCompleteParticles(); }
+    void setupSchedule() { steps().setupSchedule(); }
+    void createNewBalloon() { steps().createNewBalloon(); }
+    void stopBalloons() { steps().stopBalloons(); }
+    void balloonMoveFinished(engine::Node* balloon) { steps().balloonMoveFinished(balloon); }
+    void balloonTouched(engine::Node* balloon) { steps().balloonTouched(balloon); }
+
+  private:
+    Celebration& steps() { return static_cast<Screen&>(*this).celebration; }
+};

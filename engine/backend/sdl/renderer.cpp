@@ -314,7 +314,7 @@ void SdlRenderer::replay(const SDL_Rect* clip) {
                          contains(first->rect, *clip) && contains(viewport_, *clip);
     if (!covered) {
         SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-        SDL_SetRenderDrawColor(renderer_, clear_.r, clear_.g, clear_.b, clear_.a);
+        SDL_SetRenderDrawColor(renderer_, kClear.r, kClear.g, kClear.b, kClear.a);
         SDL_RenderFillRect(renderer_, clip);
     }
     if (!any) return;

@@ -55,7 +55,6 @@ struct Rect {
 struct AffineTransform {
     float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
 
-    static constexpr AffineTransform identity() { return {}; }
     Vec2 apply(Vec2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
     /// The axis-aligned box of `r` after this transform.
     Rect apply(const Rect& r) const;

@@ -53,8 +53,6 @@ class SdlRenderer : public Renderer {
     Path path() const { return path_; }
     void setPath(Path path) { path_ = path; }
     void setFit(Fit fit) { fit_ = fit; }
-    /// Background colour of each frame (default black).
-    void setClearColor(SDL_Color color) { clear_ = color; }
     /// Redraw only what changed since the last frame (default off: every frame whole).
     void setIncremental(bool on) { incremental_ = on; }
     /// The next frame is drawn whole (the output was lost or resized).
@@ -126,8 +124,8 @@ class SdlRenderer : public Renderer {
     SDL_Surface* target_;
     Path path_;
     Fit fit_ = Fit::Stretch;
-    SDL_Color clear_{0, 0, 0, 255};
-    float sx_ = 1, sy_ = 1;  // design unit → output pixel
+    static constexpr SDL_Color kClear{0, 0, 0, 255};  // what each frame starts from
+    float sx_ = 1, sy_ = 1;                           // design unit → output pixel
     float ox_ = 0, oy_ = 0;  // the design area's top-left corner in the output
     SDL_Rect output_{0, 0, 0, 0};
     SDL_Rect viewport_{0, 0, 0, 0};

@@ -82,8 +82,6 @@ class ScriptPlayer {
     bool frame(double now, double dt);
     /// Headless: frames of the virtual clock, as fast as they go, until the run is over.
     RunResult runHeadless();
-    /// The time the script ends at (its last command plus the tail).
-    double endTime() const { return end_; }
     /// Takes a screenshot of the current state now (the frame as the engine draws it).
     [[nodiscard]] bool shot(const std::string& file, std::string& error);
     RunResult result() const { return result_; }

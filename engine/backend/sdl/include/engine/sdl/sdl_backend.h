@@ -66,7 +66,6 @@ class SdlBackend : public Backend {
     /// Names and shows the window (headless: only remembers the title).
     bool createView(const std::string& title, Size design) override;
 
-    bool isHeadless() const { return options_.headless; }
     const std::string& viewTitle() const { return title_; }
     FontLibrary& fontLibrary() { return fonts_; }
     /// Null in headless runs and before openDisplay.
