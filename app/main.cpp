@@ -31,6 +31,7 @@
 #include "engine/trace_json.h"
 #include "host/desktop_host.h"
 #include "host/grown_ups_corner.h"
+#include "host/page_calls.h"
 
 namespace {
 
@@ -382,6 +383,7 @@ int main(int argc, char** argv) {
             desktop = d;
             std::string why;
             if (!engine::sdl::saveDesktopSettings(settingsPath, d, why)) engine.log().error(why);
+            host::askPageToKeepFiles();
         });
 
     engine.trace().emit("language", {{"code", lang.code}});

@@ -96,11 +96,7 @@ struct Game {
     }
 
     void draw(engine::sdl::Offscreen& screen) {
-        engine::Renderer& r = screen.renderer();
-        r.beginFrame();
-        engine->draw(r);
-        host->draw(r);
-        r.endFrame();
+        engine->drawFrame(screen.renderer(), [this](engine::Renderer& r) { host->draw(r); });
     }
 
     std::vector<std::string> errors;

@@ -114,9 +114,7 @@ void BM_DrawThroughEngine(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        off.renderer().beginFrame();
-        engine.draw(off.renderer());
-        off.renderer().endFrame();
+        engine.drawFrame(off.renderer());
     }
     state.counters["quads"] = off.renderer().quadsDrawn();
 }

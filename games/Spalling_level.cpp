@@ -40,9 +40,10 @@ constexpr Vec2 kUpperSlotPos[8] = {{},         {60, 475},  {170, 475}, {280, 475
                                    {390, 475}, {500, 475}, {610, 475}, {720, 475}};
 constexpr Vec2 kLowerSlotPos[8] = {{},        {60, 65},  {170, 65}, {280, 65},
                                    {390, 65}, {500, 65}, {610, 65}, {720, 65}};
-// Four spots above and three below, to the right of each picture.
-constexpr Vec2 kUpperHomePos[8] = {{},         {380, 740}, {490, 740}, {600, 740},
-                                   {710, 740}, {365, 635}, {475, 635}, {585, 635}};
+// Four spots above and three below, to the right of each picture. The upper word's lower row
+// stands clear of its sound buttons (a tile's box there took taps meant for the button).
+constexpr Vec2 kUpperHomePos[8] = {{},         {380, 751}, {490, 751}, {600, 751},
+                                   {710, 751}, {365, 655}, {475, 655}, {585, 655}};
 constexpr Vec2 kLowerHomePos[8] = {{},         {365, 365}, {475, 365}, {585, 365},
                                    {695, 365}, {435, 240}, {545, 240}, {655, 240}};
 

@@ -9,4 +9,8 @@ namespace host {
 /// fetches its pack and remembers the choice); true when it was asked. Elsewhere: false.
 bool askPageToSwitchLanguage(const std::string& code);
 
+/// In the browser: asks the page to save the files beside the store (the settings the corner
+/// wrote) to its persisted storage. Elsewhere: nothing.
+void askPageToKeepFiles();
+
 }  // namespace host

@@ -36,6 +36,8 @@
   var width = Math.max(64, Math.round(window.innerWidth));
   var height = Math.max(64, Math.round(window.innerHeight));
   args.push('--size', width + 'x' + height, '--store', '/store/store');
+  // What the grown-ups' corner sets is kept beside the store, in the browser's storage too.
+  args.push('--settings', '/store/desktop.conf');
   if (query.has('seed')) args.push('--seed', query.get('seed'));
   if (query.has('ads')) args.push('--ads', query.get('ads'));
   if (query.get('trace') === '1') args.push('--trace', '-');

@@ -349,6 +349,13 @@ void drawNode(const Node& node, const AffineTransform& parentWorld, Renderer& r)
 }
 }  // namespace detail
 
+void Engine::drawFrame(Renderer& renderer, const std::function<void(Renderer&)>& overlay) {
+    renderer.beginFrame();
+    draw(renderer);
+    if (overlay) overlay(renderer);
+    renderer.endFrame();
+}
+
 void Engine::draw(Renderer& renderer) {
     detail::sceneManagerDraw(*d_->scenes, renderer);
 }

@@ -308,13 +308,25 @@ TEST(LayoutCheck, FindsEachKindOfFaultInASceneDump) {
         const char* what;
         std::string screen;
         std::vector<Pic> pictures;
-        const char* problem;  // the start of the one line expected; "" for none
+        const char* problem;    // the start of the first line expected; "" for none
+        std::size_t lines = 1;  // how many lines are expected then
     };
     std::vector<Case> cases = {
         {"a button covered by another",
          "card_level",
          {{"next button.png", 600, 40, 100, 100}, {"back button.png", 560, 40, 100, 100}},
-         "covered.json: next button.png covered by back button.png"},
+         "covered.json: next button.png covered by back button.png",
+         2},  // and their touch areas overlap
+        // English spelling item 1 as it was: the tile's box took the note button's top.
+        {"a tile whose touch area overlaps a button's, their pixels apart",
+         "Spalling_level",
+         {{"spalling_sound_btn1.png", 589, 523, 72, 84}, {"splling_9.png", 539, 589, 92, 92}},
+         "touch.json: the touch areas of spalling_sound_btn1.png and splling_9.png overlap "
+         "(18 px)"},
+        {"the same tile where it waits now",
+         "Spalling_level",
+         {{"spalling_sound_btn1.png", 589, 523, 72, 84}, {"splling_9.png", 539, 609, 92, 92}},
+         ""},
         {"buttons side by side",
          "card_level",
          {{"next button.png", 600, 40, 100, 100}, {"back button.png", 490, 40, 100, 100}},
@@ -340,8 +352,8 @@ TEST(LayoutCheck, FindsEachKindOfFaultInASceneDump) {
          {{"balloon1.png", 700, 900, 120, 160}, {"balloon2.png", 690, 890, 120, 160}},
          ""},
     };
-    const char* files[] = {"covered", "covered", "cut",    "lock",  "lock",
-                           "centre",  "centre",  "flying", "flying"};
+    const char* files[] = {"covered", "touch",  "touch",  "covered", "cut",   "lock",
+                           "lock",    "centre", "centre", "flying",  "flying"};
     const fs::path dir = fs::temp_directory_path() / "bt_layout_check_cases";
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].what);
@@ -353,7 +365,7 @@ TEST(LayoutCheck, FindsEachKindOfFaultInASceneDump) {
         if (*cases[i].problem == '\0') {
             EXPECT_TRUE(got.empty()) << ::testing::PrintToString(got);
         } else {
-            ASSERT_EQ(got.size(), 1u) << ::testing::PrintToString(got);
+            ASSERT_EQ(got.size(), cases[i].lines) << ::testing::PrintToString(got);
             EXPECT_EQ(got[0].rfind(cases[i].problem, 0), 0u) << got[0];
         }
     }

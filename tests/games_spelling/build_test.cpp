@@ -53,8 +53,9 @@ TEST_F(SpellingTest, LaysOutTheScreenAsDesigned) {
 
     const Vec2 upperSlots[] = {{60, 475},  {170, 475}, {280, 475}, {390, 475},
                                {500, 475}, {610, 475}, {720, 475}};
-    const Vec2 upperHomes[] = {{380, 740}, {490, 740}, {600, 740}, {710, 740},
-                               {365, 635}, {475, 635}, {585, 635}};
+    // The upper word's lower row clear of the sound buttons' boxes (their tops at y 607).
+    const Vec2 upperHomes[] = {{380, 751}, {490, 751}, {600, 751}, {710, 751},
+                               {365, 655}, {475, 655}, {585, 655}};
     const Vec2 lowerHomes[] = {{365, 365}, {475, 365}, {585, 365}, {695, 365},
                                {435, 240}, {545, 240}, {655, 240}};
     for (int j = 1; j <= 7; ++j) {

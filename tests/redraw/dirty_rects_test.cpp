@@ -70,10 +70,7 @@ TEST(DirtyRectangles, GiveThePixelsOfAFullRedrawThroughTheTour) {
         s->renderer().setFit(engine::sdl::SdlRenderer::Fit::Letterbox);
     partial.renderer().setIncremental(true);
     auto draw = [&](engine::sdl::Offscreen& screen) {
-        screen.renderer().beginFrame();
-        engine.draw(screen.renderer());
-        host.draw(screen.renderer());
-        screen.renderer().endFrame();
+        engine.drawFrame(screen.renderer(), [&](engine::Renderer& r) { host.draw(r); });
     };
 
     constexpr double kFrame = 1.0 / 60.0;

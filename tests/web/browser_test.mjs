@@ -446,6 +446,82 @@ test('browser_without_webassembly_gets_a_message_not_a_blank_page', async () => 
   if (!/WebAssembly/.test(message)) throw new Error('the message does not say what is missing: ' + message);
 });
 
+// [SECTION] The grown-ups' corner
+
+// A file of the store's folder as the browser keeps it (IDBFS: database "/store", one entry per
+// path); null when it has none.
+async function storedFile(game, file) {
+  return game.page.evaluate((want) => new Promise((resolve, reject) => {
+    const open = indexedDB.open('/store');
+    open.onerror = () => reject(open.error);
+    open.onsuccess = () => {
+      const db = open.result;
+      if (!db.objectStoreNames.contains('FILE_DATA')) return resolve(null);
+      const get = db.transaction('FILE_DATA').objectStore('FILE_DATA').get(want);
+      get.onsuccess = () => {
+        db.close();
+        resolve(get.result ? new TextDecoder().decode(get.result.contents) : null);
+      };
+      get.onerror = () => reject(get.error);
+    };
+  }), file);
+}
+
+// Reads the gate as a grown-up does: the digits it asks (from its trace event) on its keys (from
+// the dump's overlays, each key a label naming its digit).
+async function passGate(game, shown) {
+  const overlays = (await dump(game)).overlays || [];
+  const labels = overlays.flatMap(nodes).filter((n) => n.kind === 'label' && /^\d$/.test(n.text || ''));
+  for (const d of shown.digits) {
+    const key = labels.find((n) => n.text === d);
+    if (!key) throw new Error(`no key for ${d} on the gate`);
+    await tap(game, key.box[0] + key.box[2] / 2, key.box[1] + key.box[3] / 2);
+  }
+}
+
+test('grown_ups_corner_opens_behind_the_gate_and_keeps_its_settings', async () => {
+  const game = await openGame(browser, `${base}/?seed=7&trace=1&ads=off`);
+  await until(game, scene('main_Screen'), 'the main screen');
+  await clockAt(game, 2.0);
+  await tap(game, 710, 555);  // more apps
+  const shown = await until(game, (g) => g.trace.find((e) => e.ev === 'gate' && e.for === 'corner' &&
+    e.state === 'shown'), 'the gate before the corner');
+  await passGate(game, shown);
+  await until(game, (g) => g.trace.find((e) => e.ev === 'corner' && e.state === 'shown'), 'the corner');
+  const corner = nodes((await dump(game)).overlays.find((o) => nodes(o).some((n) => n.picture === 'levle_board.png')));
+  for (const want of ['English', 'Play time a day', 'What your child has met'])
+    if (!corner.some((n) => n.text === want)) throw new Error(`the corner shows no "${want}"`);
+  if (corner.some((n) => n.text === 'Full screen')) throw new Error('the browser has no window to fill');
+
+  await tap(game, 492, 640);  // 30 minutes a day
+  await until(game, (g) => g.trace.find((e) => e.ev === 'corner' && e.changed === 'daily_limit' && e.value === 30),
+    'the daily limit');
+  await tap(game, 222, 774);  // mute
+  await until(game, (g) => g.trace.find((e) => e.ev === 'corner' && e.changed === 'muted' && e.value === true),
+    'the mute');
+  // Kept beside the store, in the browser's storage, once the page has saved the folder.
+  const keeps = (text) => Boolean(text) && text.includes('daily_limit=30') && text.includes('muted=true');
+  await game.page.waitForFunction(() => new Promise((resolve) => {
+    const open = indexedDB.open('/store');
+    open.onerror = () => resolve(false);
+    open.onsuccess = () => {
+      const db = open.result;
+      if (!db.objectStoreNames.contains('FILE_DATA')) return resolve(false);
+      const get = db.transaction('FILE_DATA').objectStore('FILE_DATA').get('/store/desktop.conf');
+      get.onsuccess = () => {
+        db.close();
+        const text = get.result ? new TextDecoder().decode(get.result.contents) : '';
+        resolve(text.includes('daily_limit=30') && text.includes('muted=true'));
+      };
+      get.onerror = () => resolve(false);
+    };
+  }), { timeout: WAIT, polling: 100 }).catch(() => {});
+  const kept = await storedFile(game, '/store/desktop.conf');
+  if (!keeps(kept)) throw new Error('the settings are not in the browser\'s storage: ' + kept);
+  if (game.trace.some((e) => e.ev === 'link')) throw new Error('a web page opened');
+  if (game.errors.length) throw new Error('errors: ' + game.errors.join(' | '));
+});
+
 // [SECTION] Running
 // Each test runs in a process of its own (this file again, told which test by BT_BROWSER_TEST),
 // with its own server and browser, several at once (BT_BROWSER_JOBS, default 4); each test's

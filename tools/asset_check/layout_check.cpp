@@ -271,9 +271,13 @@ class LayoutChecker {
             if (inWindow(s.seen) && (!modal_ || s.screen == "ExitPopoupView")) shown.push_back(&s);
         }
         for (const Shown* s : shown) edges(*s);
-        for (std::size_t i = 0; i < shown.size(); ++i)
-            if (isControl(*shown[i]))
-                for (std::size_t j = i + 1; j < shown.size(); ++j) covered(*shown[i], *shown[j]);
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            if (!isControl(*shown[i])) continue;
+            for (std::size_t j = i + 1; j < shown.size(); ++j) {
+                covered(*shown[i], *shown[j]);
+                if (isControl(*shown[j])) touchAreas(*shown[i], *shown[j]);
+            }
+        }
         lockBadges(shown);
         centreLines(shown);
     }
@@ -313,6 +317,17 @@ class LayoutChecker {
         if (by > kTolerance)
             problem(format("%s covered by %s (%.0f px)", control.picture.c_str(),
                            over.picture.c_str(), by));
+    }
+
+    // A touch hits a control anywhere in its whole box, shown or not: two controls whose
+    // boxes overlap make a tap there ambiguous, whatever their pixels show.
+    void touchAreas(const Shown& a, const Shown& b) {
+        if (a.flying || b.flying) return;  // balloons rise through everything
+        if (partOf(a, b) || partOf(b, a) || sameBox(a.box, b.box)) return;
+        const double by = overlap(a.box, b.box);
+        if (by > kTolerance)
+            problem(format("the touch areas of %s and %s overlap (%.0f px)", a.picture.c_str(),
+                           b.picture.c_str(), by));
     }
 
     void lockBadges(const std::vector<const Shown*>& shown) {

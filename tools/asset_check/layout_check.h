@@ -13,6 +13,7 @@ namespace asset_check {
 /// one line each naming the dump and the pictures concerned. Pictures count by what they show
 /// (their pixels at least half opaque), placed where the dump puts them. A problem is:
 /// - a control (a button, tile, piece or answer) covered by a picture drawn over it;
+/// - two controls whose touch areas (their whole boxes, as touches are tested) overlap;
 /// - a picture cut by the window's edge (balloons, which fly in and out, excepted);
 /// - the lock badge of a locked mode over the mode's label;
 /// - an element that belongs on a centre line more than 2 px off it.

@@ -32,7 +32,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import animals  # noqa: E402
 import gen_assets  # noqa: E402
 import sounds  # noqa: E402
-from lang_packs import PACKS, STAMPS  # noqa: E402
+from lang_packs import PACKS, STAMP_OF, STAMPS  # noqa: E402
 from lang_texts import TEXTS  # noqa: E402
 
 MAX_SLOTS = 7  # the spelling game's slots per word
@@ -161,6 +161,29 @@ def transcript(code, recording):
     return None
 
 
+def stamp_language(code):
+    return "pt_BR" if code == "pt" else code
+
+
+def stamp_differences(code, pack, words):
+    """[(k, word, transcript, reason)] for each word that is not the translation of its
+    animal's stamp name; stops on a difference the pack does not explain, or an explanation of
+    none."""
+    reasons = pack.get("stamps_differ", {})
+    out = []
+    for k, (animal, w) in enumerate(zip(animals.ANIMALS, words), 1):
+        said = transcript(stamp_language(code), STAMP_OF[animal.name])
+        same = said is not None and plain(w[0]) in plain(said).replace(".", " ").split()
+        if same and animal.name in reasons:
+            raise SystemExit("gen_lang: %s: %s is the stamp's word; drop its stamps_differ" % (code, w[0]))
+        if not same:
+            if animal.name not in reasons:
+                raise SystemExit("gen_lang: %s: %s, but the stamp says %r: say why in stamps_differ"
+                                 % (code, w[0], said))
+            out.append((k, w[0], said, reasons[animal.name]))
+    return out
+
+
 def check_recording(code, word, recording):
     """A recording is used only where its transcript says the card's word."""
     said = transcript(code, recording)
@@ -251,23 +274,23 @@ DICTIONARY_PACKAGES = {"es_ES": "hunspell-es", "fr_FR": "hunspell-fr", "de_DE": 
                        "be_BY": "hunspell-be"}
 
 
-def checked_note(code, pack, human):
+def checked_note(code, pack, words, human):
     lines = ["Checked by:", "",
-             "- the spelling of every word and of every sentence the voice says: Debian's hunspell "
-             "dictionary `%s` (%s), at every run of the generator;" % (
+             "- the spelling: every sentence the voice says, which holds its card's word, against "
+             "Debian's hunspell dictionary `%s` (%s), at every run of the generator;" % (
                  pack["dictionary"], DICTIONARY_PACKAGES[pack["dictionary"]])]
     for word, why in sorted(pack.get("not_in_dictionary", {}).items()):
         lines.append("- %s, which the dictionary lacks: %s;" % (word, why))
+    differ = stamp_differences(code, pack, words)
+    lines.append("- the word a child uses: the translations of Tux Paint's stamp names for "
+                 "children (`tuxpaint-stamps-default`, its `%s.utf8` lines), which say the same "
+                 "word for %d of the %d animals%s" % (stamp_language(code), len(words) - len(differ),
+                                                     len(words), ";" if not differ else ":"))
+    for k, word, said, why in differ:
+        lines.append("  - animal %d, %s (the stamp: \"%s\"): %s;" % (k, word, said, why))
     if human:
-        lines.append("- the word a child hears for each picture: the translations of Tux Paint's "
-                     "stamp names for children (the transcripts beside the recordings in "
-                     "`tuxpaint-stamps-default`), which give the same word for every recorded "
-                     "animal; the generator stops if a recording's transcript does not say the "
-                     "card's word;")
-    else:
-        lines.append("- the word a child hears for each picture: the translations of Tux Paint's "
-                     "stamp names for children (`tuxpaint-stamps-default`, `%s.utf8` lines) where "
-                     "they name the animal;" % (code if code != "pt" else "pt_BR"))
+        lines.append("- the voice: a stamp's recording says a name only where its transcript says "
+                     "the card's word, at every run of the generator;")
     lines.append("- no native speaker has reviewed this list yet.")
     return lines
 
@@ -296,7 +319,7 @@ def notes(code, pack, words, items, human, letters):
     if long_words:
         lines += ["", "Not spelt, longer than the %d slots: %s; their places in the spelling "
                   "items go to other animals of the pack." % (MAX_SLOTS, ", ".join(long_words))]
-    lines += [""] + checked_note(code, pack, human)
+    lines += [""] + checked_note(code, pack, words, human)
     return "\n".join(lines) + "\n"
 
 
@@ -339,6 +362,7 @@ def build(code, base, with_sounds):
     for k in human:
         check_recording(code, words[k - 1][0], words[k - 1][4])
     items = plan_items(words)
+    stamp_differences(code, pack, words)
     out = os.path.join(base, "lang", code)
     # A fresh folder, so no file of an earlier run stays behind; --no-sounds keeps the
     # recordings there are.

@@ -18,6 +18,10 @@ Each pack is keyed by its code (the folder assets/lang/<code>/) and holds:
   A word longer than the spelling game's slots is not spelt: that animal's place in the
   spelling items goes to another animal of the pack (gen_lang.py plans them).
 
+- stamps_differ: why a word is not the one the translation of its animal's stamp name
+  (STAMP_OF) says; gen_lang.py compares every word with it and stops on a difference without a
+  reason here, or a reason for no difference.
+
 A recording is used only where its transcript in the stamp's .txt file says the word (with an
 article), so the child hears what the card shows; gen_lang.py checks that.
 """
@@ -41,6 +45,18 @@ BEAR = "animals/mammals/bears/bear"
 PENGUIN = "animals/birds/penguin"
 DOLPHIN = "animals/mammals/aquatic/dolphin"
 DONKEY = "animals/mammals/equines/donkey"
+CHIMP = "animals/mammals/apes/chimp"
+ROOSTER = "animals/birds/rooster"
+
+# The stamp of each base animal, whose translated name every pack's word is compared with (see
+# stamps_differ below); the monkey's is a chimpanzee.
+STAMP_OF = {"LION": LION, "COW": COW, "DOG": DOG, "DOLPHIN": DOLPHIN, "DUCK": DUCK, "PIG": PIG,
+            "SHEEP": SHEEP, "HORSE": HORSE, "FROG": FROG, "OWL": OWL, "MONKEY": CHIMP,
+            "TIGER": TIGER, "ROOSTER": ROOSTER, "BEE": BEE, "DONKEY": DONKEY, "MOUSE": MOUSE,
+            "BEAR": BEAR, "PENGUIN": PENGUIN}
+
+# Why a pack's word for the monkey is not its stamp's.
+NOT_A_CHIMP = "the stamp is a chimpanzee; the word is the everyday one for a monkey"
 
 PACKS = {
     "es": {
@@ -52,6 +68,7 @@ PACKS = {
         "extra": "ÁÉÍÓÚÑÜ",
         "texts": {"tagline": "¡Aprende los animales!", "leave": "¿Salir del juego?",
                   "modes": ["TARJETAS", "PUZLE", "LETRAS", "GLOBOS", "PREGUNTAS"], "abc": "ABC"},
+        "stamps_differ": {"MONKEY": NOT_A_CHIMP},
         "animals": {
             "LION": ("LEÓN", "El león.", LION),
             "COW": ("VACA", "La vaca.", COW),
@@ -80,6 +97,7 @@ PACKS = {
         "extra": "ÀÂÇÉÈÊËÎÏÔÙÛÜŒ",
         "texts": {"tagline": "Apprends les animaux !", "leave": "Quitter le jeu ?",
                   "modes": ["CARTES", "PUZZLE", "LETTRES", "BALLONS", "QUIZ"], "abc": "ABC"},
+        "stamps_differ": {"MONKEY": NOT_A_CHIMP},
         "animals": {
             "LION": ("LION", "Le lion.", LION),
             "COW": ("VACHE", "La vache.", COW),
@@ -108,6 +126,7 @@ PACKS = {
         "extra": "ÄÖÜ",
         "texts": {"tagline": "Lerne die Tiere!", "leave": "Spiel verlassen?",
                   "modes": ["KARTEN", "PUZZLE", "BUCHSTABEN", "BALLONS", "QUIZ"], "abc": "ABC"},
+        "stamps_differ": {"MONKEY": NOT_A_CHIMP},
         "animals": {
             "LION": ("LÖWE", "Der Löwe.", None),
             "COW": ("KUH", "Die Kuh.", None),
@@ -137,6 +156,15 @@ PACKS = {
         "extra": "ÁÂÃÀÇÉÊÍÓÔÕÚ",
         "texts": {"tagline": "Aprenda os animais!", "leave": "Sair do jogo?",
                   "modes": ["CARTAS", "QUEBRA-CABEÇA", "LETRAS", "BALÕES", "QUIZ"], "abc": "ABC"},
+        "stamps_differ": {
+            "DOG": "the translation says cão, the word of Portugal; Brazilian children say "
+                   "cachorro",
+            "OWL": "the stamp is a snowy owl (coruja-das-neves); coruja is the bird's everyday "
+                   "name",
+            "MONKEY": NOT_A_CHIMP,
+            "MOUSE": "the translation says rato, which is a rat to a Brazilian child; children "
+                     "say ratinho for a mouse",
+        },
         "animals": {
             "LION": ("LEÃO", "O leão.", None),
             "COW": ("VACA", "A vaca.", None),
@@ -165,6 +193,7 @@ PACKS = {
         "alphabet": "АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ",
         "texts": {"tagline": "Учим животных!", "leave": "Выйти из игры?",
                   "modes": ["КАРТОЧКИ", "ПАЗЛ", "БУКВЫ", "ШАРИКИ", "ВИКТОРИНА"], "abc": "АБВ"},
+        "stamps_differ": {"MONKEY": NOT_A_CHIMP},
         "animals": {
             "LION": ("ЛЕВ", "Лев.", LION),
             "COW": ("КОРОВА", "Корова.", COW),
@@ -193,6 +222,7 @@ PACKS = {
         "extra": "ÀÇÈÉÍÏÒÓÚÜ",
         "texts": {"tagline": "Aprèn els animals!", "leave": "Sortir del joc?",
                   "modes": ["TARGETES", "PUZLE", "LLETRES", "GLOBUS", "PREGUNTES"], "abc": "ABC"},
+        "stamps_differ": {"MONKEY": NOT_A_CHIMP},
         "animals": {
             "LION": ("LLEÓ", "Un lleó.", LION),
             "COW": ("VACA", "Una vaca.", COW),
@@ -221,6 +251,7 @@ PACKS = {
         "extra": "ĂÂÎȘȚ",
         "texts": {"tagline": "Învață animalele!", "leave": "Ieși din joc?",
                   "modes": ["CARTONAȘE", "PUZZLE", "LITERE", "BALOANE", "ÎNTREBĂRI"], "abc": "ABC"},
+        "stamps_differ": {"MONKEY": NOT_A_CHIMP},
         "animals": {
             "LION": ("LEU", "Un leu.", LION),
             "COW": ("VACĂ", "O vacă.", COW),
@@ -249,6 +280,7 @@ PACKS = {
         "alphabet": "АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЬЮЯ",
         "texts": {"tagline": "Научи животните!", "leave": "Изход от играта?",
                   "modes": ["КАРТИ", "ПЪЗЕЛ", "БУКВИ", "БАЛОНИ", "ВИКТОРИНА"], "abc": "АБВ"},
+        "stamps_differ": {"MONKEY": NOT_A_CHIMP},
         "animals": {
             "LION": ("ЛЪВ", "Лъв.", LION),
             "COW": ("КРАВА", "Крава.", COW),
@@ -278,6 +310,10 @@ PACKS = {
         "alphabet": "ΑΒΓΔΕΖΗΘΙΚΛΜΝΞΟΠΡΣΤΥΦΧΨΩΪΫ",
         "texts": {"tagline": "Μάθε τα ζώα!", "leave": "Έξοδος από το παιχνίδι;",
                   "modes": ["ΚΑΡΤΕΣ", "ΠΑΖΛ", "ΓΡΑΜΜΑΤΑ", "ΜΠΑΛΟΝΙΑ", "ΚΟΥΪΖ"], "abc": "ΑΒΓ"},
+        "stamps_differ": {
+            "MONKEY": NOT_A_CHIMP,
+            "ROOSTER": "the translation writes κόκκορας; the dictionary spells κόκορας",
+        },
         "animals": {
             "LION": ("ΛΙΟΝΤΑΡΙ", "Λιοντάρι.", LION),
             "COW": ("ΑΓΕΛΑΔΑ", "Αγελάδα.", COW),
@@ -306,6 +342,7 @@ PACKS = {
         "alphabet": "АБВГДЕЁЖЗІЙКЛМНОПРСТУЎФХЦЧШЫЬЭЮЯ",
         "texts": {"tagline": "Вывучаем жывёл!", "leave": "Выйсці з гульні?",
                   "modes": ["КАРТКІ", "ПАЗЛ", "ЛІТАРЫ", "ШАРЫКІ", "ВІКТАРЫНА"], "abc": "АБВ"},
+        "stamps_differ": {"MONKEY": NOT_A_CHIMP},
         "animals": {
             "LION": ("ЛЕЎ", "Леў.", LION),
             "COW": ("КАРОВА", "Карова.", COW),

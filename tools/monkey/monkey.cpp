@@ -365,10 +365,11 @@ void holdVideoUntilExit() {
     (void)held;
 }
 
-// A real window: every event is an SDL event pushed into SDL's queue and read back by the same
-// steps as the game's window loop (the input mapping from window points, the background on a
-// minimised window); each frame is drawn by the SDL renderer and presented; sounds go to the
-// mixer. The clock is virtual, so a long run is not bound to the wall clock.
+// A real window run by the game's own window loop: every event is an SDL event pushed into SDL's
+// queue, which the loop reads as it reads a player's (the input mapping from window points, the
+// background on a minimised window); the loop steps the engine and the host, draws one frame in
+// N as the game draws (only what changed) and presents it; sounds go to the mixer. The clock is
+// virtual: the loop is stepped at frames of 1/60 s, as fast as they run.
 class WindowDriver : public Driver {
   public:
     // Opens the window; `error` is set when there is no display.
@@ -394,20 +395,18 @@ class WindowDriver : public Driver {
         engine_ = std::make_unique<engine::Engine>(heldLinks_, std::move(eo));
         backend_.setErrorSink([this](const std::string& line) { engine_->log().error(line); });
         host_ = std::make_unique<host::DesktopHost>(*engine_, host::AdMode::Off);
-        engine::sdl::ViewMapping mapping;
-        mapping.design = {kDesignWidth, kDesignHeight};
-        SDL_GetWindowSize(backend_.window(), &mapping.windowWidth, &mapping.windowHeight);
-        translator_.setMapping(mapping);
         windowId_ = SDL_GetWindowID(backend_.window());
     }
     ~WindowDriver() override {
-        drawer_.reset();
-        if (software_) SDL_DestroyRenderer(software_);
+        loop_.reset();
         host_.reset();
         engine_.reset();
     }
     bool ready() const { return engine_ != nullptr; }
-    bool closed() const override { return closed_; }
+    bool closed() const override {
+        return loop_ && !loop_->running() &&
+               loop_->result().end == engine::sdl::RunResult::End::WindowClosed;
+    }
 
     engine::Engine& engine() override { return *engine_; }
     host::DesktopHost& host() override { return *host_; }
@@ -416,46 +415,17 @@ class WindowDriver : public Driver {
     double now() override { return engine_->time(); }
 
     void frame() override {
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) {
-            // SDL turns a closed window, SIGINT and SIGTERM into this.
-            if (e.type == SDL_QUIT) closed_ = true;
-            bool goBack = false, comeBack = false;
-            if (e.type == SDL_WINDOWEVENT) {
-                const auto w = e.window.event;
-                goBack = w == SDL_WINDOWEVENT_MINIMIZED || w == SDL_WINDOWEVENT_HIDDEN;
-                comeBack = w == SDL_WINDOWEVENT_RESTORED || w == SDL_WINDOWEVENT_SHOWN;
-            }
-            events_.clear();
-            translator_.translate(e, events_);
-            for (const engine::InputEvent& ev : events_)
-                if (!host_->takeInput(ev)) engine_->pushInput(ev);
-            if (goBack && !background_) {
-                background_ = true;
-                application().applicationDidEnterBackground();
-            } else if (comeBack && background_) {
-                background_ = false;
-                application().applicationWillEnterForeground();
-            }
+        // The loop starts once the game has made its view (the window at its size).
+        if (!loop_) {
+            engine::sdl::RunOptions ro;
+            ro.frame = kFrame;
+            ro.drawEvery = drawEvery_;
+            loop_ =
+                std::make_unique<engine::sdl::WindowLoop>(*engine_, backend_, nullptr, hooks(), ro);
         }
-        // In the background the window's loop stands still, and so does the game.
-        if (background_) return;
-        engine_->step(kFrame);
-        host_->update(kFrame);
-        if (++frames_ % drawEvery_ != 0) return;
-        if (!drawer_) {
-            drawer_ = engine::sdl::makeWindowDrawer(backend_, engine_->sceneManager().getWinSize(),
-                                                    software_);
-            if (!drawer_) return;
-        }
-        drawer_->beginFrame();
-        engine_->draw(*drawer_);
-        host_->draw(*drawer_);
-        drawer_->endFrame();
-        if (SDL_Renderer* gpu = backend_.renderer())
-            SDL_RenderPresent(gpu);
-        else
-            SDL_UpdateWindowSurface(backend_.window());
+        if (!loop_->running()) return;
+        ++frames_;
+        (void)loop_->step(static_cast<double>(frames_) * kFrame);
     }
 
     // The mouse is touch 0; touch k > 0 is finger k - 1. A cancel is what a window sees when it
@@ -468,7 +438,7 @@ class WindowDriver : public Driver {
             return;
         }
         if (id == 0) {
-            const Vec2 w = translator_.mapping().toWindow(p);
+            const Vec2 w = mapping().toWindow(p);
             const int x = static_cast<int>(std::lround(w.x)),
                       y = static_cast<int>(std::lround(w.y));
             if (phase == TouchPhase::Moved) {
@@ -491,13 +461,16 @@ class WindowDriver : public Driver {
             mouseX_ = x;
             mouseY_ = y;
         } else {
+            // Finger events carry fractions of the window.
+            const engine::sdl::ViewMapping m = mapping();
+            const Vec2 w = m.toWindow(p);
             e.type = phase == TouchPhase::Began   ? SDL_FINGERDOWN
                      : phase == TouchPhase::Moved ? SDL_FINGERMOTION
                                                   : SDL_FINGERUP;
             e.tfinger.touchId = 1;
             e.tfinger.fingerId = id - 1;
-            e.tfinger.x = std::clamp(p.x / kDesignWidth, 0.0f, 1.0f);
-            e.tfinger.y = std::clamp(1.0f - p.y / kDesignHeight, 0.0f, 1.0f);
+            e.tfinger.x = std::clamp(w.x / static_cast<float>(m.windowWidth), 0.0f, 1.0f);
+            e.tfinger.y = std::clamp(w.y / static_cast<float>(m.windowHeight), 0.0f, 1.0f);
             e.tfinger.pressure = 1;
             e.tfinger.windowID = windowId_;
         }
@@ -522,6 +495,24 @@ class WindowDriver : public Driver {
         bo.windowHeight = options.windowHeight;
         return bo;
     }
+    // What a player's window gets from the game's own start (app/main.cpp): the host takes
+    // input while it shows an overlay, runs after each step and draws over the game.
+    engine::sdl::RunHooks hooks() {
+        engine::sdl::RunHooks h;
+        h.takeInput = [this](const engine::InputEvent& e) { return host_->takeInput(e); };
+        h.update = [this](double dt) { host_->update(dt); };
+        h.drawOverlay = [this](engine::Renderer& r) { host_->draw(r); };
+        h.overlays = [this] { return host_->overlays(); };
+        return h;
+    }
+    // Where the design area lies in the window as it is now (the loop letterboxes it).
+    engine::sdl::ViewMapping mapping() const {
+        engine::sdl::ViewMapping m;
+        m.design = engine_->sceneManager().getWinSize();
+        m.letterbox = true;
+        SDL_GetWindowSize(backend_.window(), &m.windowWidth, &m.windowHeight);
+        return m;
+    }
     void windowEvent(SDL_WindowEventID id) {
         SDL_Event e{};
         e.type = SDL_WINDOWEVENT;
@@ -544,14 +535,9 @@ class WindowDriver : public Driver {
     std::vector<std::string> errors_;
     std::unique_ptr<engine::Engine> engine_;
     std::unique_ptr<host::DesktopHost> host_;
-    engine::sdl::InputTranslator translator_;
-    SDL_Renderer* software_ = nullptr;  // ours, when there is no GPU renderer
-    std::unique_ptr<engine::sdl::SdlRenderer> drawer_;
-    std::vector<engine::InputEvent> events_;
+    std::unique_ptr<engine::sdl::WindowLoop> loop_;
     Uint32 windowId_ = 0;
     int mouseX_ = 0, mouseY_ = 0;
-    bool background_ = false;
-    bool closed_ = false;
 };
 
 // [SECTION] The run.

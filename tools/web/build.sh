@@ -26,8 +26,8 @@ rm -rf "$site.new"
 mkdir -p "$site.new/assets" "$site.new/fonts"
 cp web/index.html web/page.js web/manifest.webmanifest "$site.new/"
 cp "$build/app/bramble-tots.js" "$build/app/bramble-tots.wasm" "$site.new/"
-# Every asset but the licence text, which stays with the sources.
-find assets -maxdepth 1 -type f ! -name '*.md' -exec cp {} "$site.new/assets/" \;
+# Every asset but the notes beside them; the licences go too (the grown-ups' corner shows them).
+find assets -maxdepth 1 -type f \( ! -name '*.md' -o -name LICENSES.md \) -exec cp {} "$site.new/assets/" \;
 # The font table's files, the very ones the desktop opens, flat under fonts/.
 sed -n 's/^[^#][^|]*|//p' engine/backend/sdl/font_table.txt | sort -u | while read -r font; do
   [[ -f "/usr/share/fonts/$font" ]] ||

@@ -45,9 +45,7 @@ double Harness::now() const {
 }
 
 void Harness::drawFrame(Renderer& renderer) {
-    renderer.beginFrame();
-    engine_->draw(renderer);
-    renderer.endFrame();
+    engine_->drawFrame(renderer);
 }
 
 void Harness::touchBegan(Vec2 p, int id) {

@@ -80,7 +80,8 @@ __attribute__((target("avx2"))) int blendRowAvx2(const Uint32* src, Uint32* dst,
 
 }  // namespace
 
-void blendRow(const Uint32* src, Uint32* dst, int count, [[maybe_unused]] BlendPath path) {
+void blendRow(const Uint32* src, Uint32* dst, int count, BlendPath path) {
+    (void)path;  // a build without AVX2 (the browser's) has one path
     int i = 0;
 #if defined(BT_BLEND_AVX2)
     static const bool avx2 = __builtin_cpu_supports("avx2");

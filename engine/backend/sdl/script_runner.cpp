@@ -111,13 +111,6 @@ void ScriptPlayer::execute(const script::Step& step, std::vector<const script::L
     }
 }
 
-void ScriptPlayer::drawFrame(Renderer& renderer) {
-    renderer.beginFrame();
-    engine_.draw(renderer);
-    if (hooks_.drawOverlay) hooks_.drawOverlay(renderer);
-    renderer.endFrame();
-}
-
 bool ScriptPlayer::shot(const std::string& file, std::string& error) {
     if (!offscreen_) {
         // A picture of the design area at one pixel per design unit.
@@ -135,7 +128,7 @@ bool ScriptPlayer::shot(const std::string& file, std::string& error) {
         error = "cannot make the off-screen renderer for " + file + ": " + SDL_GetError();
         return false;
     }
-    drawFrame(offscreen_->renderer());
+    engine_.drawFrame(offscreen_->renderer(), hooks_.drawOverlay);
     return offscreen_->savePng(file, error);
 }
 

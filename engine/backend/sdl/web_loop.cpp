@@ -1,6 +1,6 @@
 // The browser's driver of the window loop. A page cannot block in a loop of its own: the browser
 // calls one WindowLoop step per display frame (requestAnimationFrame), so runWindow hands the
-// loop to the browser and never returns; the desktop's driver (window_loop.cpp) paces the same
+// loop to the browser and never returns; the desktop's driver (desktop_loop.cpp) paces the same
 // steps itself. The page keeps the store in its persistent storage: after any frame
 // in which the store's file was written, the page is asked to save it (web/pre.js).
 

@@ -1,9 +1,7 @@
 #include "engine/sdl/window_loop.h"
 
 #include <algorithm>
-#include <chrono>
 #include <limits>
-#include <thread>
 
 #include "engine/engine.h"
 #include "engine/key_value_store.h"
@@ -24,6 +22,7 @@ WindowLoop::WindowLoop(Engine& engine, SdlBackend& backend, const script::Script
       backend_(backend),
       window_(backend.window()),
       hooks_(hooks),
+      drawEvery_(std::max(1, options.drawEvery)),
       settings_(settings) {
     if (!script) options.tail = std::numeric_limits<double>::infinity();
     player_ = std::make_unique<ScriptPlayer>(engine, backend.fontLibrary(),
@@ -221,10 +220,7 @@ void WindowLoop::draw() {
         translator_.setMapping(mapping);
     }
     if (!drawer_) return;
-    drawer_->beginFrame();
-    engine_.draw(*drawer_);
-    if (hooks_.drawOverlay) hooks_.drawOverlay(*drawer_);
-    drawer_->endFrame();
+    engine_.drawFrame(*drawer_, hooks_.drawOverlay);
     const std::vector<SDL_Rect>& damage = drawer_->damage();
     if (damage.empty()) return;
     if (SDL_Renderer* gpu = backend_.renderer()) {
@@ -263,7 +259,7 @@ bool WindowLoop::step(double now) {
         last_ = now;
         const bool more = player_->frame(clock_, dt);
         clock_ += dt;
-        if (running_) draw();
+        if (running_ && ++frames_ % drawEvery_ == 0) draw();
         backend_.restSound(now);
         if (!more) end(player_->result().end);
     }
@@ -274,43 +270,5 @@ bool WindowLoop::step(double now) {
     if (!engine_.sceneManager().hasEnded()) engine_.trace().emit("quit");  // else it said so
     return false;
 }
-
-// [SECTION] Desktop driver
-
-// The browser drives the steps from its own frame callback instead (web_loop.cpp): a page
-// cannot wait in a loop of its own.
-#ifndef __EMSCRIPTEN__
-RunResult runWindow(Engine& engine, SdlBackend& backend, const script::Script* script,
-                    RunHooks hooks, RunOptions options, DesktopSettings* settings) {
-    WindowLoop loop(engine, backend, script, std::move(hooks), options,
-                    settings ? *settings : DesktopSettings{});
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point start = Clock::now();
-    Clock::time_point next = start;
-    for (;;) {
-        const Clock::time_point begun = Clock::now();
-        if (!loop.step(std::chrono::duration<double>(begun - start).count())) break;
-        const Clock::time_point now = Clock::now();
-        if (loop.inBackground()) {
-            SDL_WaitEventTimeout(nullptr, 100);
-            next = Clock::now();
-            continue;
-        }
-        const auto frame = std::chrono::duration_cast<Clock::duration>(
-            std::chrono::duration<double>(loop.interval()));
-        // A present that waited for the display's refresh has paced this frame already; one
-        // that came back at once (vsync asked for but not given) has not.
-        if (loop.presentedWithVsync() && now - begun >= frame / 2) {
-            next = now;
-            continue;
-        }
-        next += frame;
-        if (next < now) next = now;  // behind: go on from now rather than catch up in a burst
-        std::this_thread::sleep_until(next);
-    }
-    if (settings) *settings = loop.settings();
-    return loop.result();
-}
-#endif
 
 }  // namespace engine::sdl

@@ -2,6 +2,7 @@
 // The engine: the services the game uses and the frame step a backend drives.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,9 +66,12 @@ class Engine {
     /// particles, switch scenes, release removed nodes. Does nothing while the loop is stopped
     /// (the queued input waits).
     void step(double dt);
-    /// Draws the running scene (and a transition) through `renderer`. The caller owns the
-    /// frame: it calls the renderer's beginFrame, then this (and any overlay), then endFrame,
-    /// once per frame; the engine never begins or ends a frame itself.
+    /// One whole frame through `renderer`: its beginFrame, the running scene (and a
+    /// transition), `overlay` on top when given (the host's trees), its endFrame. Every loop,
+    /// tool and test that makes a frame makes it here.
+    void drawFrame(Renderer& renderer, const std::function<void(Renderer&)>& overlay = {});
+    /// Draws the running scene (and a transition) through `renderer`, inside a frame begun by
+    /// the caller (drawFrame does the whole frame); the engine never begins or ends one here.
     void draw(Renderer& renderer);
     /// Draws a tree that is not part of the running scene (an overlay of the host) on top, inside
     /// the caller's frame like draw().

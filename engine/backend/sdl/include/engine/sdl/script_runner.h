@@ -50,6 +50,7 @@ struct RunOptions {
     std::string shotsDir;       // folder for shot and dump files given as relative names
     double frame = 1.0 / 60.0;  // seconds per frame of the virtual clock
     double tail = 1.0;          // the run ends this long after the last command
+    int drawEvery = 1;          // window runs draw (and present) one frame in this many
 };
 
 /// How a run ended.
@@ -96,7 +97,6 @@ class ScriptPlayer {
   private:
     void execute(const script::Step& step, std::vector<const script::Line*>& outputs);
     std::string outputPath(const std::string& name) const;
-    void drawFrame(Renderer& renderer);
 
     Engine& engine_;
     FontLibrary& fonts_;

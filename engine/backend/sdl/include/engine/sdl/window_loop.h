@@ -53,6 +53,8 @@ class WindowLoop {
     /// Seconds between frames (the scene manager's interval; 1/60 when it has none).
     double interval() const;
     RunResult result() const { return result_; }
+    /// False once the run is over (step has returned false).
+    bool running() const { return running_; }
     /// Seconds of the run so far (the clock the trace is stamped with).
     double clock() const { return clock_; }
 
@@ -85,6 +87,8 @@ class WindowLoop {
     script::Script empty_;
     std::unique_ptr<ScriptPlayer> player_;
     RunHooks hooks_;
+    int drawEvery_;             // draw one frame in this many
+    std::uint64_t frames_ = 0;  // frames run
     DesktopSettings settings_;
     InputTranslator translator_;
     std::vector<InputEvent> events_;
@@ -103,10 +107,11 @@ class WindowLoop {
     bool shownFullscreen_ = false;
 };
 
-/// The driver: on the desktop it steps a WindowLoop until the run is over, waiting between frames
-/// for the display's refresh where the renderer offers it, else until the next frame is due (no
-/// busy waiting). `settings` comes back with the window's state for the next start. In the
-/// browser (web_loop.cpp) it hands the steps to the browser's frame callback and never returns.
+/// The driver. On the desktop (desktop_loop.cpp) it steps a WindowLoop until the run is over,
+/// waiting between frames for the display's refresh where the renderer offers it, else until the
+/// next frame is due (no busy waiting); `settings` comes back with the window's state for the
+/// next start. In the browser (web_loop.cpp) it hands the steps to the browser's frame callback
+/// and never returns.
 RunResult runWindow(Engine& engine, SdlBackend& backend, const script::Script* script,
                     RunHooks hooks, RunOptions options, DesktopSettings* settings = nullptr);
 

@@ -1,0 +1,44 @@
+// The desktop's driver of the window loop: it paces the steps itself, on the wall clock. The
+// browser drives the same steps from its own frame callback instead (web_loop.cpp), since a page
+// cannot wait in a loop of its own; CMake builds one of the two.
+
+#include <chrono>
+#include <thread>
+
+#include "engine/sdl/window_loop.h"
+
+namespace engine::sdl {
+
+RunResult runWindow(Engine& engine, SdlBackend& backend, const script::Script* script,
+                    RunHooks hooks, RunOptions options, DesktopSettings* settings) {
+    WindowLoop loop(engine, backend, script, std::move(hooks), options,
+                    settings ? *settings : DesktopSettings{});
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    Clock::time_point next = start;
+    for (;;) {
+        const Clock::time_point begun = Clock::now();
+        if (!loop.step(std::chrono::duration<double>(begun - start).count())) break;
+        const Clock::time_point now = Clock::now();
+        if (loop.inBackground()) {
+            SDL_WaitEventTimeout(nullptr, 100);
+            next = Clock::now();
+            continue;
+        }
+        const auto frame = std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double>(loop.interval()));
+        // A present that waited for the display's refresh has paced this frame already; one
+        // that came back at once (vsync asked for but not given) has not.
+        if (loop.presentedWithVsync() && now - begun >= frame / 2) {
+            next = now;
+            continue;
+        }
+        next += frame;
+        if (next < now) next = now;  // behind: go on from now rather than catch up in a burst
+        std::this_thread::sleep_until(next);
+    }
+    if (settings) *settings = loop.settings();
+    return loop.result();
+}
+
+}  // namespace engine::sdl
