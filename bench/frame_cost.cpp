@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -275,24 +276,37 @@ void BM_TourDecodes(benchmark::State& state) {
 }
 BENCHMARK(BM_TourDecodes)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 /// The whole tour, every frame timed (its input, the engine step, a full redraw): the slowest
 /// frame in milliseconds (`slowest_ms`), when it came (`slowest_at_s`, game time) and how many
-/// frames took over 4 ms. A new engine each time, so every screen's first visit is in it.
+/// frames took over 4 ms. A new engine each time, so every screen's first visit is in it. On a
+/// loaded machine the wall clock counts the time others ran: `slowest_cpu_ms` and
+/// `cpu_frames_over_4ms` are the same by the CPU time of the thread that runs the frames (a
+/// wait for a picture still being decoded ahead is in the wall figures only).
 void BM_TourSlowestFrame(benchmark::State& state) {
     constexpr double kGoalMs = 4.0;
     for (auto _ : state) {
         Session s(tourPrefix(1e9, 108.5));
-        double slowest = 0, at = 0;
-        int over = 0, frames = 0;
+        double slowest = 0, at = 0, slowestCpu = 0;
+        int over = 0, overCpu = 0, frames = 0;
         for (;;) {
             const double when = s.now();
+            const double c0 = threadCpuMs();
             const auto t0 = std::chrono::steady_clock::now();
             const bool more = s.frame();
             const double ms =
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
                     .count();
+            const double cpu = threadCpuMs() - c0;
             ++frames;
             over += ms > kGoalMs;
+            overCpu += cpu > kGoalMs;
+            slowestCpu = std::max(slowestCpu, cpu);
             if (ms > slowest) {
                 slowest = ms;
                 at = when;
@@ -302,6 +316,8 @@ void BM_TourSlowestFrame(benchmark::State& state) {
         state.counters["slowest_ms"] = slowest;
         state.counters["slowest_at_s"] = at;
         state.counters["frames_over_4ms"] = over;
+        state.counters["slowest_cpu_ms"] = slowestCpu;
+        state.counters["cpu_frames_over_4ms"] = overCpu;
         state.counters["frames"] = frames;
     }
 }

@@ -115,12 +115,13 @@ bool TextureCache::takeAhead(const std::string& name, const std::string& path, O
 }
 
 void TextureCache::decodeAhead(const std::vector<std::string>& names) {
-#ifdef __EMSCRIPTEN__
-    wanted_ = std::unordered_set<std::string>(names.begin(), names.end());  // no threads here
-#else
-    wanted_ = std::unordered_set<std::string>(names.begin(), names.end());
+    // Kept decoded before other pictures no one holds (the cache's entries are by file).
+    wanted_.clear();
+    for (const std::string& name : names)
+        if (const auto path = path_.find(name)) wanted_.insert(*path);
+#ifndef __EMSCRIPTEN__  // no threads in the page
     std::vector<std::shared_ptr<Ahead>> queued;
-    for (const std::string& name : names) {
+    for (const std::string& name : aheadBudget_ > 0 ? names : std::vector<std::string>{}) {
         const auto path = path_.find(name);
         if (!path) continue;  // reported when asked for
         if (auto it = cache_.find(*path);
@@ -159,7 +160,7 @@ void TextureCache::work() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         changed_.wait(lock,
-                      [&] { return stopping_ || (!queue_.empty() && aheadBytes_ < kAheadBytes); });
+                      [&] { return stopping_ || (!queue_.empty() && aheadBytes_ < aheadBudget_); });
         if (stopping_) return;
         std::shared_ptr<Ahead> a = queue_.front();
         queue_.pop_front();
@@ -175,6 +176,15 @@ void TextureCache::work() {
             aheadBytes_ += pixelBytes(a->outcome.picture);
         changed_.notify_all();
     }
+}
+
+void TextureCache::setAheadBudget(std::size_t bytes) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        aheadBudget_ = bytes;
+    }
+    if (bytes == 0) decodeAhead({});
+    changed_.notify_all();
 }
 
 std::size_t TextureCache::aheadCount() {

@@ -267,6 +267,14 @@ TEST(TextureCache, ANewForecastReplacesWhatTheLastOneAskedForAndNoOneTook) {
     cache.get("a.png");  // decoded here, or taken if it was still on its way
     EXPECT_EQ(cache.aheadCount(), 0u);
     EXPECT_EQ(cache.decodeCount(), 3u);
+
+    // With no budget (headless runs) nothing is decoded ahead.
+    cache.setAheadBudget(0);
+    TempDir more;
+    fixtures::writePng(more.file("d.png"), 8, 8);
+    path.setSearchPaths({dir.path(), more.path()});
+    cache.decodeAhead({"d.png"});
+    EXPECT_EQ(cache.aheadCount(), 0u);
 }
 
 TEST(TextureCache, AScreenThatRunsHasItsForecastDecodedAhead) {

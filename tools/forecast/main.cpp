@@ -47,15 +47,42 @@ std::string inputOf(const std::string& path) {
     return out;
 }
 
+// For each screen, the pictures asked for while it runs, grouped by what they were for: its own
+// (asked for in a frame that stayed on it) and each screen opened from it (asked for in the frame
+// that opened it, where the new screen is built). The list written interleaves the groups, one
+// picture of each in turn, so that within the cache's budget for decoding ahead every screen
+// that may come next has its first pictures ready.
 struct Forecast {
-    std::vector<std::string> screens;  // in the order first seen
-    std::map<std::string, std::vector<std::string>> pictures;
+    struct Screen {
+        std::vector<std::string> groups;                           // "" (its own) first
+        std::map<std::string, std::vector<std::string>> pictures;  // by group
+    };
+    std::vector<std::string> order;  // screens in the order first seen
+    std::map<std::string, Screen> screens;
 
-    void add(const std::string& screen, const std::string& picture) {
-        auto [it, fresh] = pictures.try_emplace(screen);
-        if (fresh) screens.push_back(screen);
-        if (std::find(it->second.begin(), it->second.end(), picture) == it->second.end())
-            it->second.push_back(picture);
+    void add(const std::string& screen, const std::string& group, const std::string& picture) {
+        auto [it, fresh] = screens.try_emplace(screen);
+        if (fresh) order.push_back(screen);
+        Screen& s = it->second;
+        for (const auto& [g, names] : s.pictures)
+            if (std::find(names.begin(), names.end(), picture) != names.end()) return;
+        if (!s.pictures.count(group)) s.groups.push_back(group);
+        s.pictures[group].push_back(picture);
+    }
+    std::vector<std::string> list(const std::string& screen) const {
+        const Screen& s = screens.at(screen);
+        std::vector<std::string> out;
+        for (std::size_t i = 0;; ++i) {
+            bool any = false;
+            for (const std::string& g : s.groups) {
+                const auto& names = s.pictures.at(g);
+                if (i < names.size()) {
+                    out.push_back(names[i]);
+                    any = true;
+                }
+            }
+            if (!any) return out;
+        }
     }
 };
 
@@ -76,9 +103,11 @@ bool play(const std::string& text, std::uint64_t seed, Forecast& forecast) {
     o.random = engine::makeSeededRandom(seed);
     o.errorCapture = &errors;
     engine::Engine engine(backend, std::move(o));
+    // The frame's requests, by the screen running when they were made.
+    std::vector<std::pair<std::string, std::string>> asked;
     engine.textures().setRequestObserver([&](const std::string& name) {
         if (const engine::Scene* s = engine.sceneManager().getRunningScene())
-            forecast.add(engine::sceneName(*s), name);
+            asked.emplace_back(engine::sceneName(*s), name);
     });
     host::DesktopHost host(engine, host::AdMode::Off);
     host_bridge::setHost(&host);
@@ -90,7 +119,15 @@ bool play(const std::string& text, std::uint64_t seed, Forecast& forecast) {
         h.update = [&](double dt) { host.update(dt); };
         engine::sdl::ScriptPlayer player(engine, backend.fontLibrary(), *script, h,
                                          engine::sdl::RunOptions{});
-        for (std::uint64_t k = 0; player.frame(double(k) * kFrame, kFrame); ++k) {
+        for (std::uint64_t k = 0;; ++k) {
+            const engine::Scene* before = engine.sceneManager().getRunningScene();
+            const bool more = player.frame(double(k) * kFrame, kFrame);
+            const engine::Scene* after = engine.sceneManager().getRunningScene();
+            const std::string group = after && after != before ? engine::sceneName(*after) : "";
+            for (const auto& [screen, name] : asked)
+                forecast.add(screen, group == screen ? "" : group, name);
+            asked.clear();
+            if (!more) break;
         }
     }
     engine.textures().setRequestObserver({});
@@ -133,9 +170,9 @@ int main(int argc, char** argv) {
         }
     std::ostringstream out;
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n";
-    for (const std::string& screen : forecast.screens) {
+    for (const std::string& screen : forecast.order) {
         out << "  <key>" << escaped(screen) << "</key>\n  <array>\n";
-        for (const std::string& p : forecast.pictures[screen])
+        for (const std::string& p : forecast.list(screen))
             out << "    <string>" << escaped(p) << "</string>\n";
         out << "  </array>\n";
     }

@@ -16,6 +16,7 @@
 #include "engine/sdl/input_mapping.h"
 #include "engine/sdl/renderer.h"
 #include "engine/sdl/sdl_backend.h"
+#include "engine/texture_cache.h"
 #include "engine/trace.h"
 
 namespace engine::sdl {
@@ -179,6 +180,9 @@ bool ScriptPlayer::frame(double now, double dt) {
 }
 
 RunResult ScriptPlayer::runHeadless() {
+    // No frame here has a display to keep up with: pictures are decoded when asked for, not
+    // ahead (and not held beside the ones in use).
+    engine_.textures().setAheadBudget(0);
     // Frame k starts at k × frame exactly, so long runs do not drift.
     for (std::uint64_t k = 0;; ++k) {
         const double now = static_cast<double>(k) * options_.frame;

@@ -54,14 +54,14 @@ class TextureCache {
     static std::string sizeRefusal(std::uint32_t width, std::uint32_t height);
     /// Pixels (4 bytes each) of pictures no one holds that stay decoded, by default: about five
     /// full-screen pictures.
-    static constexpr std::size_t kDefaultSpareBytes = std::size_t(16) << 20;
+    static constexpr std::size_t kDefaultSpareBytes = std::size_t(4) << 20;
 
     /// The file (found through the resource path) naming the pictures each screen asks for
     /// while it runs: a dictionary of screen names to arrays of picture names, written by
     /// tools/forecast from the tour. The engine decodes a screen's list ahead once it runs.
     static constexpr const char* kForecastFile = "PictureForecast.plist";
     /// Pixels decoded ahead of need and not yet asked for, at most.
-    static constexpr std::size_t kAheadBytes = std::size_t(24) << 20;
+    static constexpr std::size_t kAheadBytes = std::size_t(16) << 20;
 
     TextureCache(ImageLoader& loader, const ResourcePath& path, Log& log);
     ~TextureCache();
@@ -76,6 +76,9 @@ class TextureCache {
     /// before other pictures no one holds. Replaces what an earlier call asked for and was not
     /// yet decoded or asked for. Decodes nothing where threads are not available.
     void decodeAhead(const std::vector<std::string>& names);
+    /// Bytes of pixels that may be decoded ahead and not yet asked for (default kAheadBytes; 0:
+    /// nothing is decoded ahead).
+    void setAheadBudget(std::size_t bytes);
     /// Pictures decoded ahead and not yet asked for, or being decoded (for tests).
     std::size_t aheadCount();
     /// Called with each name asked for (to learn which pictures a screen needs).
@@ -136,6 +139,7 @@ class TextureCache {
     std::deque<std::shared_ptr<Ahead>> queue_;                       // not yet started
     std::unordered_map<std::string, std::shared_ptr<Ahead>> ahead_;  // queued, running or done
     std::size_t aheadBytes_ = 0;                                     // of the done ones
+    std::size_t aheadBudget_ = kAheadBytes;
     bool stopping_ = false;
     std::thread worker_;
 };
