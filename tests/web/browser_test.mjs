@@ -30,9 +30,12 @@ async function launch() {
     '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`];
   args.push('--autoplay-policy=no-user-gesture-required');
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  // Its caches, settings and crash reports too go to the profile's folder, not the user's home.
+  const env = { ...process.env, HOME: profile, XDG_CONFIG_HOME: path.join(profile, 'config'),
+    XDG_CACHE_HOME: path.join(profile, 'cache') };
   const browser = await puppeteer.launch({
     executablePath: chromium, headless: true, args, defaultViewport: VIEW,
-    userDataDir: profile,
+    userDataDir: profile, env,
   });
   browser.profile = profile;
   return browser;
