@@ -274,10 +274,14 @@ struct Pic {
     std::vector<Pic> children = {};
 };
 
+// A picture named "label:TEXT" stands for a text label of that text in that box.
 std::string dumpOf(const Pic& p) {
     std::ostringstream out;
-    out << R"({"kind": "picture", "picture": ")" << p.picture << R"(", "visible": true, )"
-        << R"("opacity": 255, "z": 1, "rotation": 0, "box": [)" << p.x << ", " << p.y << ", " << p.w
+    if (p.picture.rfind("label:", 0) == 0)
+        out << R"({"kind": "label", "text": ")" << p.picture.substr(6) << R"(", "visible": true, )";
+    else
+        out << R"({"kind": "picture", "picture": ")" << p.picture << R"(", "visible": true, )";
+    out << R"("opacity": 255, "z": 1, "rotation": 0, "box": [)" << p.x << ", " << p.y << ", " << p.w
         << ", " << p.h << R"(], "children": [)";
     for (std::size_t i = 0; i < p.children.size(); ++i)
         out << (i ? ", " : "") << dumpOf(p.children[i]);
@@ -343,6 +347,15 @@ TEST(LayoutCheck, FindsEachKindOfFaultInASceneDump) {
          {board, {"level_5.png", 149, 23, 490, 150}},
          "centre.json: level_5.png 20 px off the centre line of levle_board.png"},
         {"a mode button on it", "Level_Screen", {board, {"level_5.png", 129, 23, 490, 150}}, ""},
+        // The balloon game's score: a label at (730, 850) on a plate painted in the backdrop.
+        {"a score on its plate",
+         "play_area",
+         {{"play_area_bg_ipad.png", 0, 0, 768, 1024}, {"label:3", 607.5, 834, 245, 32}},
+         ""},
+        {"a score whose plate runs off the window",
+         "play_area",
+         {{"play_area_bg_ipad.png", 30, 0, 768, 1024}, {"label:3", 637.5, 834, 245, 32}},
+         "plate.json: label '3': its plate in play_area_bg_ipad.png is cut by the window's edge"},
         {"a balloon over a button",
          "Puzzle",
          {{"next button.png", 600, 40, 100, 100}, {"balloon1.png", 570, 20, 120, 160}},
@@ -352,8 +365,8 @@ TEST(LayoutCheck, FindsEachKindOfFaultInASceneDump) {
          {{"balloon1.png", 700, 900, 120, 160}, {"balloon2.png", 690, 890, 120, 160}},
          ""},
     };
-    const char* files[] = {"covered", "touch",  "touch",  "covered", "cut",   "lock",
-                           "lock",    "centre", "centre", "flying",  "flying"};
+    const char* files[] = {"covered", "touch",  "touch", "covered", "cut",    "lock",  "lock",
+                           "centre",  "centre", "plate", "plate",   "flying", "flying"};
     const fs::path dir = fs::temp_directory_path() / "bt_layout_check_cases";
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].what);

@@ -14,6 +14,8 @@
 #include <ostream>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/file_reader.h"
 #include "text_format.h"
@@ -124,19 +126,51 @@ class OpaqueBounds {
         return cache_.emplace(name, measure(name)).first->second;
     }
 
+    // A picture's pixels as RGBA bytes, rows from the top.
+    struct Pixels {
+        int w = 0, h = 0;
+        std::vector<std::uint8_t> rgba;
+        const std::uint8_t* at(int x, int y) const {
+            return &rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
+                          static_cast<std::size_t>(x)) *
+                         4];
+        }
+    };
+    const Pixels* pixels(const std::string& name) {
+        if (auto it = pixels_.find(name); it != pixels_.end())
+            return it->second ? &*it->second : nullptr;
+        std::optional<Pixels> p;
+        if (SDL_Surface* s = load(name)) {
+            p = Pixels{s->w, s->h, {}};
+            p->rgba.resize(static_cast<std::size_t>(s->w) * static_cast<std::size_t>(s->h) * 4);
+            for (int y = 0; y < s->h; ++y)
+                std::copy_n(static_cast<const Uint8*>(s->pixels) + y * s->pitch, s->w * 4,
+                            p->rgba.begin() + static_cast<std::ptrdiff_t>(y) * s->w * 4);
+            SDL_FreeSurface(s);
+        }
+        const auto& kept = pixels_.emplace(name, std::move(p)).first->second;
+        return kept ? &*kept : nullptr;
+    }
+
   private:
-    std::optional<Part> measure(const std::string& name) const {
+    // The picture as RGBA32, or null; the caller frees it.
+    SDL_Surface* load(const std::string& name) const {
         std::filesystem::path file;
         for (const auto& folder : folders_)
             if (std::error_code ec; std::filesystem::is_regular_file(folder / name, ec)) {
                 file = folder / name;
                 break;
             }
-        if (file.empty()) return std::nullopt;
+        if (file.empty()) return nullptr;
         SDL_Surface* loaded = IMG_Load(file.string().c_str());
-        if (!loaded) return std::nullopt;
+        if (!loaded) return nullptr;
         SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
         SDL_FreeSurface(loaded);
+        return s;
+    }
+
+    std::optional<Part> measure(const std::string& name) const {
+        SDL_Surface* s = load(name);
         if (!s) return std::nullopt;
         int left = s->w, right = -1, top = s->h, bottom = -1;
         for (int y = 0; y < s->h; ++y) {
@@ -157,6 +191,7 @@ class OpaqueBounds {
 
     std::vector<std::filesystem::path> folders_;
     std::map<std::string, std::optional<Part>> cache_;
+    std::map<std::string, std::optional<Pixels>> pixels_;
 };
 
 // [SECTION] Scenes: the pictures of a dump in drawing order
@@ -171,12 +206,20 @@ struct Shown {
     bool flying = false;  // a balloon or something hanging on one
 };
 
+// A text label: its box, and how many pictures were drawn before it (those it stands on).
+struct ShownLabel {
+    std::string text;
+    Rect box;
+    std::size_t over = 0;
+};
+
 class Scene {
   public:
     Scene(const nlohmann::json& root, OpaqueBounds& bounds) : bounds_(bounds) {
         walk(root, "", -1, false);
     }
     const std::vector<Shown>& pictures() const { return pictures_; }
+    const std::vector<ShownLabel>& labels() const { return labels_; }
 
   private:
     // Children with z below 0 are drawn before their parent, the others after, each in z order.
@@ -193,6 +236,14 @@ class Scene {
         for (; child != children.end() && (*child)->value("z", 0) < 0; ++child)
             walk(**child, screen, parent, flying);
         int self = parent;
+        if (node.value("kind", std::string()) == "label") {
+            const auto box = node.find("box");
+            const std::string text = node.value("text", std::string());
+            if (!text.empty() && box != node.end() && box->is_array() && box->size() == 4) {
+                const double x = (*box)[0], y = (*box)[1], w = (*box)[2], h = (*box)[3];
+                labels_.push_back({text, {x, y, x + w, y + h}, pictures_.size()});
+            }
+        }
         if (node.value("kind", std::string()) == "picture") {
             const std::string picture = node.value("picture", std::string());
             flying =
@@ -230,6 +281,7 @@ class Scene {
 
     OpaqueBounds& bounds_;
     std::vector<Shown> pictures_;
+    std::vector<ShownLabel> labels_;
 };
 
 bool isControl(const Shown& s) {
@@ -255,8 +307,9 @@ bool inWindow(const Rect& r) {
 
 class LayoutChecker {
   public:
-    LayoutChecker(const std::string& dump, const Scene& scene, std::vector<std::string>& problems)
-        : dump_(dump), scene_(scene), problems_(problems) {
+    LayoutChecker(const std::string& dump, const Scene& scene, OpaqueBounds& bounds,
+                  std::vector<std::string>& problems)
+        : dump_(dump), scene_(scene), bounds_(bounds), problems_(problems) {
         // An open exit popup hides the screen behind its veil: only the popup counts then.
         for (const Shown& s : scene.pictures())
             if (s.screen == "ExitPopoupView") modal_ = true;
@@ -280,6 +333,8 @@ class LayoutChecker {
         }
         lockBadges(shown);
         centreLines(shown);
+        if (!modal_)
+            for (const ShownLabel& label : scene_.labels()) plate(label);
     }
 
   private:
@@ -330,6 +385,70 @@ class LayoutChecker {
                            b.picture.c_str(), by));
     }
 
+    // A label written on a plate painted in the picture under it: the plate (the run of the
+    // colour under the label's centre) must lie inside the window, or the text is read off a
+    // plate cut in two. A label on a backdrop that runs the window's width or height has no plate.
+    void plate(const ShownLabel& label) {
+        const double px = label.box.cx(), py = (label.box.y0 + label.box.y1) / 2;
+        const auto& pictures = scene_.pictures();
+        for (std::size_t k = label.over; k-- > 0;) {
+            const Shown& under = pictures[k];
+            if (under.flying || px < under.box.x0 || px >= under.box.x1 || py < under.box.y0 ||
+                py >= under.box.y1)
+                continue;
+            const OpaqueBounds::Pixels* p = bounds_.pixels(under.picture);
+            if (!p) continue;
+            const double sx = p->w / (under.box.x1 - under.box.x0);
+            const double sy = p->h / (under.box.y1 - under.box.y0);
+            const int u = std::clamp(static_cast<int>((px - under.box.x0) * sx), 0, p->w - 1);
+            const int v = std::clamp(static_cast<int>((under.box.y1 - py) * sy), 0, p->h - 1);
+            if (p->at(u, v)[3] < kOpaque) continue;  // not this picture: one drawn before it
+            const Rect run = colourRun(*p, u, v);
+            const Rect shown{under.box.x0 + run.x0 / sx, under.box.y1 - run.y1 / sy,
+                             under.box.x0 + run.x1 / sx, under.box.y1 - run.y0 / sy};
+            if (shown.x1 - shown.x0 >= kWindowW || shown.y1 - shown.y0 >= kWindowH) return;
+            const double cut =
+                std::max({-shown.x0, shown.x1 - kWindowW, -shown.y0, shown.y1 - kWindowH});
+            if (cut > -1)
+                problem(format("label '%s': its plate in %s is cut by the window's edge",
+                               label.text.c_str(), under.picture.c_str()));
+            return;
+        }
+    }
+
+    // The pixels 4-connected to (u, v) of its colour (each channel within a few levels): their
+    // bounds in the picture's pixels, x from the left and y from the top.
+    static Rect colourRun(const OpaqueBounds::Pixels& p, int u, int v) {
+        constexpr int kNear = 12;
+        const std::uint8_t* seed = p.at(u, v);
+        const std::array<int, 3> c{seed[0], seed[1], seed[2]};
+        std::vector<bool> seen(static_cast<std::size_t>(p.w) * static_cast<std::size_t>(p.h));
+        std::vector<std::pair<int, int>> todo{{u, v}};
+        seen[static_cast<std::size_t>(v) * static_cast<std::size_t>(p.w) +
+             static_cast<std::size_t>(u)] = true;
+        Rect r{double(u), double(v), double(u + 1), double(v + 1)};
+        while (!todo.empty()) {
+            const auto [x, y] = todo.back();
+            todo.pop_back();
+            r = {std::min(r.x0, double(x)), std::min(r.y0, double(y)),
+                 std::max(r.x1, double(x + 1)), std::max(r.y1, double(y + 1))};
+            const std::pair<int, int> next[] = {{x + 1, y}, {x - 1, y}, {x, y + 1}, {x, y - 1}};
+            for (const auto& [nx, ny] : next) {
+                if (nx < 0 || ny < 0 || nx >= p.w || ny >= p.h) continue;
+                const std::size_t i = static_cast<std::size_t>(ny) * static_cast<std::size_t>(p.w) +
+                                      static_cast<std::size_t>(nx);
+                if (seen[i]) continue;
+                const std::uint8_t* q = p.at(nx, ny);
+                if (q[3] < kOpaque || std::abs(q[0] - c[0]) > kNear ||
+                    std::abs(q[1] - c[1]) > kNear || std::abs(q[2] - c[2]) > kNear)
+                    continue;
+                seen[i] = true;
+                todo.push_back({nx, ny});
+            }
+        }
+        return r;
+    }
+
     void lockBadges(const std::vector<const Shown*>& shown) {
         for (const Shown* s : shown) {
             if (s->picture != "LS_Video.png" || s->parent < 0) continue;
@@ -377,6 +496,7 @@ class LayoutChecker {
 
     std::string dump_;
     const Scene& scene_;
+    OpaqueBounds& bounds_;
     std::vector<std::string>& problems_;
     bool modal_ = false;
 };
@@ -424,7 +544,7 @@ std::vector<std::string> checkLayout(const std::filesystem::path& dumps,
             const nlohmann::json root = nlohmann::json::parse(text);
             if (!root.is_object()) throw std::invalid_argument("not an object");
             const Scene scene(root, bounds);
-            LayoutChecker(name, scene, found).run();
+            LayoutChecker(name, scene, bounds, found).run();
         } catch (const std::exception&) {  // malformed JSON or a field of the wrong type
             problems.push_back(name + ": not a scene dump");
             continue;

@@ -15,6 +15,8 @@ namespace asset_check {
 /// - a control (a button, tile, piece or answer) covered by a picture drawn over it;
 /// - two controls whose touch areas (their whole boxes, as touches are tested) overlap;
 /// - a picture cut by the window's edge (balloons, which fly in and out, excepted);
+/// - a label's plate (the run of colour under its centre in the picture beneath) reaching the
+///   window's edge;
 /// - the lock badge of a locked mode over the mode's label;
 /// - an element that belongs on a centre line more than 2 px off it.
 /// With a `pack` code, each picture is taken from `assets`/lang/`pack` first, as the game playing

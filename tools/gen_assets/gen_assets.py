@@ -294,11 +294,13 @@ def contrast(a, b):
 
 
 def score_plate(img):
+    """A plate centred under the score, whole inside the window: the score stands 38 px from the
+    right edge, so the plate is 64 px wide (a digit of the score is about 30)."""
     assert contrast(SCORE_COLOUR, SCORE_PLATE) >= 4.5
     c = Canvas(img.width, img.height)
     cx, cy = 730, 1024 - 850
-    c.rrect((cx - 84, cy - 38 + 4, 768 + 40, cy + 38 + 4), 30, fill=(60, 110, 170, 90))
-    c.rrect((cx - 84, cy - 38, 768 + 40, cy + 38), 30, fill=rgba(SCORE_PLATE))
+    c.rrect((cx - 32, cy - 38 + 4, cx + 32, cy + 38 + 4), 24, fill=(60, 110, 170, 90))
+    c.rrect((cx - 32, cy - 38, cx + 32, cy + 38), 24, fill=rgba(SCORE_PLATE))
     img.alpha_composite(c.image())
 
 

@@ -516,3 +516,19 @@ CORNER_TEXTS = {
 
 for _code, _texts in CORNER_TEXTS.items():
     TEXTS[_code].update(_texts)
+
+# The page's message while a new version loads.
+UPDATE = {
+    "es": "Se está cargando una nueva versión de Bramble Tots…",
+    "fr": "Une nouvelle version de Bramble Tots se charge…",
+    "de": "Eine neue Version von Bramble Tots wird geladen …",
+    "pt": "Uma nova versão de Bramble Tots está carregando…",
+    "ru": "Загружается новая версия Bramble Tots…",
+    "ca": "S'està carregant una nova versió de Bramble Tots…",
+    "ro": "Se încarcă o versiune nouă a Bramble Tots…",
+    "bg": "Зарежда се нова версия на Bramble Tots…",
+    "el": "Φορτώνει μια νέα έκδοση του Bramble Tots…",
+    "be": "Загружаецца новая версія Bramble Tots…",
+}
+for _code, _text in UPDATE.items():
+    TEXTS[_code]["page.update"] = _text

@@ -43,20 +43,10 @@ void printMemory(const monkey::Result& r) {
             starts.size(), starts.front(), *std::min_element(starts.begin(), starts.end()),
             *std::max_element(starts.begin(), starts.end()), starts.back());
     }
-    // Between two returns of one run with no picture decoded in between, memory should not move.
-    long steadyRise = 0;
-    int steadyPairs = 0;
-    for (std::size_t i = 1; i < visits.size(); ++i) {
-        const auto& a = visits[i - 1];
-        const auto& b = visits[i];
-        if (a.run != b.run || a.pictures != b.pictures) continue;
-        ++steadyPairs;
-        steadyRise = std::max(steadyRise, b.heapKb - a.heapKb);
-    }
     std::printf(
-        "monkey: %d pairs of returns with no new picture between them; the heap rose by "
-        "at most %ld kB over one\n",
-        steadyPairs, steadyRise);
+        "monkey: %d comparisons of the heap's floor on the main screen within a run (the lowest "
+        "of 8 returns); it rose by at most %ld kB\n",
+        r.heapFloorComparisons, r.heapFloorRiseKb);
     const auto& last = visits.back();
     std::printf(
         "monkey: %td returns to the main screen after all %d screens were seen "
