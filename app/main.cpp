@@ -425,6 +425,7 @@ int main(int argc, char** argv) {
         engine.trace().emit("quit");
     }
     host_bridge::setHost(nullptr);
+    journal.keepPlayTime();
     progress::setJournal(nullptr);
     if (trace && !trace->close()) {
         std::fprintf(stderr, "bramble-tots: %s\n", trace->failure().c_str());

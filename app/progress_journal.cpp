@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -14,12 +15,12 @@ namespace progress {
 
 namespace {
 
-// The journal's keys: "card.7" for a mark, and "played.2026-12-25.17" for 17 minutes of play on
-// that day (one key a day, so the journal stays a few dozen keys long; the store holds flags
+// The journal's keys: "card.7" for a mark, and "played.2026-12-25.1030" for 1030 seconds of play
+// on that day (one key a day, so the journal stays a few dozen keys long; the store holds flags
 // only, so the number is part of the key). Two games writing one day at once leave a key each,
 // and the larger count is the day's.
 constexpr std::string_view kPlayed = "played.";
-constexpr double kMinute = 60;
+constexpr int kMinute = 60;
 
 Journal* g_journal = nullptr;
 
@@ -121,22 +122,18 @@ bool Journal::met(Moment moment, int animal) const {
     return store_->getBool(markKey(moment, animal));
 }
 
-std::string Journal::minuteKey(std::chrono::sys_days day, int minute) const {
-    return dayPrefix(day) + std::to_string(minute);
-}
-
-int Journal::minutesOn(std::chrono::sys_days day) const {
+int Journal::secondsOn(std::chrono::sys_days day) const {
     const std::string prefix = dayPrefix(day);
     int n = 0;
     const auto& values = store_->values();
     for (auto it = values.lower_bound(prefix);
          it != values.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it) {
-        int minutes = 0;
+        int played = 0;
         const std::string_view digits = std::string_view(it->first).substr(prefix.size());
         const auto [end, ec] =
-            std::from_chars(digits.data(), digits.data() + digits.size(), minutes);
+            std::from_chars(digits.data(), digits.data() + digits.size(), played);
         if (it->second && ec == std::errc() && end == digits.data() + digits.size())
-            n = std::max(n, minutes);
+            n = std::max(n, played);
     }
     return n;
 }
@@ -156,18 +153,21 @@ void Journal::addPlayTime(double seconds) {
     if (seconds <= 0) return;
     const std::chrono::sys_days now = today_();
     if (now != day_) {
-        // A new day: what was left of the old one's minute is not carried over.
+        // A new day: what was played of the old one goes to the old one.
+        keepPlayTime();
         day_ = now;
         pending_ = 0;
         forgetOldDays();
     }
     pending_ += seconds;
-    if (pending_ < kMinute) return;
-    int minutes = minutesOn(day_);
-    while (pending_ >= kMinute) {
-        pending_ -= kMinute;
-        ++minutes;
-    }
+    if (pending_ >= kMinute) keepPlayTime();
+}
+
+void Journal::keepPlayTime() {
+    const double whole = std::floor(pending_);
+    if (whole < 1) return;
+    pending_ -= whole;
+    const int total = secondsOn(day_) + static_cast<int>(whole);
     // The day's count replaces the one before it.
     const std::string prefix = dayPrefix(day_);
     std::vector<std::string> old;
@@ -176,19 +176,21 @@ void Journal::addPlayTime(double seconds) {
          it != values.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it)
         old.push_back(it->first);
     for (const std::string& key : old) store_->erase(key);
-    store_->setBool(minuteKey(day_, minutes), true);
+    store_->setBool(prefix + std::to_string(total), true);
     write();
 }
 
 double Journal::secondsToday() const {
     const std::chrono::sys_days now = today_();
-    return minutesOn(now) * kMinute + (now == day_ ? pending_ : 0);
+    return secondsOn(now) + (now == day_ ? pending_ : 0);
 }
 
 std::vector<int> Journal::minutesPerDay(int days) const {
     const std::chrono::sys_days now = today_();
     std::vector<int> out;
-    for (int i = days - 1; i >= 0; --i) out.push_back(minutesOn(now - std::chrono::days{i}));
+    for (int i = days - 1; i >= 1; --i)
+        out.push_back(secondsOn(now - std::chrono::days{i}) / kMinute);
+    if (days > 0) out.push_back(static_cast<int>(secondsToday()) / kMinute);
     return out;
 }
 

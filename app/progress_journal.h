@@ -63,8 +63,10 @@ class Journal {
     void record(Moment moment, int animal);
     bool met(Moment moment, int animal) const;
 
-    /// Counts `seconds` of play towards today; each whole minute reached is written down.
+    /// Counts `seconds` of play towards today; written down once a minute has gathered.
     void addPlayTime(double seconds);
+    /// Writes down the whole seconds of play not written yet (at the end of a run).
+    void keepPlayTime();
     /// Seconds played today (the minutes written down, and the part of a minute since).
     double secondsToday() const;
     /// Whole minutes played on each of the last `days` days, the oldest first, today last.
@@ -79,15 +81,14 @@ class Journal {
     const std::string& path() const;
 
   private:
-    std::string minuteKey(std::chrono::sys_days day, int minute) const;
-    int minutesOn(std::chrono::sys_days day) const;
+    int secondsOn(std::chrono::sys_days day) const;
     void forgetOldDays();
     void write();
 
     std::unique_ptr<engine::KeyValueStore> store_;
     Today today_;
     std::chrono::sys_days day_;  // the day `pending_` counts for
-    double pending_ = 0;         // seconds of today beyond the minutes written down
+    double pending_ = 0;         // seconds of `day_` not written down yet
     bool healthy_ = true;
 };
 

@@ -71,8 +71,11 @@ TEST_F(JournalTest, MinutesAreCountedPerDayAndTheChartShowsTheLastFourteen) {
     const std::vector<int> chart = j.minutesPerDay();
     ASSERT_EQ(chart.size(), 14u);
     EXPECT_EQ(chart[13], 1);
-    EXPECT_EQ(chart[12], 3) << "the half minute of the day before is not carried over";
-    EXPECT_EQ(Journal(path(), log, clock()).minutesPerDay()[12], 3) << "kept on disk";
+    EXPECT_EQ(chart[12], 3);
+    day -= days{1};
+    EXPECT_DOUBLE_EQ(Journal(path(), log, clock()).secondsToday(), 210)
+        << "the half minute played before midnight went to its day, on disk";
+    day += days{1};
 
     // Thirteen days later Christmas is the first day of the chart; a day later it is gone, from
     // the file as well.
@@ -97,6 +100,19 @@ TEST_F(JournalTest, TheNextGameOfTheDayCountsOnAndTwoGamesKeepEachOthersMarks) {
     EXPECT_EQ(after.minutesPerDay().back(), 3);
     EXPECT_TRUE(after.met(Moment::WordSpelt, 5));
     EXPECT_TRUE(after.met(Moment::CardHeard, 6));
+}
+
+TEST_F(JournalTest, ThePartOfAMinuteAtTheEndOfARunIsKeptWhenAsked) {
+    {
+        Journal j(path(), log, clock());
+        j.addPlayTime(50.7);
+        EXPECT_EQ(Journal(path(), log, clock()).secondsToday(), 0) << "not written yet";
+        j.keepPlayTime();
+    }
+    Journal next(path(), log, clock());
+    EXPECT_DOUBLE_EQ(next.secondsToday(), 50);
+    next.addPlayTime(10.5);
+    EXPECT_EQ(next.minutesPerDay().back(), 1) << "the next run counts on from it";
 }
 
 TEST_F(JournalTest, ResetForgetsEveryMarkAndMinuteOnDiskToo) {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "host/grown_ups_corner.h"
 #include "tests/support/read_file.h"
 #include "tests/support/temp_dir.h"
 
@@ -507,6 +508,60 @@ TEST_F(WindowTest, InKioskModeEveryWayOutAsksTheGateFirst) {
         EXPECT_TRUE(has(last, R"("ev":"flush")")) << last;
         EXPECT_TRUE(has(last, R"("ev":"quit")")) << last;
     }
+}
+
+// The grown-ups' corner in a window: behind the gate (read as a grown-up reads it), its mute,
+// volume and full screen act on the window as M and F11 do, and the next start keeps them.
+TEST_F(WindowTest, TheCornersSoundAndFullScreenActOnTheWindowAndAreKept) {
+    std::filesystem::create_directories(dir.file("out"));
+    const std::string conf = dir.file("config/bramble-tots/desktop.conf");
+    start("at 2 tap 710 555\nat 2.5 dump gate.json\nat 600 tap 1 1\n",
+          {"--shots", dir.file("out"), "--settings", conf});
+    ASSERT_TRUE(waitFor(R"("ev":"gate","for":"corner","state":"shown")")) << stderrText();
+    const std::string shown = seen.back();
+    const auto at = shown.find(R"("digits":")");
+    ASSERT_NE(at, std::string::npos) << shown;
+    const std::string digits = shown.substr(at + 10, 4);
+    std::string dump;
+    for (int i = 0; i < kPatienceMs / 50 && dump.empty(); ++i) {
+        ::usleep(50 * 1000);
+        dump = bt_test::readFile(dir.file("out/gate.json"));
+    }
+    const auto overlays = dump.find("\"overlays\"");
+    ASSERT_NE(overlays, std::string::npos) << dump;
+    for (const char d : digits) {
+        const auto label = dump.find(std::string("\"text\": \"") + d + "\"", overlays);
+        ASSERT_NE(label, std::string::npos) << d;
+        const auto box = dump.find("\"box\": [", label);
+        double b[4] = {};
+        ASSERT_EQ(std::sscanf(dump.c_str() + box, "\"box\": [%lf, %lf, %lf, %lf]", &b[0], &b[1],
+                              &b[2], &b[3]),
+                  4);
+        click(b[0] + b[2] / 2, b[1] + b[3] / 2);
+    }
+    ASSERT_TRUE(waitFor(R"("ev":"corner","state":"shown")")) << stderrText();
+    click(host::corner_layout::kMute.x, host::corner_layout::kMute.y);
+    ASSERT_TRUE(waitFor(R"("changed":"muted","value":true)"));
+    const engine::Vec2 volume = host::corner_layout::volume(60);
+    click(volume.x, volume.y);
+    ASSERT_TRUE(waitFor(R"("changed":"volume","value":60)"));
+    char* title = nullptr;
+    ASSERT_TRUE(XFetchName(x_, window_, &title) && title);
+    EXPECT_TRUE(has(title, "(muted)")) << title << ": the window's title says what M says";
+    XFree(title);
+    click(host::corner_layout::kFullscreen.x, host::corner_layout::kFullscreen.y);
+    ASSERT_TRUE(waitFor(R"("fullscreen":true)")) << "the window went full screen";
+    key(XK_q, ControlMask);
+    EXPECT_EQ(exitCode(), 0) << stderrText();
+    const std::string kept = bt_test::readFile(conf);
+    for (const char* line : {"volume=60\n", "muted=true\n", "fullscreen=true\n"})
+        EXPECT_TRUE(has(kept, line)) << line << kept;
+
+    seen.clear();
+    start("at 600 tap 1 1\n", {"--settings", conf});
+    EXPECT_TRUE(has(seen.back(), R"("fullscreen":true)")) << seen.back();
+    key(XK_q, ControlMask);
+    EXPECT_EQ(exitCode(), 0) << stderrText();
 }
 
 // With no display SDL would fall back to a driver that shows nothing; a window run says so.

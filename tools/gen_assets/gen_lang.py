@@ -317,8 +317,8 @@ def notes(code, pack, words, items, human, letters):
               for k, (a, b) in enumerate(items, 1)]
     long_words = [w[0] for w in words if not fits(w[0])]
     if long_words:
-        lines += ["", "Not spelt, longer than the %d slots: %s; their places in the spelling "
-                  "items go to other animals of the pack." % (MAX_SLOTS, ", ".join(long_words))]
+        lines += ["", "Left out of the spelling items, longer than the %d slots: %s; the items "
+                  "use other animals of the pack." % (MAX_SLOTS, ", ".join(long_words))]
     lines += [""] + checked_note(code, pack, words, human)
     return "\n".join(lines) + "\n"
 
