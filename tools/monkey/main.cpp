@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/monkey/gate_monkey.h"
 #include "tools/monkey/monkey.h"
 
 namespace {
@@ -43,20 +44,10 @@ void printMemory(const monkey::Result& r) {
             starts.size(), starts.front(), *std::min_element(starts.begin(), starts.end()),
             *std::max_element(starts.begin(), starts.end()), starts.back());
     }
-    // Between two returns of one run with no picture decoded in between, memory should not move.
-    long steadyRise = 0;
-    int steadyPairs = 0;
-    for (std::size_t i = 1; i < visits.size(); ++i) {
-        const auto& a = visits[i - 1];
-        const auto& b = visits[i];
-        if (a.run != b.run || a.pictures != b.pictures) continue;
-        ++steadyPairs;
-        steadyRise = std::max(steadyRise, b.heapKb - a.heapKb);
-    }
     std::printf(
-        "monkey: %d pairs of returns with no new picture between them; the heap rose by "
-        "at most %ld kB over one\n",
-        steadyPairs, steadyRise);
+        "monkey: %d comparisons of the heap's floor on the main screen within a run (the lowest "
+        "of 8 returns); it rose by at most %ld kB\n",
+        r.heapFloorComparisons, r.heapFloorRiseKb);
     const auto& last = visits.back();
     std::printf(
         "monkey: %td returns to the main screen after all %d screens were seen "
@@ -77,8 +68,10 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (std::find(args.begin(), args.end(), "--help") != args.end()) {
         std::fputs(monkey::kUsage, stdout);
+        std::fputs(monkey::kGateUsage, stdout);
         return 0;
     }
+    if (std::find(args.begin(), args.end(), "--gate") != args.end()) return monkey::gateMain(args);
     monkey::Options options;
     std::string error;
     if (!monkey::parseOptions(args, options, error)) {

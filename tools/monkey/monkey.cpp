@@ -71,6 +71,10 @@ using engine::Vec2;
 constexpr double kFrame = 1.0 / 60.0;
 // The game's eight screens: main, mode chooser, the five modes and the balloon game.
 constexpr int kScreens = 8;
+// The heap's floor on the main screen: the lowest of this many returns, and how far it may rise
+// within a run.
+constexpr int kFloorVisits = 8;
+constexpr long kFloorRiseLimitKb = 8 * 1024;
 
 // [SECTION] Options
 
@@ -680,12 +684,12 @@ class Monkey {
             visit.event = journal_.event;
             visit.screensSeen = static_cast<int>(screens_.size());
             visit.liveNodes = engine::Engine::liveNodeCount();
-            visit.heapKb = liveHeapKb();
+            visit.heapKb = liveHeapKb() - ownRecordKb();
             visit.rssKb = rssKb();
+            visit.spareKb = static_cast<long>(driver_->engine().textures().spareBytes() / 1024);
             visit.run = runs_;
             visit.fresh = freshRun_;
             freshRun_ = false;
-            visit.pictures = driver_->engine().textures().decodeCount();
             result_.mainVisits.push_back(visit);
             if (mainNodes_ == 0) {
                 mainNodes_ = visit.liveNodes;
@@ -693,18 +697,7 @@ class Monkey {
                 return "live nodes grew across returns to the main screen: " +
                        std::to_string(mainNodes_) + " -> " + std::to_string(visit.liveNodes);
             }
-            // Pictures are decoded once per run of the application and kept (with their
-            // textures) until it ends: while new ones come, the heap may rise. Between visits
-            // that decoded nothing new it must stay level.
-            if (visit.screensSeen < kScreens || visit.run != mainRun_ ||
-                visit.pictures != mainPictures_) {
-                mainHeap_ = visit.heapKb;
-                mainRun_ = visit.run;
-                mainPictures_ = visit.pictures;
-            } else if (visit.heapKb > mainHeap_ + 64 * 1024) {
-                return "heap grew across returns to the main screen with no new picture: " +
-                       std::to_string(mainHeap_) + " kB -> " + std::to_string(visit.heapKb) + " kB";
-            }
+            if (auto problem = checkHeapFloor(visit); !problem.empty()) return problem;
             // Each run of the application starts from the same heap: what one run leaves
             // behind adds up over the restarts. The first run also pays for what loads once per
             // process (the display's and the driver's own state), so the second is the mark.
@@ -718,6 +711,43 @@ class Monkey {
         return {};
     }
 
+    // The monkey's own record of visits, in kB: it grows with the run, and is no part of the
+    // game's heap.
+    long ownRecordKb() const {
+        return static_cast<long>(result_.mainVisits.capacity() * sizeof(MainScreenVisit) / 1024);
+    }
+
+    // Within one run the heap on the main screen moves with what the caches hold as the child
+    // left the last screen; its floor, the lowest of the last kFloorVisits returns, does not.
+    // Once every screen has been seen, the floor of the run's first returns is the mark, and
+    // each later floor is compared with it: a floor that rises is memory every round leaves.
+    std::string checkHeapFloor(const MainScreenVisit& visit) {
+        if (visit.screensSeen < kScreens) return {};
+        if (visit.run != floorRun_) {
+            floorRun_ = visit.run;
+            recentCount_ = 0;
+            firstFloorKb_ = -1;
+        }
+        // The pictures kept spare come and go with the screens last seen, within their budget.
+        recentHeapKb_[recentNext_] = visit.heapKb - visit.spareKb;
+        recentNext_ = (recentNext_ + 1) % kFloorVisits;
+        recentCount_ = std::min(recentCount_ + 1, kFloorVisits);
+        if (recentCount_ < kFloorVisits) return {};
+        const long floor = *std::min_element(recentHeapKb_.begin(), recentHeapKb_.end());
+        if (firstFloorKb_ < 0) {
+            firstFloorKb_ = floor;
+            return {};
+        }
+        ++result_.heapFloorComparisons;
+        result_.heapFloorRiseKb = std::max(result_.heapFloorRiseKb, floor - firstFloorKb_);
+        if (floor > firstFloorKb_ + kFloorRiseLimitKb) {
+            return "heap grew across returns to the main screen: the lowest of " +
+                   std::to_string(kFloorVisits) + " returns rose from " +
+                   std::to_string(firstFloorKb_) + " kB to " + std::to_string(floor) + " kB";
+        }
+        return {};
+    }
+
     // [SECTION] Events.
 
     int uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
@@ -726,7 +756,9 @@ class Monkey {
     }
     Vec2 anywhere() { return {uniformf(0, kDesignWidth), uniformf(0, kDesignHeight)}; }
 
-    // Pictures of the running scene a child could aim at: visible, not transparent, on screen.
+    // Pictures of the running scene a child could aim at: visible, not transparent, on screen,
+    // and not under an opaque picture over the whole screen (a popup's backdrop): a child sees
+    // only what is drawn after it.
     std::vector<Vec2> targets() {
         std::vector<Vec2> out;
         auto* scene = driver_->engine().sceneManager().getRunningScene();
@@ -737,6 +769,7 @@ class Monkey {
     void collect(engine::Node* node, std::vector<Vec2>& out) {
         if (!node->isVisible()) return;
         if (std::string_view(node->kind()) == "picture" && node->getOpacity() > 0) {
+            if (coversTheScreen(node)) out.clear();  // drawn in order: all so far is under it
             const Vec2 c = engine::headless::worldCentre(node);
             if (c.x >= 0 && c.x <= kDesignWidth && c.y >= 0 && c.y <= kDesignHeight &&
                 node->getBoundingBox().size.width > 0) {
@@ -744,6 +777,14 @@ class Monkey {
             }
         }
         for (auto* child : node->getChildren()) collect(child, out);
+    }
+    static bool coversTheScreen(const engine::Node* node) {
+        if (node->getOpacity() < 255) return false;
+        const engine::Size size = node->getContentSize();
+        const engine::Rect box =
+            node->nodeToWorldTransform().apply(engine::Rect(0, 0, size.width, size.height));
+        return box.minX() <= 0 && box.minY() <= 0 && box.maxX() >= kDesignWidth &&
+               box.maxY() >= kDesignHeight;
     }
     Vec2 aim() {
         auto t = targets();
@@ -915,10 +956,12 @@ class Monkey {
     int runs_ = 0;           // runs of the application so far (the child restarts it after a quit)
     bool freshRun_ = false;  // this run has shown only the main screen and read no memory yet
     std::size_t mainNodes_ = 0;
-    long mainHeap_ = 0;  // at the last visit that decoded new pictures
-    int mainRun_ = 0;
-    std::size_t mainPictures_ = 0;
-    long startHeap_ = 0;  // at the first visit of the second run
+    std::array<long, kFloorVisits> recentHeapKb_{};  // the last returns' heap, a ring
+    int recentNext_ = 0;
+    int recentCount_ = 0;
+    int floorRun_ = 0;        // the run the ring is of
+    long firstFloorKb_ = -1;  // the run's first floor; -1: not yet
+    long startHeap_ = 0;      // at the first visit of the second run
 };
 
 }  // namespace

@@ -40,11 +40,11 @@ struct MainScreenVisit {
     long event = 0;
     int screensSeen = 0;  // distinct screens reached before this visit
     std::size_t liveNodes = 0;
-    long heapKb = 0;  // heap in use (under the sanitizers: their allocator's count)
-    long rssKb = 0;   // resident size
-    int run = 0;      // which run of the application (1, 2, ...: the child restarts it on a quit)
-    std::size_t pictures = 0;  // pictures this run has decoded so far
-    bool fresh = false;        // the run's first visit, with no other screen shown since its start
+    long heapKb = 0;   // heap in use less the monkey's own record (sanitizers: their count)
+    long rssKb = 0;    // resident size
+    long spareKb = 0;  // of that heap, pictures the texture cache keeps spare for a comeback
+    int run = 0;       // which run of the application (1, 2, ...: the child restarts it on a quit)
+    bool fresh = false;  // the run's first visit, with no other screen shown since its start
 };
 
 struct Result {
@@ -55,6 +55,10 @@ struct Result {
     int distinctScreens = 0;
     long peakRssKb = 0;
     std::vector<MainScreenVisit> mainVisits;
+    /// Comparisons of the heap's floor on the main screen within a run (the lowest of the last
+    /// eight returns against the run's first such floor), and the largest rise they found.
+    int heapFloorComparisons = 0;
+    long heapFloorRiseKb = 0;
     std::string report;         // what went wrong, with the seed, event number, screen, last events
     std::string setupError;     // the run could not start (no display): nothing was played
     bool stoppedEarly = false;  // the window was closed, or the process told to stop
