@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <pugixml.hpp>
 #include <sstream>
 
@@ -460,6 +461,21 @@ TEST(Mp3Frames, WalksChainedFramesAndRejectsDamage) {
             EXPECT_NEAR(info.seconds, 10 * 576 / 22050.0, 1e-9);
         }
     }
+}
+
+// The start a gapless decoder leaves out: LAME's tag frame (576 samples at 22050 Hz) and the
+// codec's delay its tag records (576 + 529); frames without a tag frame give none.
+TEST(Mp3Frames, ReadsTheStartAGaplessDecoderSkips) {
+    std::ifstream in(fs::path(BT_SOURCE_DIR) / "tests/asset_check/fixtures/late_name.mp3",
+                     std::ios::binary);
+    const std::vector<unsigned char> lame{std::istreambuf_iterator<char>(in),
+                                          std::istreambuf_iterator<char>()};
+    const auto tagged = walkMp3Frames(lame);
+    ASSERT_TRUE(tagged.ok) << tagged.problem;
+    EXPECT_EQ(tagged.sampleRate, 22050);
+    EXPECT_EQ(tagged.gaplessSkip, 576u + 576u + 529u);
+    EXPECT_EQ(tagged.samples, tagged.frames * 576);
+    EXPECT_EQ(walkMp3Frames(frames(10)).gaplessSkip, 0u);
 }
 
 // A leaf is judged as the game converts it: "<integer> 5</integer>" reads as 0 there (no blanks

@@ -30,9 +30,12 @@ async function launch() {
     '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`];
   args.push('--autoplay-policy=no-user-gesture-required');
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  // Its caches, settings and crash reports too go to the profile's folder, not the user's home.
+  const env = { ...process.env, HOME: profile, XDG_CONFIG_HOME: path.join(profile, 'config'),
+    XDG_CACHE_HOME: path.join(profile, 'cache') };
   const browser = await puppeteer.launch({
     executablePath: chromium, headless: true, args, defaultViewport: VIEW,
-    userDataDir: profile,
+    userDataDir: profile, env,
   });
   browser.profile = profile;
   return browser;
@@ -441,6 +444,91 @@ test('browser_without_webassembly_gets_a_message_not_a_blank_page', async () => 
   }, { timeout: WAIT });
   const message = await text.jsonValue();
   if (!/WebAssembly/.test(message)) throw new Error('the message does not say what is missing: ' + message);
+});
+
+// [SECTION] The host's side: the grown-up gate, a game that never ends, the bars
+
+test('gate_passed_by_reading_its_digits', async () => {
+  const game = await openGame(browser, `${base}/?seed=7&trace=1&ads=off`);
+  await until(game, scene('main_Screen'), 'the main screen');
+  await clockAt(game, 2.0);
+  await tap(game, 710, 555);  // more apps: the developer page, behind the gate
+  const shown = await until(game, (g) => g.trace.find((e) => e.ev === 'gate' && e.state === 'shown'),
+    'the gate');
+  if (!/^\d{4}$/.test(shown.digits)) throw new Error('the gate names no digits: ' + JSON.stringify(shown));
+  if (game.trace.some((e) => e.ev === 'link' || e.ev === 'corner'))
+    throw new Error('what the gate keeps opened before it was passed');
+  await passGate(game, shown);
+  const passed = await until(game, (g) => g.trace.find((e) => e.ev === 'gate' && e.state === 'passed'),
+    'the gate passed');
+  // What waited behind it opens (the developer page, or the grown-ups' corner in front of it).
+  await until(game, (g) => g.trace.find((e) => (e.ev === 'link' || (e.ev === 'corner' && e.state === 'shown')) &&
+    e.t >= passed.t), 'what the gate kept');
+  if (game.trace.some((e) => e.ev === 'scene' && e.name === 'Level_Screen'))
+    throw new Error('a tap on the gate reached the game behind');
+});
+
+test('back_key_on_the_main_screen_starts_a_fresh_game', async () => {
+  const game = await openGame(browser, `${base}/?seed=7&trace=1&ads=off`);
+  const first = await toChooser(game);
+  await game.page.keyboard.press('Escape');  // the mode chooser's back key: the main screen
+  const back = await until(game, (g) => g.trace.find((e) => e.ev === 'scene' && e.name === 'main_Screen' && e.t > first.t),
+    'the main screen again');
+  await clockAt(game, back.t + 1.0);
+  await game.page.keyboard.press('Escape');  // the end of the game, anywhere else
+  const restart = await until(game, (g) => g.trace.find((e) => e.ev === 'restart'), 'a fresh game');
+  await until(game, (g) => g.trace.find((e) => e.ev === 'scene' && e.name === 'main_Screen' && e.t >= restart.t),
+    'a new main screen');
+  if (game.trace.some((e) => e.ev === 'quit')) throw new Error('the game ended');
+  const cover = await game.page.evaluate(() => document.getElementById('cover').className);
+  if (cover !== 'gone') throw new Error('the page covered the game: ' + cover);
+  // The fresh game plays: its play button leads to the mode chooser again.
+  await clockAt(game, restart.t + 3.0);
+  await tap(game, 380, 455);
+  await until(game, (g) => g.trace.find((e) => e.ev === 'scene' && e.name === 'Level_Screen' && e.t > restart.t),
+    'the mode chooser of the fresh game');
+});
+
+// On a phone's screen (320 x 568) the picture is letterboxed with bars above and below; the
+// balloons rising in from below the picture must not show in the bottom bar.
+test('nothing_drawn_in_the_bars_on_a_phone', async () => {
+  const phone = { width: 320, height: 568, deviceScaleFactor: 1, isMobile: true, hasTouch: true };
+  const page = await browser.newPage();
+  await page.setViewport(phone);
+  const game = await openGame(browser, `${base}/?seed=7&trace=1&ads=grant`, page);
+  // 320 / 768 of the design size: the picture is 320 x 427 from y 70.
+  const top = 70, bottom = 497, k = 320 / 768;
+  const phoneTap = (x, y) => page.touchscreen.tap(x * k, top + (1024 - y) * k);
+  await until(game, scene('main_Screen'), 'the main screen');
+  await clockAt(game, 3.0);
+  await phoneTap(380, 455);
+  const chooser = await until(game, scene('Level_Screen'), 'the mode chooser');
+  await clockAt(game, chooser.t + 1.8);
+  await phoneTap(398, 272);  // the balloon game, locked: the host grants at once
+  const granted = await until(game, (g) => g.trace.find((e) => e.ev === 'store' && e.key === 'AllowApplovin' && e.value === false),
+    'the unlock read from the store');
+  await clockAt(game, granted.t + 0.1);
+  await phoneTap(398, 272);
+  const items = await until(game, scene('play_level'), 'the play item chooser');
+  await clockAt(game, items.t + 1.5);
+  await phoneTap(417, 449);
+  const field = await until(game, scene('play_area'), 'the balloon game');
+  // A balloon on its way in from below: part of it is below the picture's bottom edge.
+  let crossing = false;
+  for (let i = 0; i < 40 && !crossing; ++i) {
+    await clockAt(game, field.t + 1.0 + i * 0.25);
+    const shot = readPng(Buffer.from(await page.screenshot({ type: 'png' })));
+    crossing = nodes(await dump(game)).some((n) => n.tag > 9000000 && n.visible && n.box[1] < -20 &&
+      n.box[1] + n.box[3] > 20);
+    for (let y = 0; y < phone.height; ++y) {
+      if (y >= top && y < bottom) continue;
+      for (let x = 0; x < phone.width; x += 2) {
+        const p = shot.at(x, y);
+        if (p.some((v) => v > 8)) throw new Error(`the bar is drawn on at (${x}, ${y}): ${p}`);
+      }
+    }
+  }
+  if (!crossing) throw new Error('no balloon crossed the picture\'s bottom edge while watched');
 });
 
 // [SECTION] The grown-ups' corner

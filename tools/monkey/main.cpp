@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/monkey/gate_monkey.h"
 #include "tools/monkey/monkey.h"
 
 namespace {
@@ -67,8 +68,10 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (std::find(args.begin(), args.end(), "--help") != args.end()) {
         std::fputs(monkey::kUsage, stdout);
+        std::fputs(monkey::kGateUsage, stdout);
         return 0;
     }
+    if (std::find(args.begin(), args.end(), "--gate") != args.end()) return monkey::gateMain(args);
     monkey::Options options;
     std::string error;
     if (!monkey::parseOptions(args, options, error)) {

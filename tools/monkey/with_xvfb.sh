@@ -22,8 +22,9 @@ mkfifo "$dir/display"
 # -displayfd: Xvfb picks a free display itself and writes its number once it accepts clients.
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$dir/display" 2>"$dir/xvfb.log" &
 xvfb=$!
-if ! read -r display <"$dir/display"; then
-  echo "with_xvfb.sh: Xvfb did not start:" >&2
+# Waited for a minute at most: an Xvfb that neither starts nor fails would hold the test for ever.
+if ! read -r -t 60 display <"$dir/display"; then
+  echo "with_xvfb.sh: Xvfb did not start within a minute:" >&2
   cat "$dir/xvfb.log" >&2
   exit 2
 fi
