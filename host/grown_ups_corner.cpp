@@ -53,7 +53,7 @@ constexpr const char* kMarkPicture = "fruit_particle.png";  // a star, 32 x 32
 constexpr int kColumns = 6;
 constexpr float kGridX0 = 99, kGridStep = 114, kGridY0 = 478, kGridRowStep = 90;
 // The chart: one bar a day, the minutes above it and the day of the month below.
-constexpr float kChartX0 = 60, kChartStep = 49, kChartBase = 118, kChartHeight = 80;
+constexpr float kChartX0 = 60, kChartStep = 49, kChartBase = 118, kChartHeight = 64;
 constexpr int kChartFloor = 15;  // minutes of the tallest bar at least
 
 enum class Page { Main, About };

@@ -283,6 +283,8 @@ class Driver {
     virtual void keyRelease() = 0;
     virtual void enterBackground() = 0;
     virtual void enterForeground() = 0;
+    /// Bytes of decoded sound kept for the effects' next plays (the window's mixer).
+    virtual std::size_t heldSoundBytes() const { return 0; }
     /// The window was closed (or the process asked to stop): the run ends here.
     virtual bool closed() const { return false; }
 };
@@ -491,6 +493,7 @@ class WindowDriver : public Driver {
     }
     void enterBackground() override { windowEvent(SDL_WINDOWEVENT_MINIMIZED); }
     void enterForeground() override { windowEvent(SDL_WINDOWEVENT_RESTORED); }
+    std::size_t heldSoundBytes() const override { return backend_.heldSoundBytes(); }
 
   private:
     static engine::sdl::BackendOptions backendOptions(const Options& options) {
@@ -686,7 +689,8 @@ class Monkey {
             visit.liveNodes = engine::Engine::liveNodeCount();
             visit.heapKb = liveHeapKb() - ownRecordKb();
             visit.rssKb = rssKb();
-            visit.spareKb = static_cast<long>(driver_->engine().textures().spareBytes() / 1024);
+            visit.cachedKb = static_cast<long>(
+                (driver_->engine().textures().spareBytes() + driver_->heldSoundBytes()) / 1024);
             visit.run = runs_;
             visit.fresh = freshRun_;
             freshRun_ = false;
@@ -728,8 +732,9 @@ class Monkey {
             recentCount_ = 0;
             firstFloorKb_ = -1;
         }
-        // The pictures kept spare come and go with the screens last seen, within their budget.
-        recentHeapKb_[recentNext_] = visit.heapKb - visit.spareKb;
+        // The pictures kept spare come and go with the screens last seen, within their budget;
+        // the mixer keeps each sound once it has played. Neither is memory left behind.
+        recentHeapKb_[recentNext_] = visit.heapKb - visit.cachedKb;
         recentNext_ = (recentNext_ + 1) % kFloorVisits;
         recentCount_ = std::min(recentCount_ + 1, kFloorVisits);
         if (recentCount_ < kFloorVisits) return {};

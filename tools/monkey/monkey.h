@@ -40,10 +40,10 @@ struct MainScreenVisit {
     long event = 0;
     int screensSeen = 0;  // distinct screens reached before this visit
     std::size_t liveNodes = 0;
-    long heapKb = 0;   // heap in use less the monkey's own record (sanitizers: their count)
-    long rssKb = 0;    // resident size
-    long spareKb = 0;  // of that heap, pictures the texture cache keeps spare for a comeback
-    int run = 0;       // which run of the application (1, 2, ...: the child restarts it on a quit)
+    long heapKb = 0;    // heap in use less the monkey's own record (sanitizers: their count)
+    long rssKb = 0;     // resident size
+    long cachedKb = 0;  // of that heap: pictures kept spare and sounds kept, for a comeback
+    int run = 0;        // which run of the application (1, 2, ...: the child restarts it on a quit)
     bool fresh = false;  // the run's first visit, with no other screen shown since its start
 };
 

@@ -16,6 +16,13 @@ int mixVolume(float v) {
 }
 }  // namespace
 
+std::size_t MixerSoundPlayer::heldBytes() const {
+    std::size_t bytes = 0;
+    for (const auto& [path, chunk] : chunks_)
+        if (chunk) bytes += chunk->alen;
+    return bytes;
+}
+
 MixerSoundPlayer::MixerSoundPlayer(std::function<void(const std::string&)> report)
     : report_(std::move(report)) {}
 

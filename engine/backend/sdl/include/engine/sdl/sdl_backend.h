@@ -80,6 +80,8 @@ class SdlBackend : public Backend {
     }
     /// The silent player, when sound goes nowhere (headless, or no audio device).
     SilentSoundPlayer* silentSound();
+    /// Bytes of decoded sound the mixer keeps for the effects' next plays (0 with none).
+    std::size_t heldSoundBytes() const { return mixer_ ? mixer_->heldBytes() : 0; }
     /// Where error lines of fonts and sounds go (the engine's log, once it exists).
     void setErrorSink(std::function<void(const std::string&)> sink);
     /// The window size that fits a display whose usable area is `usable` (SDL's usable bounds;

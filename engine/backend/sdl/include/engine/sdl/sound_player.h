@@ -51,6 +51,8 @@ class MixerSoundPlayer : public SoundPlayer {
     void preloadEffect(const std::string& path) override;
     /// Scales every channel, on top of the effects' own volume (0 to 1).
     void setMasterVolume(float volume);
+    /// Bytes of decoded sound the player keeps for the next time each effect plays.
+    std::size_t heldBytes() const;
 
   private:
     bool openDevice(std::string& error);
