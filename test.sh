@@ -39,11 +39,13 @@ finish() {  # finish NAME: waits for the step; shows its log when it failed
   return "$status"
 }
 
+# The two big builds start no new compiler while the machine's load is over its core count
+# (ninja -l): side by side they fill it without piling up compilers, and memory, beyond it.
 native_build() {
-  cmake --preset default >/dev/null && cmake --build --preset default -j"$jobs"
+  cmake --preset default >/dev/null && cmake --build --preset default -j"$jobs" -- -l"$jobs"
 }
 asan() {
-  cmake --preset asan >/dev/null && cmake --build --preset asan -j"$jobs" &&
+  cmake --preset asan >/dev/null && cmake --build --preset asan -j"$jobs" -- -l"$jobs" &&
     ctest --preset asan -j"$jobs"
 }
 web_build() {

@@ -19,6 +19,7 @@
 #include "engine/sprite.h"
 #include "engine/trace.h"
 #include "games/parts/animal_figures.h"
+#include "host/random_pick.h"
 
 namespace host {
 
@@ -38,14 +39,6 @@ class ParadeNode : public engine::Node {
   public:
     const char* className() const override { return "AnimalParade"; }
 };
-
-int below(engine::RandomSource& random, int n) {
-    const std::uint32_t range = static_cast<std::uint32_t>(n);
-    const std::uint32_t limit = UINT32_MAX - UINT32_MAX % range;
-    std::uint32_t v = random.next();
-    while (v >= limit) v = random.next();
-    return static_cast<int>(v % range);
-}
 
 bool blinkShows(double t) {
     const double c = std::fmod(t, kBlinkCycle);
@@ -125,7 +118,7 @@ void AnimalParade::start() {
     engine::RandomSource& random = d_->engine.random();
     std::string names;
     for (int i = 0; i < kAnimals; ++i) {
-        std::swap(pool[i], pool[i + below(random, kAnimalCount - i)]);
+        std::swap(pool[i], pool[i + randomBelow(random, kAnimalCount - i)]);
         Detail::Walker w;
         w.animal = pool[i];
         w.start = i * kSpacingSeconds;

@@ -13,6 +13,7 @@
 #include "engine/node.h"
 #include "engine/platform.h"
 #include "engine/trace.h"
+#include "host/random_pick.h"
 
 namespace host {
 
@@ -42,15 +43,6 @@ class GateNode : public engine::Node {
   public:
     const char* className() const override { return "GrownUpGate"; }
 };
-
-/// A uniform draw from 0 to n - 1 (rejection keeps it unbiased).
-int below(engine::RandomSource& random, int n) {
-    const std::uint32_t range = static_cast<std::uint32_t>(n);
-    const std::uint32_t limit = UINT32_MAX - UINT32_MAX % range;
-    std::uint32_t v = random.next();
-    while (v >= limit) v = random.next();
-    return static_cast<int>(v % range);
-}
 
 std::unique_ptr<engine::Label> line(const std::string& text, float y, float size) {
     auto label = engine::Label::create(text, kFont, size, kLineBox, engine::HAlign::Center,
@@ -122,7 +114,7 @@ struct GrownUpGate::Detail {
         // The first kDigitsAsked of a partial shuffle: all different.
         asked.clear();
         for (int i = 0; i < kDigitsAsked; ++i) {
-            std::swap(pool[i], pool[i + below(random, 10 - i)]);
+            std::swap(pool[i], pool[i + randomBelow(random, 10 - i)]);
             asked += static_cast<char>('0' + pool[i]);
         }
     }
@@ -142,7 +134,7 @@ struct GrownUpGate::Detail {
             std::array<int, 10> order{};
             std::iota(order.begin(), order.end(), 0);
             engine::RandomSource& random = engine.random();
-            for (int i = 9; i > 0; --i) std::swap(order[i], order[below(random, i + 1)]);
+            for (int i = 9; i > 0; --i) std::swap(order[i], order[randomBelow(random, i + 1)]);
             for (int slot = 0; slot < 10; ++slot) {
                 const int digit = order[slot];
                 auto key = engine::Label::create(std::string(1, static_cast<char>('0' + digit)),

@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "layout_check.h"
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using asset_check::walkMp3Frames;
@@ -368,7 +369,9 @@ TEST(LayoutCheck, FindsEachKindOfFaultInASceneDump) {
     };
     const char* files[] = {"covered", "touch",  "touch", "covered", "cut",    "lock",  "lock",
                            "centre",  "centre", "plate", "plate",   "flying", "flying"};
-    const fs::path dir = fs::temp_directory_path() / "bt_layout_check_cases";
+    // A folder of this process's own: other test runs on the machine use the same names.
+    const fixture::TempDir folder;
+    const fs::path dir = fs::path(folder.path()) / "bt_layout_check_cases";
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].what);
         fs::remove_all(dir);
@@ -397,7 +400,9 @@ TEST(LayoutCheck, RefusesABrokenDumpWithOneLine) {
         {std::string(100000, '[') + std::string(100000, ']'),
          "broken.json: nested deeper than any scene dump"},
     };
-    const fs::path dir = fs::temp_directory_path() / "bt_layout_check_broken";
+    // A folder of this process's own: other test runs on the machine use the same names.
+    const fixture::TempDir folder;
+    const fs::path dir = fs::path(folder.path()) / "bt_layout_check_broken";
     for (const auto& [text, line] : cases) {
         SCOPED_TRACE(line);
         fs::remove_all(dir);

@@ -225,6 +225,7 @@ TEST_F(ScriptRunnerTest, AShotThatCannotBeWrittenIsReportedAndTheRunGoesOn) {
 // output (the binary's exit 1).
 TEST_F(ScriptRunnerTest, TheRunEndsWithTheStoreWrittenAndAFailedLastWriteCounts) {
     const std::string store = dir.file("flags.store");
+    run.reset();  // one engine at a time
     run = std::make_unique<fixture::SdlEngine>(dir.path(), trace.get(), store);
     run->engine.sceneManager().runWithScene(probeScene());
     run->engine.store().setBool("AllowApplovin", true);  // its own flush failed
