@@ -42,6 +42,7 @@ done
 # languages and the service worker, all stamped with the build's version. (The loose files stay
 # for runs under node.)
 /usr/bin/python3 tools/web/pack.py "$site.new" web/sw.js >/dev/null
+node tools/web/precompress.mjs "$site.new"
 rm -rf "$site"
 mv "$site.new" "$site"
 echo "$site"

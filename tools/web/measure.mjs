@@ -88,7 +88,7 @@ async function firstVisitOnTheWire(base, lang) {
   const raw = ['index.html', 'page.js', 'files.json', 'bramble-tots.js', 'bramble-tots.wasm', facts.pack]
     .reduce((n, f) => n + fs.statSync(path.join(site, f)).size, 0);
   console.log(`first visit uncompressed (page, code, base pack): ${mb2(raw)}`);
-  for (const lang of ['en', ...Object.keys(facts.langs)]) {
+  for (const lang of [...new Set(['en', ...Object.keys(facts.langs)])]) {
     const v = await firstVisitOnTheWire(wireBase, lang);
     const packs = Object.keys(v.byFile).filter((f) => f.endsWith('.pack')).sort();
     console.log(`first visit on the wire, a browser in ${lang} (plays ${v.played}): ${mb2(v.total)}; packs: ${packs.join(', ')}`);

@@ -1,5 +1,7 @@
-// Serves the browser build's site on 127.0.0.1 with node's own http module, gzipped for a
-// browser that takes it (compressed once per file version, with node's zlib, and kept).
+// Serves the browser build's site on 127.0.0.1 with node's own http module, compressed for a
+// browser that takes it: brotli where the build left FILE.br beside a file (no older than it:
+// tools/web/precompress.mjs), else gzip (compressed once per file version, with node's zlib,
+// and kept).
 //
 //   node tools/web/serve.mjs [--port N] [SITE]    (SITE defaults to build-web/site; port 8080)
 //
@@ -53,11 +55,11 @@ function gzipOf(file, st, done) {
   });
 }
 
-// Whether the request's Accept-Encoding takes gzip ("gzip", "gzip;q=0.8", not "gzip;q=0").
-function takesGzip(req) {
+// Whether the request's Accept-Encoding takes `coding` ("gzip", "br;q=0.8", not "gzip;q=0").
+function takes(req, coding) {
   return String(req.headers['accept-encoding'] || '').split(',').some((item) => {
     const [name, ...params] = item.trim().toLowerCase().split(';').map((p) => p.trim());
-    if (name !== 'gzip') return false;
+    if (name !== coding) return false;
     const q = params.find((p) => p.startsWith('q='));
     return !q || Number(q.slice(2)) > 0;
   });
@@ -94,14 +96,27 @@ export function serve({ root, port = 0, mounts = {}, hide = new Set() }) {
       }
       // The browser asks again each time (no-cache) and gets a 304 while the file is the same, so
       // the service worker's copy of what the page just loaded costs no second download.
-      const gzip = COMPRESSED.has(path.extname(file)) && takesGzip(req);
-      const etag = `"${st.size.toString(16)}-${Math.floor(st.mtimeMs).toString(16)}${gzip ? '-gz' : ''}"`;
+      let br = null;
+      if (takes(req, 'br')) {
+        try {
+          const b = fs.statSync(file + '.br');
+          if (b.isFile() && b.mtimeMs >= st.mtimeMs) br = b;
+        } catch {}
+      }
+      const gzip = !br && COMPRESSED.has(path.extname(file)) && takes(req, 'gzip');
+      const etag = `"${st.size.toString(16)}-${Math.floor(st.mtimeMs).toString(16)}${br ? '-br' : gzip ? '-gz' : ''}"`;
       const headers = { ETag: etag, 'Cache-Control': 'no-cache', Vary: 'Accept-Encoding' };
       if (req.headers['if-none-match'] === etag) {
         res.writeHead(304, headers).end();
         return;
       }
       const type = TYPES[path.extname(file)] || 'application/octet-stream';
+      if (br) {
+        res.writeHead(200, { ...headers, 'Content-Type': type, 'Content-Encoding': 'br', 'Content-Length': br.size });
+        if (req.method === 'HEAD') res.end();
+        else fs.createReadStream(file + '.br').pipe(res);
+        return;
+      }
       if (!gzip) {
         res.writeHead(200, { ...headers, 'Content-Type': type, 'Content-Length': st.size });
         if (req.method === 'HEAD') res.end();
