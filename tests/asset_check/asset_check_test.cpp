@@ -4,6 +4,7 @@
 #include "asset_check.h"
 
 #include <SDL.h>
+#include <unistd.h>
 #include <SDL_image.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -29,7 +30,7 @@ class PackCopy : public ::testing::Test {
     void SetUp() override {
         dir_ =
             fs::temp_directory_path() /
-            ("bt_asset_check_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+            ("bt_asset_check_" + std::to_string(::getpid()) +
              "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::copy(BT_ASSETS_DIR, dir_, fs::copy_options::recursive);
