@@ -21,11 +21,12 @@ struct Options {
     int tourEvery = 2000;      // every so many events, walk through every mode on purpose; 0: never
     double stuckSeconds = 30;  // game time a screen may go without answering
     std::string assets;        // empty: the bundled pack
-    /// A real window (it needs a display: Xvfb will do), the SDL renderer and the mixer; the
-    /// events are pushed into SDL's event queue and reach the game through the window's input
-    /// mapping. The clock is still virtual: frames of 1/60 s, as fast as they draw.
+    /// A real window (it needs a display: Xvfb will do) run by the game's own window loop, with
+    /// the SDL renderer and the mixer; the events are pushed into SDL's event queue and reach
+    /// the game as a player's do. The clock is still virtual: frames of 1/60 s, as fast as they
+    /// run.
     bool window = false;
-    int windowWidth = 384;  // pixels; the design area is stretched over the window
+    int windowWidth = 384;  // pixels; the design area is fitted into the window (letterboxed)
     int windowHeight = 512;
     /// The window draws and presents one frame in this many (the engine steps every frame):
     /// drawing dominates a window run, and a long run can sample it.
