@@ -630,8 +630,10 @@ async function siteCopy(change) {
   };
   copy.stop = async () => {
     if (!copy.server) return;
-    await new Promise((resolve) => copy.server.close(resolve));
+    // Connections still open (a download cut short by a closed page) would keep close() waiting.
+    const closed = new Promise((resolve) => copy.server.close(resolve));
     copy.server.closeAllConnections?.();
+    await closed;
     copy.server = null;
   };
   copy.remove = async () => {
