@@ -68,10 +68,11 @@ fi
 # The browser build: parity with the desktop build under node, then the browser tests.
 if finish web_build && [[ $built == 1 ]]; then
   site=$(cat "$logs/site")
+  start merge node tests/web/store_merge_test.mjs
   start parity tests/web/parity.sh build/app/bramble-tots "$site"
   start browser node tests/web/browser_test.mjs "$site"
 fi
-for name in format tests package fuzz parity browser asan; do
+for name in format tests package fuzz merge parity browser asan; do
   [[ -n ${pids[$name]:-} ]] && { finish "$name" || true; }
 done
 

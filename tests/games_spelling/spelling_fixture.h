@@ -3,6 +3,7 @@
 // test (or from the bundled one), with helpers to drag tiles about.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <cmath>
@@ -96,8 +97,8 @@ class SpellingTest : public ::testing::Test {
     /// bundled one.
     void start(int item, const std::map<int, Item>& items, std::uint64_t seed = 1) {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name =
-            std::string("bt_spelling_") + info->test_suite_name() + "_" + info->name();
+        std::string name = std::string("bt_spelling_") + std::to_string(::getpid()) + "_" +
+                           info->test_suite_name() + "_" + info->name();
         for (char& c : name) {
             if (c == '/') c = '_';  // parameterised tests are named "Suite/Test/0"
         }

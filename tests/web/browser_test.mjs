@@ -3,7 +3,8 @@
 // (?trace=1); every wait is on an event or a condition of the game (its clock, its trace, its
 // scene), never a fixed pause.
 //
-//   node tests/web/browser_test.mjs [SITE]     (SITE defaults to build-web/site)
+//   node tests/web/browser_test.mjs [SITE [NAME...]]   (SITE defaults to build-web/site; NAMEs
+//                                                      run only the tests whose names hold one)
 
 import fs from 'node:fs';
 import os from 'node:os';
@@ -16,6 +17,7 @@ import { serve } from '../../tools/web/serve.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const site = path.resolve(process.argv[2] || path.join(here, '../../build-web/site'));
+const only = process.argv.slice(3);
 const chromium = process.env.BT_CHROMIUM || '/usr/bin/chromium';
 const WAIT = 30000;  // ms: how long a condition may take before the test fails
 
@@ -24,10 +26,11 @@ const VIEW = { width: 384, height: 512, deviceScaleFactor: 2, isMobile: true, ha
 
 // [SECTION] The browser and the game's page
 
-async function launch() {
+// A browser of its own (profile, storage, caches), in English unless `language` gives its flags.
+async function launch(language = ['--lang=en-US', '--accept-lang=en-US,en']) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'bt-chromium-'));
   const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`];
+    '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`, ...language];
   args.push('--autoplay-policy=no-user-gesture-required');
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   // Its caches, settings and crash reports too go to the profile's folder, not the user's home.
@@ -374,7 +377,7 @@ test('second_visit_works_offline', async () => {
     const reg = await navigator.serviceWorker.ready;
     if (!reg.active || !navigator.serviceWorker.controller) return false;
     const cache = await caches.open('bramble-tots-' + window.btVersion);
-    return Boolean(await cache.match('assets.pack')) && Boolean(await cache.match('bramble-tots.wasm'));
+    return Boolean(await cache.match(Module.list.pack)) && Boolean(await cache.match('bramble-tots.wasm'));
   }, { timeout: WAIT, polling: 200 });
   await new Promise((resolve) => server.close(resolve));
   server.closeAllConnections?.();
@@ -607,6 +610,502 @@ test('grown_ups_corner_opens_behind_the_gate_and_keeps_its_settings', async () =
   if (game.errors.length) throw new Error('errors: ' + game.errors.join(' | '));
 });
 
+// [SECTION] Helpers of the language, store and update tests
+
+const packTool = path.join(here, '../../tools/web/pack.py');
+const workerTemplate = path.join(here, '../../web/sw.js');
+
+// A copy of the site in a folder of its own, changed by `change(folder)` (then packed again when
+// it says so), on a server of its own. `made` is a folder served under /made/ for files a test
+// writes (scripts).
+async function siteCopy(change) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'bt-site-'));
+  const made = fs.mkdtempSync(path.join(os.tmpdir(), 'bt-made-'));
+  fs.cpSync(site, dir, { recursive: true });
+  if (change && change(dir)) repack(dir);
+  const copy = { dir, made, server: null, base: '' };
+  copy.start = async (port = 0) => {
+    copy.server = await serve({ root: dir, port, mounts: { '/scripts/': path.join(here, 'scripts'), '/made/': made } });
+    copy.base = `http://127.0.0.1:${copy.server.address().port}`;
+  };
+  copy.stop = async () => {
+    if (!copy.server) return;
+    await new Promise((resolve) => copy.server.close(resolve));
+    copy.server.closeAllConnections?.();
+    copy.server = null;
+  };
+  copy.remove = async () => {
+    await copy.stop();
+    fs.rmSync(dir, { recursive: true, force: true });
+    fs.rmSync(made, { recursive: true, force: true });
+  };
+  await copy.start();
+  return copy;
+}
+
+function repack(dir) {
+  return execFileSync('/usr/bin/python3', [packTool, dir, workerTemplate], { encoding: 'utf8' }).trim();
+}
+
+const siteFacts = () => JSON.parse(fs.readFileSync(path.join(site, 'files.json'), 'utf8'));
+
+// A second browser window (a tab behind another would be hidden, and its game would stop).
+async function newWindow(b) {
+  const session = await b.target().createCDPSession();
+  const mark = `about:blank#window-${Date.now()}-${Math.random()}`;
+  await session.send('Target.createTarget', { url: mark, newWindow: true });
+  const target = await b.waitForTarget((t) => t.url() === mark, { timeout: WAIT });
+  const page = await target.page();
+  await page.setViewport(VIEW);
+  return page;
+}
+
+// Waits until the service worker of this build controls the page and has cached the game and the
+// packs named.
+async function offlineReady(game, packs = []) {
+  await game.page.waitForFunction(async (names) => {
+    const reg = await navigator.serviceWorker.ready;
+    if (!reg.active || !navigator.serviceWorker.controller) return false;
+    const cache = await caches.open('bramble-tots-' + window.btVersion);
+    for (const name of [Module.list.pack, 'bramble-tots.wasm', ...names])
+      if (!(await cache.match(name))) return false;
+    return true;
+  }, { timeout: WAIT, polling: 200 }, packs);
+}
+
+// Asks the game's page to play in `code` (as the grown-ups' corner does) and waits for the game
+// to start again in it.
+async function switchLanguage(game, code) {
+  game.trace.length = 0;
+  game.errors.length = 0;
+  const moved = game.page.waitForNavigation({ timeout: WAIT });
+  await game.page.evaluate((c) => { window.btSwitchLanguage(c); }, code);
+  await moved;
+  await game.page.waitForFunction(() => window.btStats && window.btStats.firstFrame > 0, { timeout: WAIT });
+  await until(game, (g) => g.trace.find((e) => e.ev === 'language'), 'the language of the new start');
+  const lang = game.trace.find((e) => e.ev === 'language');
+  if (lang.code !== code) throw new Error(`the game started in ${lang.code}, not ${code}`);
+}
+
+const languageOf = (game) => until(game, (g) => g.trace.find((e) => e.ev === 'language'), 'the language').then((e) => e.code);
+
+// Every file of the store's folder as the browser keeps it: path -> text.
+async function storedFiles(page) {
+  return page.evaluate(() => new Promise((resolve, reject) => {
+    const open = indexedDB.open('/store');
+    open.onerror = () => reject(open.error);
+    open.onsuccess = () => {
+      const db = open.result;
+      if (!db.objectStoreNames.contains('FILE_DATA')) return resolve({});
+      const out = {};
+      const cursor = db.transaction('FILE_DATA').objectStore('FILE_DATA').openCursor();
+      cursor.onsuccess = () => {
+        const c = cursor.result;
+        if (!c) {
+          db.close();
+          return resolve(out);
+        }
+        if (c.value && c.value.contents) out[c.primaryKey] = new TextDecoder().decode(c.value.contents);
+        c.continue();
+      };
+      cursor.onerror = () => reject(cursor.error);
+    };
+  }));
+}
+
+// Puts `files` (path -> text) into the store's folder as the browser keeps it, before the game
+// is opened (the page at `url` is any page of the site's origin).
+async function plantStore(page, url, files) {
+  await page.goto(url);
+  await page.evaluate((entries) => new Promise((resolve, reject) => {
+    const open = indexedDB.open('/store', 21);
+    open.onupgradeneeded = () => {
+      const objects = open.result.createObjectStore('FILE_DATA');
+      objects.createIndex('timestamp', 'timestamp', { unique: false });
+    };
+    open.onerror = () => reject(open.error);
+    open.onsuccess = () => {
+      const tx = open.result.transaction('FILE_DATA', 'readwrite');
+      for (const [p, text] of Object.entries(entries))
+        tx.objectStore('FILE_DATA').put({ timestamp: new Date(), mode: 33188, contents: new TextEncoder().encode(text) }, p);
+      tx.oncomplete = () => { open.result.close(); resolve(); };
+      tx.onerror = () => reject(tx.error);
+    };
+  }), files);
+}
+
+// The flags of a store's text that are true.
+const trueFlags = (text) => new Set((text || '').split('\n').filter((l) => l.endsWith('=true')).map((l) => l.slice(0, -5)));
+
+// Shot of a rectangle of the game in design units, as pixels.
+async function shotOf(game, [x0, y0, x1, y1]) {
+  const a = toPage(x0, y1);
+  const b = toPage(x1, y0);
+  return readPng(Buffer.from(await game.page.screenshot({ type: 'png',
+    clip: { x: a.x, y: a.y, width: b.x - a.x, height: b.y - a.y } })));
+}
+
+// The share of pixels that differ by more than a little between two shots of one size.
+function differing(a, b) {
+  let n = 0;
+  for (let y = 0; y < a.height; ++y)
+    for (let x = 0; x < a.width; ++x)
+      if (a.at(x, y).some((v, i) => Math.abs(v - b.at(x, y)[i]) > 40)) n++;
+  return n / (a.width * a.height);
+}
+
+// From the chooser, the cards; resolves once the first card's caption has come in.
+async function toFirstCard(game) {
+  await toChooser(game);
+  await tap(game, 387, 775);
+  const cards = await until(game, scene('card_level'), 'the animal cards');
+  await until(game, soundAfter(cards.t, (f) => f === 'sound_1_1.mp3'), "the first card's recording");
+  await clockAt(game, cards.t + 2.5);
+}
+const CAPTION = [180, 40, 560, 140];  // the card's word, design units
+
+// Drags every letter tile of the spelling screen into its slot, the upper word first; returns the
+// pictures of the upper word's tiles in slot order. (A tile in place and its slot are drawn at
+// opacity 254; the ones still to place at 255.)
+async function spellWholeItem(game) {
+  const placed = [];
+  for (let drops = 0; drops < 40; ++drops) {
+    const all = nodes(await dump(game));
+    const tile = all.filter((n) => /^splling_\d+\.png$/.test(n.picture || '') && n.opacity === 255 && n.tag >= 0)
+      .sort((a, b) => b.y - a.y)[0];
+    if (!tile) break;
+    const upper = tile.y > 512;
+    const slot = all.find((s) => s.picture === 'spalling_box.png' && s.opacity === 255 &&
+      s.tag === tile.tag && (s.y > 270) === upper);
+    if (!slot) throw new Error(`no free slot for the tile ${tile.picture} (tag ${tile.tag})`);
+    const before = game.trace.length;
+    await drag(game, [tile.x, tile.y], [slot.x, slot.y]);
+    const heard = await until(game, (g) => g.trace.slice(before).find((e) => e.ev === 'sound' &&
+      (e.file === 'rightShape.mp3' || e.file === 'wrongShape.mp3')), 'the drop\'s sound');
+    if (heard.file !== 'rightShape.mp3') throw new Error(`the tile ${tile.picture} was judged wrong`);
+    await clockAt(game, heard.t + 1.0);  // the tile settles in its slot, and tiles answer again
+    if (upper) placed.push({ x: slot.x, picture: tile.picture });
+  }
+  return placed.sort((a, b) => a.x - b.x).map((p) => p.picture);
+}
+
+// [SECTION] Tests: language packs in the browser
+
+test('spanish_pack_end_to_end_the_cards_word_a_spelt_item_and_a_reload', async () => {
+  const game = await openGame(browser, `${base}/?seed=7&trace=1&ads=off`);
+  if ((await languageOf(game)) !== 'en') throw new Error('an English browser did not start in English');
+  await toFirstCard(game);
+  const english = await shotOf(game, CAPTION);
+  // The grown-ups' corner switches to Spanish: the game starts again in it.
+  await switchLanguage(game, 'es');
+  await toFirstCard(game);
+  const spanish = await shotOf(game, CAPTION);
+  if (differing(english, spanish) < 0.02)
+    throw new Error('the first card shows the English word in Spanish');
+  // Seed 7 opens the first item, the lion: LEÓN, the Ó a tile of the Spanish pack alone.
+  await openGame(browser, `${base}/?seed=7&trace=1&ads=off`, game.page);
+  if ((await languageOf(game)) !== 'es') throw new Error('a reload forgot the language');
+  await toChooser(game);
+  await tap(game, 390, 435);
+  const spelling = await until(game, scene('Spalling_level'), 'the spelling screen');
+  await clockAt(game, spelling.t + 3.0);
+  const word = await spellWholeItem(game);
+  const expected = ['splling_12.png', 'splling_5.png', 'splling_30.png', 'splling_14.png'];
+  if (JSON.stringify(word) !== JSON.stringify(expected))
+    throw new Error(`the upper word was spelt with ${word.join(' ')}, not L E Ó N`);
+  if (game.errors.length) throw new Error('errors: ' + game.errors.join(' | '));
+});
+
+test('browser_in_spanish_plays_spanish_on_first_visit_and_fetches_no_other_pack', async () => {
+  // A browser whose own language is Spanish (its first visit: nothing chosen, nothing cached).
+  await close(browser);
+  browser = await launch(['--lang=es-ES', '--accept-lang=es-ES,es']);
+  const page = await browser.newPage();
+  const fetched = [];
+  page.on('request', (r) => fetched.push(new URL(r.url()).pathname.slice(1)));
+  const game = await openGame(browser, `${base}/?seed=7&trace=1&ads=off`, page);
+  if ((await languageOf(game)) !== 'es') throw new Error('a Spanish browser did not start in Spanish');
+  await until(game, scene('main_Screen'), 'the main screen');
+  const facts = siteFacts();
+  const packs = [...new Set(fetched.filter((f) => f.endsWith('.pack')))].sort();
+  const wanted = [facts.pack, facts.langs.es.pack].sort();
+  if (JSON.stringify(packs) !== JSON.stringify(wanted))
+    throw new Error(`the first visit fetched ${packs.join(', ')}, not ${wanted.join(', ')}`);
+  if (await page.evaluate(() => document.documentElement.lang) !== 'es') throw new Error('the page is not in Spanish');
+});
+
+test('language_changes_offline_between_two_packs_already_played', async () => {
+  const copy = await siteCopy();
+  try {
+    const game = await openGame(browser, `${copy.base}/?seed=7&trace=1&ads=off&lang=es`);
+    await offlineReady(game, [siteFacts().langs.es.pack]);
+    await switchLanguage(game, 'de');  // online: the German pack is fetched and kept
+    await offlineReady(game, [siteFacts().langs.es.pack, siteFacts().langs.de.pack]);
+    const port = Number(new URL(copy.base).port);
+    await copy.stop();
+    await switchLanguage(game, 'es');
+    await until(game, scene('main_Screen'), 'the main screen in Spanish, offline');
+    await switchLanguage(game, 'de');
+    await until(game, scene('main_Screen'), 'the main screen in German, offline');
+    // A language never played is not there offline: the switch says no, and the game plays on.
+    const frames = await game.page.evaluate(() => window.btStats.frames);
+    if (await game.page.evaluate(() => window.btSwitchLanguage('fr')) !== false)
+      throw new Error('a pack never fetched was switched to offline');
+    await game.page.waitForFunction((n) => window.btStats.frames > n + 10, { timeout: WAIT, polling: 'raf' }, frames);
+    if ((await languageOf(game)) !== 'de') throw new Error('the failed switch changed the language');
+    await copy.start(port);
+  } finally {
+    await copy.remove();
+  }
+});
+
+// [SECTION] Tests: the store in the browser
+
+test('two_windows_keep_each_others_flags', async () => {
+  const copy = await siteCopy();
+  try {
+    const keys = { A: [], B: [] };
+    for (const side of ['A', 'B']) {
+      const lines = [];
+      for (let i = 0; i < 30; ++i) {
+        keys[side].push(`Window${side}_${i}`);
+        // The two windows write in turns, a tenth of a second apart (on their own clocks).
+        lines.push(`at ${(1 + i * 0.2 + (side === 'B' ? 0.1 : 0)).toFixed(2)} store Window${side}_${i} true`);
+      }
+      lines.push('at 120.0 quit');  // the game plays on while the test looks
+      fs.writeFileSync(path.join(copy.made, `${side}.script`), lines.join('\n') + '\n');
+    }
+    const a = await openGame(browser, `${copy.base}/?seed=7&trace=1&ads=off&script=made/A.script`);
+    const b = await openGame(browser, `${copy.base}/?seed=7&trace=1&ads=off&script=made/B.script`, await newWindow(browser));
+    for (const [game, side] of [[a, 'A'], [b, 'B']])
+      await until(game, (g) => g.trace.filter((e) => e.ev === 'store' && e.key.startsWith(`Window${side}_`)).length === 30,
+        `window ${side}'s 30 writes`);
+    for (const game of [a, b]) await game.page.evaluate(() => Module.storeSaved());
+    const stored = trueFlags((await storedFiles(a.page))['/store/store']);
+    const lost = [...keys.A, ...keys.B].filter((k) => !stored.has(k));
+    if (lost.length) throw new Error(`${lost.length} flags lost: ${lost.join(' ')}`);
+    // A window started again reads them all.
+    await openGame(browser, `${copy.base}/?seed=7&trace=1&ads=off`, b.page);
+    const read = trueFlags(await b.page.evaluate(() => FS.readFile('/store/store', { encoding: 'utf8' })));
+    const unread = [...keys.A, ...keys.B].filter((k) => !read.has(k));
+    if (unread.length) throw new Error(`the new start lacks ${unread.join(' ')}`);
+  } finally {
+    await copy.remove();
+  }
+});
+
+test('store_save_asked_for_during_a_save_runs_after_it', async () => {
+  const game = await openGame(browser, `${base}/?seed=7&trace=1&ads=off`);
+  await game.page.waitForFunction(() => window.btStats.saves > 0, { timeout: WAIT });
+  await game.page.evaluate(() => Module.storeSaved());
+  // While the next save writes, the folder changes again (as a flush of the game would) and a
+  // save is asked for: it runs after the first, and the stored folder ends with the change.
+  await game.page.evaluate(() => {
+    const put = IDBObjectStore.prototype.put;
+    let armed = true;
+    IDBObjectStore.prototype.put = function (...args) {
+      if (armed) {
+        armed = false;
+        const text = FS.readFile('/store/store', { encoding: 'utf8' });
+        FS.writeFile('/store/store', text + 'DuringTheSave=true\n');
+        Module.saveStore();
+      }
+      return put.apply(this, args);
+    };
+    const text = FS.readFile('/store/store', { encoding: 'utf8' });
+    FS.writeFile('/store/store', text + 'BeforeTheSave=true\n');
+    Module.saveStore();
+  });
+  await game.page.evaluate(() => Module.storeSaved());
+  const flags = trueFlags((await storedFiles(game.page))['/store/store']);
+  for (const k of ['BeforeTheSave', 'DuringTheSave'])
+    if (!flags.has(k)) throw new Error(`${k} was not saved`);
+});
+
+test('store_saves_that_fail_or_never_end_are_reported_and_the_next_is_tried', async () => {
+  // Each fault starts after the first saves and is then taken away; the next save stores what
+  // the failed one could not.
+  const faults = [
+    // (This Chromium does not enforce a quota override on IndexedDB writes, so the refusal is
+    // made as a full quota makes it: the transaction aborts.)
+    ['a write the storage refuses', async (page) => {
+      await page.evaluate(() => {
+        window.realPut = IDBObjectStore.prototype.put;
+        IDBObjectStore.prototype.put = function (...args) {
+          const req = window.realPut.apply(this, args);
+          this.transaction.abort();
+          return req;
+        };
+      });
+      return () => page.evaluate(() => { IDBObjectStore.prototype.put = window.realPut; });
+    }],
+    ['a save that never ends (another window holds the storage)', async () => {
+      const other = await newWindow(browser);
+      await other.goto(`${base}/manifest.webmanifest`);
+      await other.evaluate(() => new Promise((resolve) => {
+        const open = indexedDB.open('/store');
+        open.onsuccess = () => {
+          const objects = open.result.transaction('FILE_DATA', 'readwrite').objectStore('FILE_DATA');
+          window.held = true;
+          (function hold() { if (window.held) objects.get('nothing').onsuccess = hold; })();
+          resolve();
+        };
+      }));
+      return () => other.evaluate(() => { window.held = false; });
+    }],
+  ];
+  for (const [name, start] of faults) {
+    const page = await browser.newPage();
+    await page.evaluateOnNewDocument(() => { window.btSaveDeadline = 1500; });
+    const game = await openGame(browser, `${base}/?seed=7&trace=1&ads=off`, page);
+    await page.waitForFunction(() => window.btStats.saves > 0, { timeout: WAIT });
+    await page.evaluate(() => Module.storeSaved());
+    const end = await start(page);
+    await page.evaluate(() => {
+      window.failedBefore = window.btStats.failedSaves;
+      const text = FS.readFile('/store/store', { encoding: 'utf8' });
+      FS.writeFile('/store/store', text + 'Unsaved=true\n');
+      Module.saveStore();
+    });
+    await page.waitForFunction(() => window.btStats.failedSaves > window.failedBefore, { timeout: WAIT });
+    const lines = game.errors.filter((e) => e.includes("cannot save to the browser's storage"));
+    if (lines.length !== 1) throw new Error(`${name}: expected one error line, got: ${game.errors.join(' | ')}`);
+    await end();
+    const saves = await page.evaluate(() => window.btStats.saves);
+    await page.evaluate(() => Module.ccall('bt_web_flush_store', null, [], []));
+    await page.waitForFunction((n) => window.btStats.saves > n, { timeout: WAIT }, saves);
+    if (!trueFlags((await storedFiles(page))['/store/store']).has('Unsaved'))
+      throw new Error(`${name}: the next save did not store what the failed one could not`);
+    if (!game.errors.some((e) => e.includes('written again')))
+      throw new Error(`${name}: the working save again is not said`);
+    await page.close();
+  }
+});
+
+test('no_indexeddb_the_game_plays_and_keeps_flags_for_the_visit', async () => {
+  const page = await browser.newPage();
+  await page.evaluateOnNewDocument(() => {
+    Object.defineProperty(window, 'indexedDB', { value: undefined, configurable: true });
+  });
+  const game = await openGame(browser, `${base}/?seed=7&trace=1&ads=grant`, page);
+  await toChooser(game);
+  await tap(game, 396, 607);  // the puzzle, locked: the host grants at once and writes the flag
+  const granted = await until(game, (g) => g.trace.find((e) => e.ev === 'store' && e.key === 'AllowApplovin' && e.value === false),
+    'the unlock read from the store');
+  await clockAt(game, granted.t + 0.1);
+  await tap(game, 396, 607);
+  await until(game, scene('Puzzle'), 'the puzzle, unlocked by the flag of this visit');
+  const said = game.errors.filter((e) => /keeps no storage/.test(e));
+  if (said.length !== 1 || game.errors.length !== 1)
+    throw new Error('expected one line saying the flags last for this visit, got: ' + game.errors.join(' | '));
+});
+
+test('a_store_that_is_not_a_store_is_kept_aside_and_a_fresh_one_started', async () => {
+  const page = await browser.newPage();
+  await plantStore(page, `${base}/manifest.webmanifest`, { '/store/store': 'garbage\nAllowApplovin=true\n' });
+  const game = await openGame(browser, `${base}/?seed=7&trace=1&ads=off&script=scripts/grant.script`, page);
+  await until(game, (g) => g.trace.find((e) => e.ev === 'store' && e.key === 'AllowApplovin' && e.value),
+    "the host's write");
+  await page.evaluate(() => Module.storeSaved());
+  const said = game.errors.filter((e) => e.includes('store'));
+  if (said.length !== 1) throw new Error('expected one line about the store, got: ' + game.errors.join(' | '));
+  const files = await storedFiles(page);
+  if (!trueFlags(files['/store/store']).has('AllowApplovin') || !files['/store/store'].startsWith('bramble-tots-store'))
+    throw new Error('no fresh store was saved: ' + JSON.stringify(files));
+  if (!Object.entries(files).some(([p, t]) => p.startsWith('/store/store.corrupt') && t.startsWith('garbage')))
+    throw new Error('the bad file was not kept aside: ' + JSON.stringify(files));
+});
+
+// [SECTION] Tests: the site's packs and new versions
+
+test('cut_or_long_pack_is_refused_with_a_message', async () => {
+  const facts = siteFacts();
+  const cases = [
+    ['the base pack cut', facts.pack, (b) => b.subarray(0, b.length - 1000), ''],
+    ['the base pack longer', facts.pack, (b) => Buffer.concat([b, Buffer.alloc(10)]), ''],
+    ['the Spanish pack cut', facts.langs.es.pack, (b) => b.subarray(0, b.length / 2), '&lang=es'],
+  ];
+  for (const [name, pack, cut, query] of cases) {
+    const copy = await siteCopy((dir) => {
+      const file = path.join(dir, pack);
+      fs.writeFileSync(file, cut(fs.readFileSync(file)));
+    });
+    const page = await browser.newPage();
+    try {
+      await page.goto(`${copy.base}/?seed=7${query}`);
+      const shown = await page.waitForFunction(() => document.getElementById('cover').className === 'failed' &&
+        document.getElementById('message').textContent, { timeout: WAIT });
+      const message = await shown.jsonValue();
+      if (!message.includes(pack)) throw new Error(`${name}: the message does not name the pack: ${message}`);
+      if (await page.evaluate(() => window.btStats.firstFrame)) throw new Error(`${name}: the game started`);
+    } finally {
+      await page.close();
+      await copy.remove();
+    }
+  }
+});
+
+test('a_new_version_of_the_site_plays_after_a_reload', async () => {
+  const copy = await siteCopy();
+  try {
+    const game = await openGame(browser, `${copy.base}/?seed=7&trace=1&ads=off`);
+    await offlineReady(game);
+    const old = await game.page.evaluate(() => window.btVersion);
+    // The site is built again with a change.
+    fs.appendFileSync(path.join(copy.dir, 'page.js'), '\n// another build\n');
+    const next = repack(copy.dir);
+    if (next === old) throw new Error('the rebuilt site has the old version');
+    await openGame(browser, `${copy.base}/?seed=7&trace=1&ads=off`, game.page);
+    const running = await game.page.evaluate(() => window.btVersion);
+    if (running !== next) throw new Error(`the reload plays ${running}, not the new ${next}`);
+    await until(game, scene('main_Screen'), 'the main screen of the new version');
+    // And it is the offline copy now.
+    await offlineReady(game);
+  } finally {
+    await copy.remove();
+  }
+});
+
+test('page_messages_are_in_the_pages_language', async () => {
+  // A Spanish pack whose page texts are marked, so the page's choice shows.
+  const texts = { 'page.loading': 'ES cargando', 'page.no_wasm': 'ES sin WebAssembly',
+    'page.missing_file': 'ES falta {file}', 'page.no_list': 'ES sin lista {why}' };
+  const copy = await siteCopy((dir) => {
+    const body = Object.entries(texts).map(([k, v]) => `<key>${k}</key><string>${v}</string>`).join('');
+    fs.writeFileSync(path.join(dir, 'assets/lang/es/Texts.plist'),
+      `<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict>${body}</dict></plist>`);
+    return true;
+  });
+  const cases = [
+    ['no WebAssembly', () => { delete window.WebAssembly; }, '', /^ES sin WebAssembly$/],
+    ['a file of the game missing', null, 'bramble-tots.js', /^ES falta .*bramble-tots\.js/],
+    ['no file list', null, 'files.json', /^ES sin lista HTTP 404$/],
+  ];
+  try {
+    // While it loads, the page says so in its language too.
+    const page = await browser.newPage();
+    await page.goto(`${copy.base}/?lang=es`);
+    const loading = await page.evaluate(() => document.getElementById('message').textContent);
+    if (loading !== texts['page.loading']) throw new Error(`while loading the page says "${loading}"`);
+    await page.close();
+    for (const [name, before, hidden, wanted] of cases) {
+      await copy.stop();
+      copy.server = await serve({ root: copy.dir, hide: new Set(hidden ? ['/' + hidden] : []) });
+      copy.base = `http://127.0.0.1:${copy.server.address().port}`;
+      const page = await browser.newPage();
+      if (before) await page.evaluateOnNewDocument(before);
+      await page.goto(`${copy.base}/?lang=es`);
+      const shown = await page.waitForFunction(() => document.getElementById('cover').className === 'failed' &&
+        document.getElementById('message').textContent, { timeout: WAIT });
+      const message = await shown.jsonValue();
+      if (!wanted.test(message)) throw new Error(`${name}: the page says "${message}"`);
+      await page.close();
+    }
+  } finally {
+    await copy.remove();
+  }
+});
+
 // [SECTION] Running
 // Each test runs in a process of its own (this file again, told which test by BT_BROWSER_TEST),
 // with its own server and browser, several at once (BT_BROWSER_JOBS, default 4); each test's
@@ -657,7 +1156,7 @@ async function main() {
   }
   if (process.env.BT_BROWSER_TEST) process.exit(await runOne(process.env.BT_BROWSER_TEST) ? 0 : 1);
   const jobs = Math.max(1, Number(process.env.BT_BROWSER_JOBS) || 4);
-  const queue = tests.map((t) => t.name);
+  const queue = tests.map((t) => t.name).filter((n) => !only.length || only.some((o) => n.includes(o)));
   let passed = 0, failed = 0;
   const worker = async () => {
     for (let name = queue.shift(); name; name = queue.shift()) {
@@ -665,7 +1164,7 @@ async function main() {
       else failed++;
     }
   };
-  await Promise.all(Array.from({ length: Math.min(jobs, tests.length) }, worker));
+  await Promise.all(Array.from({ length: Math.min(jobs, queue.length) }, worker));
   console.log(`${passed} passed, ${failed} failed`);
   process.exit(failed ? 1 : 0);
 }

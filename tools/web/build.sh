@@ -26,8 +26,9 @@ rm -rf "$site.new"
 mkdir -p "$site.new/assets" "$site.new/fonts"
 cp web/index.html web/page.js web/manifest.webmanifest "$site.new/"
 cp "$build/app/bramble-tots.js" "$build/app/bramble-tots.wasm" "$site.new/"
-# Every asset but the notes beside them; the licences go too (the grown-ups' corner shows them).
-find assets -maxdepth 1 -type f \( ! -name '*.md' -o -name LICENSES.md \) -exec cp {} "$site.new/assets/" \;
+# Every asset and every language pack, but the notes beside them; the licences go too (the
+# grown-ups' corner shows them).
+(cd assets && find . -type f \( ! -name '*.md' -o -name LICENSES.md \) -exec cp --parents -t "$site.new/assets" {} +)
 # The font table's files, the very ones the desktop opens, flat under fonts/.
 sed -n 's/^[^#][^|]*|//p' engine/backend/sdl/font_table.txt | sort -u | while read -r font; do
   [[ -f "/usr/share/fonts/$font" ]] ||
@@ -37,9 +38,11 @@ done
 # The home-screen icons, from the game's own pictures.
 /usr/bin/python3 tools/web/make_icons.py assets "$site.new" >&2
 
-# The pack of every asset and font the page downloads, its file list, and the service worker,
-# all stamped with the build's version. (The loose files stay for runs under node.)
+# The packs the page downloads (the base and one per language), the file list, the page's
+# languages and the service worker, all stamped with the build's version. (The loose files stay
+# for runs under node.)
 /usr/bin/python3 tools/web/pack.py "$site.new" web/sw.js >/dev/null
+node tools/web/precompress.mjs "$site.new"
 rm -rf "$site"
 mv "$site.new" "$site"
 echo "$site"

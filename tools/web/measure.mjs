@@ -1,9 +1,10 @@
-// Measures the browser build for docs/performance.md, in headless Chromium from 127.0.0.1:
-// download sizes (gzipped), time from navigation to the first drawn frame on a first and a second
+// Measures the browser build for docs/performance.md and docs/web.md, in headless Chromium from
+// 127.0.0.1 (the project's own server, tools/web/serve.mjs): the bytes on the wire of a first
+// visit in each language of the site (a browser whose own language it is), time from navigation to the first drawn frame on a first and a second
 // (cached, service worker) visit, main-thread time of the busiest frames while the tour plays
 // in real time, and the tab's memory after the tour.
 //
-//   node tools/web/measure.mjs [SITE]    (needs the npm packages of tests/web)
+//   node tools/web/measure.mjs [SITE] [--wire-only]    (needs the npm packages of tests/web)
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -17,7 +18,7 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '../..');
 const require = createRequire(path.join(root, 'tests/web/package.json'));
 const puppeteer = require('puppeteer-core');
-const site = path.resolve(process.argv[2] || path.join(root, 'build-web/site'));
+const site = path.resolve(process.argv.slice(2).find((a) => !a.startsWith('--')) || path.join(root, 'build-web/site'));
 
 function gz(file) {
   return zlib.gzipSync(fs.readFileSync(file), { level: 9 }).length;
@@ -27,14 +28,75 @@ function walk(dir) {
     e.isDirectory() ? walk(path.join(dir, e.name)) : [path.join(dir, e.name)]);
 }
 const kb = (n) => `${(n / 1024).toFixed(0)} KB`;
+const mb2 = (n) => `${(n / 1000000).toFixed(2)} MB (${n} bytes)`;
 
 const code = gz(path.join(site, 'bramble-tots.wasm')) + gz(path.join(site, 'bramble-tots.js'));
-// What the page downloads on a first visit (the loose assets/ and fonts/ are for node runs).
-const visit = ['index.html', 'page.js', 'files.json', 'bramble-tots.js', 'bramble-tots.wasm',
-  'assets.pack', 'manifest.webmanifest', 'icon-192.png', 'icon-512.png', 'sw.js'];
-const all = visit.reduce((n, f) => n + gz(path.join(site, f)), 0);
-console.log(`download: wasm + js ${kb(code)} gzipped; whole first visit ${kb(all)} gzipped (${visit.join(', ')})`);
+console.log(`code: wasm + js ${kb(code)} gzipped`);
 void walk;
+
+function browserArgs(profile, extra = []) {
+  const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`,
+    '--autoplay-policy=no-user-gesture-required', ...extra];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  return args;
+}
+const VIEW = { width: 384, height: 512, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
+
+// A first visit of a browser whose language is `lang`: every response's bytes on the wire
+// (headers and compressed body, as the network carried them) until the game runs and the service
+// worker has its offline copy, by file.
+async function firstVisitOnTheWire(base, lang) {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'bt-measure-'));
+  const b = await puppeteer.launch({ executablePath: '/usr/bin/chromium', headless: true,
+    args: browserArgs(profile, [`--lang=${lang}`, `--accept-lang=${lang}`]), userDataDir: profile, defaultViewport: VIEW });
+  const byFile = {};
+  const follow = async (session) => {
+    const names = {};
+    session.on('Network.responseReceived', (e) => { names[e.requestId] = new URL(e.response.url).pathname.slice(1) || 'index.html'; });
+    session.on('Network.loadingFinished', (e) => {
+      const name = names[e.requestId] || '?';
+      byFile[name] = (byFile[name] || 0) + e.encodedDataLength;
+    });
+    await session.send('Network.enable');
+  };
+  const page = await b.newPage();
+  await follow(await page.createCDPSession());
+  // The service worker's own fetches (its install) go on the wire too.
+  b.on('targetcreated', async (t) => {
+    if (t.type() === 'service_worker') await follow(await t.createCDPSession()).catch(() => {});
+  });
+  await page.goto(`${base}/?ads=off`);
+  await page.waitForFunction(() => window.btStats && btStats.firstFrame > 0, { timeout: 60000 });
+  const played = await page.evaluate(() => document.documentElement.lang);
+  await page.waitForFunction(async () => {
+    const reg = await navigator.serviceWorker.ready;
+    const cache = await caches.open('bramble-tots-' + window.btVersion);
+    const pack = Module.list.langs[document.documentElement.lang];
+    return reg.active && navigator.serviceWorker.controller && Boolean(await cache.match(Module.list.pack)) &&
+      (!pack || Boolean(await cache.match(pack.pack)));
+  }, { timeout: 60000, polling: 200 });
+  await b.close();
+  fs.rmSync(profile, { recursive: true, force: true });
+  return { played, byFile, total: Object.values(byFile).reduce((a, n) => a + n, 0) };
+}
+
+{
+  const wireServer = await serve({ root: site });
+  const wireBase = `http://127.0.0.1:${wireServer.address().port}`;
+  const facts = JSON.parse(fs.readFileSync(path.join(site, 'files.json'), 'utf8'));
+  const raw = ['index.html', 'page.js', 'files.json', 'bramble-tots.js', 'bramble-tots.wasm', facts.pack]
+    .reduce((n, f) => n + fs.statSync(path.join(site, f)).size, 0);
+  console.log(`first visit uncompressed (page, code, base pack): ${mb2(raw)}`);
+  for (const lang of [...new Set(['en', ...Object.keys(facts.langs)])]) {
+    const v = await firstVisitOnTheWire(wireBase, lang);
+    const packs = Object.keys(v.byFile).filter((f) => f.endsWith('.pack')).sort();
+    console.log(`first visit on the wire, a browser in ${lang} (plays ${v.played}): ${mb2(v.total)}; packs: ${packs.join(', ')}`);
+    if (process.env.BT_MEASURE_FILES) console.log(JSON.stringify(v.byFile));
+  }
+  wireServer.close();
+  if (process.argv.includes('--wire-only')) process.exit(0);
+}
 
 // The tour without its shots and dumps (they are for the headless runs).
 const tourDir = fs.mkdtempSync(path.join(os.tmpdir(), 'bt-tour-'));
@@ -63,7 +125,7 @@ const first = await firstFrame(page, `${base}/?ads=off`);
 await page.waitForFunction(async () => {
   const reg = await navigator.serviceWorker.ready;
   const cache = await caches.open('bramble-tots-' + window.btVersion);
-  return reg.active && navigator.serviceWorker.controller && Boolean(await cache.match('assets.pack'));
+  return reg.active && navigator.serviceWorker.controller && Boolean(await cache.match(Module.list.pack));
 }, { timeout: 60000, polling: 200 });
 const seconds = [];
 for (let i = 0; i < 5; ++i) seconds.push(await firstFrame(page, `${base}/?ads=off`));

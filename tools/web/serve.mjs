@@ -1,4 +1,7 @@
-// Serves the browser build's site on 127.0.0.1 with node's own http module.
+// Serves the browser build's site on 127.0.0.1 with node's own http module, compressed for a
+// browser that takes it: brotli where the build left FILE.br beside a file (no older than it:
+// tools/web/precompress.mjs), else gzip (compressed once per file version, with node's zlib,
+// and kept).
 //
 //   node tools/web/serve.mjs [--port N] [SITE]    (SITE defaults to build-web/site; port 8080)
 //
@@ -8,6 +11,7 @@
 import http from 'node:http';
 import fs from 'node:fs';
 import path from 'node:path';
+import zlib from 'node:zlib';
 import { fileURLToPath } from 'node:url';
 
 const TYPES = {
@@ -18,6 +22,48 @@ const TYPES = {
   '.plist': 'application/xml', '.ttf': 'font/ttf', '.txt': 'text/plain; charset=utf-8',
   '.script': 'text/plain; charset=utf-8',
 };
+
+// What is worth compressing (pictures and sounds in a pack still shrink a little; a PNG or an
+// MP3 on its own does not).
+const COMPRESSED = new Set(['.html', '.js', '.mjs', '.json', '.webmanifest', '.wasm', '.pack',
+  '.plist', '.txt', '.script']);
+const MAX_KEPT = 64 << 20;  // bytes of gzipped files kept in memory, the newest first
+
+// Gzipped files, by path: { key (size and time of the file), bytes }.
+const gzipped = new Map();
+let keptBytes = 0;
+
+function gzipOf(file, st, done) {
+  const key = `${st.size}-${st.mtimeMs}`;
+  const hit = gzipped.get(file);
+  if (hit && hit.key === key) return done(null, hit.bytes);
+  fs.readFile(file, (err, data) => {
+    if (err) return done(err);
+    zlib.gzip(data, { level: 9 }, (zerr, bytes) => {
+      if (zerr) return done(zerr);
+      if (hit) keptBytes -= hit.bytes.length;
+      gzipped.delete(file);
+      gzipped.set(file, { key, bytes });
+      keptBytes += bytes.length;
+      for (const [name, old] of gzipped) {
+        if (keptBytes <= MAX_KEPT) break;
+        gzipped.delete(name);
+        keptBytes -= old.bytes.length;
+      }
+      done(null, bytes);
+    });
+  });
+}
+
+// Whether the request's Accept-Encoding takes `coding` ("gzip", "br;q=0.8", not "gzip;q=0").
+function takes(req, coding) {
+  return String(req.headers['accept-encoding'] || '').split(',').some((item) => {
+    const [name, ...params] = item.trim().toLowerCase().split(';').map((p) => p.trim());
+    if (name !== coding) return false;
+    const q = params.find((p) => p.startsWith('q='));
+    return !q || Number(q.slice(2)) > 0;
+  });
+}
 
 export function serve({ root, port = 0, mounts = {}, hide = new Set() }) {
   const server = http.createServer((req, res) => {
@@ -50,18 +96,42 @@ export function serve({ root, port = 0, mounts = {}, hide = new Set() }) {
       }
       // The browser asks again each time (no-cache) and gets a 304 while the file is the same, so
       // the service worker's copy of what the page just loaded costs no second download.
-      const etag = `"${st.size.toString(16)}-${Math.floor(st.mtimeMs).toString(16)}"`;
-      const headers = { ETag: etag, 'Cache-Control': 'no-cache' };
+      let br = null;
+      if (takes(req, 'br')) {
+        try {
+          const b = fs.statSync(file + '.br');
+          if (b.isFile() && b.mtimeMs >= st.mtimeMs) br = b;
+        } catch {}
+      }
+      const gzip = !br && COMPRESSED.has(path.extname(file)) && takes(req, 'gzip');
+      const etag = `"${st.size.toString(16)}-${Math.floor(st.mtimeMs).toString(16)}${br ? '-br' : gzip ? '-gz' : ''}"`;
+      const headers = { ETag: etag, 'Cache-Control': 'no-cache', Vary: 'Accept-Encoding' };
       if (req.headers['if-none-match'] === etag) {
         res.writeHead(304, headers).end();
         return;
       }
-      res.writeHead(200, {
-        ...headers,
-        'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
-        'Content-Length': st.size,
+      const type = TYPES[path.extname(file)] || 'application/octet-stream';
+      if (br) {
+        res.writeHead(200, { ...headers, 'Content-Type': type, 'Content-Encoding': 'br', 'Content-Length': br.size });
+        if (req.method === 'HEAD') res.end();
+        else fs.createReadStream(file + '.br').pipe(res);
+        return;
+      }
+      if (!gzip) {
+        res.writeHead(200, { ...headers, 'Content-Type': type, 'Content-Length': st.size });
+        if (req.method === 'HEAD') res.end();
+        else fs.createReadStream(file).pipe(res);
+        return;
+      }
+      gzipOf(file, st, (gzErr, bytes) => {
+        if (gzErr) {
+          res.writeHead(500, { 'Content-Type': 'text/plain' }).end('cannot read the file');
+          return;
+        }
+        res.writeHead(200, { ...headers, 'Content-Type': type, 'Content-Encoding': 'gzip',
+          'Content-Length': bytes.length });
+        res.end(req.method === 'HEAD' ? undefined : bytes);
       });
-      fs.createReadStream(file).pipe(res);
     });
   });
   return new Promise((resolve, reject) => {

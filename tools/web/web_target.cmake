@@ -1,6 +1,6 @@
 # Link options of the browser build of bramble-tots. The page (web/) loads the files and calls
-# main; web/pre.js runs first inside the module.
-set(BT_WEB_PRE_JS "${CMAKE_SOURCE_DIR}/web/pre.js")
+# main; web/store_merge.js and web/pre.js run first inside the module.
+set(BT_WEB_PRE_JS "${CMAKE_SOURCE_DIR}/web/store_merge.js" "${CMAKE_SOURCE_DIR}/web/pre.js")
 target_link_options(bramble-tots PRIVATE
   -O2
   "SHELL:-s ENVIRONMENT=web,node"
@@ -12,9 +12,9 @@ target_link_options(bramble-tots PRIVATE
   # file, since a '$' does not survive the build tool's quoting.
   "SHELL:-s DEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/tools/web/library_funcs.json"
   "SHELL:-s EXPORTED_RUNTIME_METHODS=['ccall']"
-  "SHELL:-s EXPORTED_FUNCTIONS=['_main','_bt_web_store_failed','_bt_web_scene_dump','_bt_web_clock']"
-  -lidbfs.js
+  "SHELL:-s EXPORTED_FUNCTIONS=['_main','_bt_web_store_failed','_bt_web_store_saved_again','_bt_web_flush_store','_bt_web_scene_dump','_bt_web_clock']"
   -lnodefs.js
-  --pre-js "${BT_WEB_PRE_JS}")
+  "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/store_merge.js"
+  "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/pre.js")
 set_property(TARGET bramble-tots APPEND PROPERTY LINK_DEPENDS "${BT_WEB_PRE_JS}"
   "${CMAKE_SOURCE_DIR}/tools/web/library_funcs.json")

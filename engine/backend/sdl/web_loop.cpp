@@ -1,15 +1,19 @@
 // The browser's driver of the window loop. A page cannot block in a loop of its own: the browser
 // calls one WindowLoop step per display frame (requestAnimationFrame), so runWindow hands the
 // loop to the browser and never returns; the desktop's driver (desktop_loop.cpp) paces the same
-// steps itself. The page keeps the store in its persistent storage: after any frame
-// in which the store's file was written, the page is asked to save it (web/pre.js).
+// steps itself. The page keeps the store's folder (the store and the files beside it) in its
+// persistent storage: after any frame in which a file of that folder was written, the page is
+// asked to save it (web/pre.js).
 
 #include <emscripten.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "engine/engine.h"
@@ -24,6 +28,8 @@
 // What the page calls (web/pre.js, tests/web); each is defined at the end of this file.
 extern "C" {
 void bt_web_store_failed(const char* why);
+void bt_web_store_saved_again();
+void bt_web_flush_store();
 const char* bt_web_scene_dump();
 double bt_web_clock();
 }
@@ -43,22 +49,32 @@ EM_JS(void, bt_web_game_ended, (), {
     if (Module["onGameEnded"]) Module["onGameEnded"]();
 });
 
+// The files of the store's folder as they were at the last look.
 struct StoreWatch {
-    std::string path;
+    std::string folder;
     bool seen = false;
-    struct stat last {};
+    std::map<std::string, struct stat> last;
 
-    // True when the file is another one than at the last look (each flush renames a new file
-    // over it).
+    // True when a file of the folder is another one than at the last look, or came or went
+    // (each flush renames a new file over its file).
     bool changed() {
-        if (path.empty()) return false;
-        struct stat now {};
-        if (::stat(path.c_str(), &now) != 0) return false;
-        const bool differs = !seen || now.st_ino != last.st_ino || now.st_size != last.st_size ||
-                             now.st_mtim.tv_sec != last.st_mtim.tv_sec ||
-                             now.st_mtim.tv_nsec != last.st_mtim.tv_nsec;
+        if (folder.empty()) return false;
+        std::map<std::string, struct stat> now;
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+             it.increment(ec)) {
+            struct stat st {};
+            if (::stat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode))
+                now.emplace(it->path().string(), st);
+        }
+        bool differs = !seen || now.size() != last.size();
+        for (auto a = now.begin(), b = last.begin(); !differs && a != now.end(); ++a, ++b)
+            differs = a->first != b->first || a->second.st_ino != b->second.st_ino ||
+                      a->second.st_size != b->second.st_size ||
+                      a->second.st_mtim.tv_sec != b->second.st_mtim.tv_sec ||
+                      a->second.st_mtim.tv_nsec != b->second.st_mtim.tv_nsec;
         seen = true;
-        last = now;
+        last = std::move(now);
         return differs;
     }
 };
@@ -102,7 +118,8 @@ RunResult runWindow(Engine& engine, SdlBackend& backend, const script::Script* s
     g_page->loop = std::make_unique<WindowLoop>(engine, backend, script, std::move(hooks), options,
                                                 settings ? *settings : DesktopSettings{});
     // The first frame saves what start-up flushed.
-    g_page->store.path = engine.store().path();
+    if (!engine.store().path().empty())
+        g_page->store.folder = std::filesystem::path(engine.store().path()).parent_path().string();
     // 0: the browser's display rate. The last argument leaves main's stack as it is, so the
     // engine and everything else main made stay alive for the loop.
     emscripten_set_main_loop_arg(frame, nullptr, 0, 1);
@@ -118,6 +135,20 @@ extern "C" EMSCRIPTEN_KEEPALIVE void bt_web_store_failed(const char* why) {
     engine::sdl::g_page->engine->log().error(
         std::string("store: cannot save to the browser's storage (") + (why ? why : "") +
         "); the stored copy keeps its old value");
+}
+
+// Called by the page when a save to the browser's storage worked again after a failure.
+extern "C" EMSCRIPTEN_KEEPALIVE void bt_web_store_saved_again() {
+    if (!engine::sdl::g_page) return;
+    engine::sdl::g_page->engine->log().error("store: the browser's storage is written again");
+}
+
+// Called by the page before it restarts the game (another language): writes what the store
+// holds and asks the page to save the folder, whose end the page waits for.
+extern "C" EMSCRIPTEN_KEEPALIVE void bt_web_flush_store() {
+    if (!engine::sdl::g_page) return;
+    (void)engine::sdl::g_page->engine->store().flush();
+    engine::sdl::bt_web_save_store();
 }
 
 // The running scene as the JSON of a scene dump, for the page's tests to find what is where; an
