@@ -1136,17 +1136,29 @@ async function runOne(name) {
   return ok;
 }
 
+// A test that has not ended after this long fails: a fault makes it fail, never hang the run.
+const TEST_DEADLINE = Number(process.env.BT_BROWSER_TEST_DEADLINE_MS) || 300000;
+
 function runInChild(name) {
   return new Promise((resolve) => {
     const child = spawn(process.execPath, [fileURLToPath(import.meta.url), site],
       { env: { ...process.env, BT_BROWSER_TEST: name }, stdio: ['ignore', 'pipe', 'pipe'] });
     let output = '';
+    let late = false;
     child.stdout.on('data', (d) => { output += d; });
     child.stderr.on('data', (d) => { output += d; });
+    // SIGTERM first: the browser driver closes its browser on it; SIGKILL if that hangs too.
+    const deadline = setTimeout(() => {
+      late = true;
+      child.kill('SIGTERM');
+      setTimeout(() => child.kill('SIGKILL'), 5000).unref();
+    }, TEST_DEADLINE);
     child.on('close', (code) => {
+      clearTimeout(deadline);
       process.stdout.write(output);
-      if (code !== 0 && !output.includes(`FAIL ${name}`)) console.log(`FAIL ${name}: exit ${code}`);
-      resolve(code === 0);
+      if (late) console.log(`FAIL ${name}: still running after ${TEST_DEADLINE / 1000} s`);
+      else if (code !== 0 && !output.includes(`FAIL ${name}`)) console.log(`FAIL ${name}: exit ${code}`);
+      resolve(code === 0 && !late);
     });
   });
 }
