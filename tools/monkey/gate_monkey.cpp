@@ -10,6 +10,7 @@
 
 #include "engine/headless/harness.h"
 #include "host/grown_up_gate.h"
+#include "tools/monkey/parse_number.h"
 
 namespace monkey {
 
@@ -173,13 +174,6 @@ double upperBound(long k, long n) {
     const double centre = p + z * z / (2 * nn);
     const double spread = z * std::sqrt(p * (1 - p) / nn + z * z / (4 * nn * nn));
     return (centre + spread) / (1 + z * z / nn);
-}
-
-template <typename T>
-bool parseNumber(std::string_view text, T& out) {
-    if (text.empty()) return false;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-    return ec == std::errc() && end == text.data() + text.size();
 }
 
 }  // namespace

@@ -46,6 +46,7 @@
 #include "engine/texture_cache.h"
 #include "engine/trace.h"
 #include "host/desktop_host.h"
+#include "tools/monkey/parse_number.h"
 
 extern "C" void __sanitizer_set_death_callback(void (*callback)()) __attribute__((weak));
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
@@ -76,16 +77,9 @@ constexpr int kScreens = 8;
 constexpr int kFloorVisits = 8;
 constexpr long kFloorRiseLimitKb = 8 * 1024;
 
-// [SECTION] Options
-
-template <typename T>
-bool parseNumber(std::string_view text, T& out) {
-    if (text.empty()) return false;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-    return ec == std::errc() && end == text.data() + text.size();
-}
-
 }  // namespace
+
+// [SECTION] Options
 
 bool parseOptions(const std::vector<std::string>& args, Options& options, std::string& error) {
     for (std::size_t i = 0; i < args.size(); ++i) {
