@@ -12,20 +12,18 @@
 
 #include "host/grown_ups_corner.h"
 #include "runner/binary_fixture.h"
+#include "runner/gate_keys.h"
 
 namespace {
 
 using fixture::BinaryTest;
+using fixture::gateKeyCentre;
 using fixture::readFile;
+using fixture::tapLine;
 namespace L = host::corner_layout;
 
 // From the main screen, the more-apps button opens the gate; the dump shows its keys.
 constexpr const char* kToTheGate = "at 2 tap 710 555\nat 2.5 dump gate.json\n";
-
-std::string tapAt(double t, engine::Vec2 p) {
-    return "at " + std::to_string(t) + " tap " + std::to_string(p.x) + " " + std::to_string(p.y) +
-           "\n";
-}
 
 class CornerScriptTest : public BinaryTest {
   protected:
@@ -50,12 +48,9 @@ class CornerScriptTest : public BinaryTest {
         std::string taps;
         double t = 3.0;
         for (const char d : digits) {
-            const std::regex key(
-                std::string("\"text\": \"") + d +
-                R"re("[^{}]*?"box": \[([-\d.]+), ([-\d.]+), ([-\d.]+), ([-\d.]+)\])re");
-            if (!std::regex_search(gate, m, key)) return {};
-            taps += tapAt(
-                t, {std::stof(m[1]) + std::stof(m[3]) / 2, std::stof(m[2]) + std::stof(m[4]) / 2});
+            const auto centre = gateKeyCentre(gate, d);
+            if (!centre) return {};
+            taps += tapLine(t, *centre);
             t += 0.4;
         }
         return taps;
@@ -74,9 +69,9 @@ int languageIndex(const std::string& code) {
 TEST_F(CornerScriptTest, WhatAGrownUpChoosesIsKeptForTheNextStart) {
     const std::string taps = gateTaps();
     ASSERT_FALSE(taps.empty()) << readFile(dir.file("first.jsonl"));
-    const std::string choices = tapAt(5.0, L::limit(2)) + tapAt(5.3, L::kMute) +
-                                tapAt(5.6, L::volume(60)) + tapAt(5.9, L::kKiosk) +
-                                tapAt(6.2, L::language(languageIndex("es"))) + "at 7 quit\n";
+    const std::string choices = tapLine(5.0, L::limit(2)) + tapLine(5.3, L::kMute) +
+                                tapLine(5.6, L::volume(60)) + tapLine(5.9, L::kKiosk) +
+                                tapLine(6.2, L::language(languageIndex("es"))) + "at 7 quit\n";
     ASSERT_EQ(run(std::string(kToTheGate) + taps + choices, dir.file("second.jsonl")), 0) << err();
     const std::string second = readFile(dir.file("second.jsonl"));
     EXPECT_NE(second.find(R"("ev":"corner","state":"shown")"), std::string::npos) << second;

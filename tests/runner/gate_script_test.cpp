@@ -9,6 +9,7 @@
 #include <string>
 
 #include "runner/binary_fixture.h"
+#include "runner/gate_keys.h"
 
 namespace {
 
@@ -49,14 +50,9 @@ TEST_F(GateScriptTest, AScriptedRunPassesTheGateByReadingItsDigits) {
     std::string taps;
     double t = 3.0;
     for (const char d : digits) {
-        const std::regex key(
-            std::string("\"text\": \"") + d +
-            R"re("[^{}]*?"box": \[([-\d.]+), ([-\d.]+), ([-\d.]+), ([-\d.]+)\])re");
-        ASSERT_TRUE(std::regex_search(gate, m, key)) << d;
-        const double x = std::stod(m[1]) + std::stod(m[3]) / 2;
-        const double y = std::stod(m[2]) + std::stod(m[4]) / 2;
-        taps += "at " + std::to_string(t) + " tap " + std::to_string(x) + " " + std::to_string(y) +
-                "\n";
+        const auto centre = fixture::gateKeyCentre(gate, d);
+        ASSERT_TRUE(centre) << d;
+        taps += fixture::tapLine(t, *centre);
         t += 0.4;
     }
 
