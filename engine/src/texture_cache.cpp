@@ -128,14 +128,19 @@ void TextureCache::decodeAhead(const std::vector<std::string>& names) {
 #ifndef __EMSCRIPTEN__  // no threads in the page
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        // What the last call asked for and no one took goes, unless it is asked for again.
+        // What the last call asked for and no one took goes, unless it is asked for again. Its
+        // pixels are freed on the worker: a full-screen picture's take a millisecond to unmap,
+        // and no one else has seen them (a picture that was drawn is freed where it was drawn).
         for (auto it = ahead_.begin(); it != ahead_.end();) {
             const bool wanted = std::find(names.begin(), names.end(), it->first) != names.end();
             if (it->second->started && (wanted || !it->second->done)) {
                 ++it;
                 continue;
             }
-            if (it->second->done) aheadBytes_ -= pixelBytes(it->second->outcome.picture);
+            if (it->second->done) {
+                aheadBytes_ -= pixelBytes(it->second->outcome.picture);
+                discard_.push_back(std::move(it->second->outcome.picture.image));
+            }
             it = ahead_.erase(it);
         }
         queue_.clear();
@@ -170,9 +175,18 @@ void TextureCache::work() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         changed_.wait(lock, [&] {
-            return stopping_ || (!queue_.empty() && aheadBytes_ + keptBytes_ < aheadBudget_);
+            return stopping_ || !discard_.empty() ||
+                   (!queue_.empty() && aheadBytes_ + keptBytes_ < aheadBudget_);
         });
         if (stopping_) return;
+        if (!discard_.empty()) {
+            std::vector<std::shared_ptr<const void>> gone;
+            gone.swap(discard_);
+            lock.unlock();
+            gone.clear();
+            lock.lock();
+            continue;
+        }
         std::shared_ptr<Ahead> a = queue_.front();
         queue_.pop_front();
         a->started = true;
@@ -236,6 +250,8 @@ std::shared_ptr<const Texture> TextureCache::get(const std::string& name) {
     if (ok) {
         tex->width = outcome.picture.width;
         tex->height = outcome.picture.height;
+        tex->opaqueKnown = outcome.picture.opaqueKnown;
+        tex->opaque = outcome.picture.opaque;
         tex->image = std::move(outcome.picture.image);
     } else {
         log_.error(outcome.error);
@@ -260,6 +276,8 @@ bool TextureCache::revive(Entry& entry, const std::string& name) {
     tex->name = name;
     tex->width = entry.width;
     tex->height = entry.height;
+    tex->opaqueKnown = entry.opaqueKnown;
+    tex->opaque = entry.opaque;
     tex->image = std::move(image);
     entry.texture = std::move(tex);
     entry.image.reset();
@@ -275,6 +293,8 @@ void TextureCache::letGo(Entry& entry) {
     entry.image = entry.texture->image;
     entry.width = entry.texture->width;
     entry.height = entry.texture->height;
+    entry.opaqueKnown = entry.texture->opaqueKnown;
+    entry.opaque = entry.texture->opaque;
     entry.texture.reset();
 }
 

@@ -28,6 +28,8 @@ struct Texture {
     int height = 0;            // pixels
     bool placeholder = false;  // the file was missing or broken
     std::shared_ptr<void> image;
+    bool opaqueKnown = false;  // the loader worked out `opaque` while decoding
+    bool opaque = false;       // every pixel of `image` has an alpha of 255
 };
 
 /// Decodes each picture once while it is in use and shares it, one entry per file found through
@@ -101,10 +103,11 @@ class TextureCache {
 
   private:
     struct Entry {
-        std::shared_ptr<const Texture> texture;  // null once let go
-        std::weak_ptr<void> image;               // the pixels of a let-go picture, if alive
-        int width = 0, height = 0;               // of those pixels
-        std::uint64_t lastUse = 0;               // the cache's count of requests at the last one
+        std::shared_ptr<const Texture> texture;    // null once let go
+        std::weak_ptr<void> image;                 // the pixels of a let-go picture, if alive
+        int width = 0, height = 0;                 // of those pixels
+        bool opaqueKnown = false, opaque = false;  // of those pixels
+        std::uint64_t lastUse = 0;                 // the cache's count of requests at the last one
         bool kept = false;  // no one holds it and the forecast names it: counted in keptBytes_
     };
     // What decoding a file gave: the picture, or the error line to report.
@@ -143,6 +146,7 @@ class TextureCache {
     std::unordered_map<std::string, std::shared_ptr<Ahead>> ahead_;  // queued, running or done
     std::size_t aheadBytes_ = 0;                                     // of the done ones
     std::size_t keptBytes_ = 0;  // of the pictures no one holds that the forecast names
+    std::vector<std::shared_ptr<const void>> discard_;  // pictures the worker is to free
     std::size_t aheadBudget_ = kAheadBytes;
     bool stopping_ = false;
     std::thread worker_;
