@@ -24,8 +24,7 @@ class X11Present;
 /// window's own surface, with `software` set to the renderer made for that (the caller's to
 /// destroy, after the drawer). Null when neither can be made.
 std::unique_ptr<SdlRenderer> makeWindowDrawer(SdlBackend& backend, Size design,
-                                              SDL_Renderer*& software,
-                                              SDL_Surface* into = nullptr);
+                                              SDL_Renderer*& software, SDL_Surface* into = nullptr);
 
 /// One window run. Each step polls SDL's events (touches and the back keys to the game; F11
 /// full screen, Ctrl+Q quit, M mute to the window), runs one engine frame and draws only what
@@ -100,8 +99,8 @@ class WindowLoop {
     InputTranslator translator_;
     std::vector<InputEvent> events_;
     std::unique_ptr<X11Present> present_;  // the window's pixels shared with X, when used
-    bool pushX11_ = true;                   // until it fails once
-    SDL_Renderer* software_ = nullptr;      // ours: draws into the window's surface
+    bool pushX11_ = true;                  // until it fails once
+    SDL_Renderer* software_ = nullptr;     // ours: draws into the window's surface
     std::unique_ptr<SdlRenderer> drawer_;
     RunResult result_;
     double clock_ = 0;
