@@ -127,9 +127,11 @@ std::unique_ptr<X11Present> X11Present::open(SDL_Window* window, std::string& wh
         return nullptr;
     }
     watch(s->display);
-    int major = 0, minor = 0;
+    // Asked by name first: Xlib's own query prints a line of its own where it is missing.
+    int opcode = 0, event = 0, error = 0, major = 0, minor = 0;
     Bool pixmaps = False;
-    if (!XShmQueryVersion(s->display, &major, &minor, &pixmaps)) {
+    if (!XQueryExtension(s->display, "MIT-SHM", &opcode, &event, &error) ||
+        !XShmQueryVersion(s->display, &major, &minor, &pixmaps)) {
         why = "the display has no MIT-SHM";
         return nullptr;
     }
@@ -208,9 +210,13 @@ bool X11Present::busy() const {
 
 bool X11Present::waitUntilFree(std::string& why) {
     State& s = *state_;
+    if (s.failed) {
+        why = "an earlier failure";
+        return false;
+    }
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(1);
-    while (!s.failed) {
+    for (;;) {
         // What the server has sent so far, read without blocking.
         while (XEventsQueued(s.display, QueuedAfterReading) > 0) {
             XEvent e;
@@ -218,22 +224,22 @@ bool X11Present::waitUntilFree(std::string& why) {
             if (e.type == s.completion) s.busy = false;
         }
         if (firstError) {
-            why = "the display refused a frame: " + xError(s.display, firstError);
+            // A window that is gone ends the run (the window guard sees it): nothing to say.
+            if (firstError != BadWindow && firstError != BadDrawable)
+                why = "the display refused a frame: " + xError(s.display, firstError);
             s.failed = true;
-        } else if (!s.busy) {
-            return true;
-        } else {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            pollfd p{ConnectionNumber(s.display), POLLIN, 0};
-            if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count()) + 1) == 0) {
-                why = "the display did not take a frame within a second";
-                s.failed = true;
-            }
+            return false;
+        }
+        if (!s.busy) return true;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        pollfd p{ConnectionNumber(s.display), POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count()) + 1) == 0) {
+            why = "the display did not take a frame within a second";
+            s.failed = true;
+            return false;
         }
     }
-    if (why.empty()) why = "an earlier failure";
-    return false;
 }
 
 bool X11Present::push(const SDL_Rect* rects, int count, std::string& why) {

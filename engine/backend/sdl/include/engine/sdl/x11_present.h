@@ -29,8 +29,8 @@ class X11Present {
     SDL_Surface* surface() const;
     /// To be called before drawing into surface(): takes the server's answer to the last push
     /// if it has come (without blocking), else waits for it, at most a second. False, with
-    /// `why` set, when the server reported a failure or never answered; nothing is pushed
-    /// after that.
+    /// `why` set, when the server reported a failure or never answered (`why` empty when the
+    /// window is gone); nothing is pushed after that.
     [[nodiscard]] bool waitUntilFree(std::string& why);
     /// Sends the rectangles (window pixels, clipped to the window) and returns without waiting.
     /// False, with `why` set, after a failure.
