@@ -190,7 +190,7 @@ std::unique_ptr<SdlRenderer> makeWindowDrawer(SdlBackend& backend, Size design,
     software = nullptr;
     if (SDL_Renderer* gpu = backend.renderer())
         return std::make_unique<SdlRenderer>(gpu, &backend.fontLibrary(), design);
-    SDL_Surface* surface = SDL_GetWindowSurface(backend.window());
+    SDL_Surface* surface = backend.windowSurface();
     if (surface) software = SDL_CreateSoftwareRenderer(surface);
     if (!software) return nullptr;
     return std::make_unique<SdlRenderer>(software, &backend.fontLibrary(), design, surface);
@@ -227,7 +227,7 @@ void WindowLoop::draw() {
         SDL_RenderPresent(gpu);
         presented_ = true;
     } else {
-        SDL_UpdateWindowSurfaceRects(window_, damage.data(), static_cast<int>(damage.size()));
+        backend_.showWindowSurface(damage.data(), static_cast<int>(damage.size()));
     }
     // Once a new size or full screen is on the screen, the trace says so.
     int w = 0, h = 0;
@@ -241,6 +241,12 @@ void WindowLoop::draw() {
                                         {"height", static_cast<long long>(h)},
                                         {"fullscreen", full}});
     }
+}
+
+void WindowLoop::redrawWhole() {
+    if (!running_ || !drawer_) return;
+    drawer_->invalidate();
+    draw();
 }
 
 bool WindowLoop::step(double now) {

@@ -68,6 +68,9 @@ class WindowLoop {
     /// The settings as they stand: the window's size and place (as last seen outside full
     /// screen), full screen, volume and mute; the rest as they were given.
     DesktopSettings settings() const;
+    /// Draws the frame as it stands again from nothing and shows all of it (the page's tests
+    /// compare that with what the frames drew piece by piece).
+    void redrawWhole();
     /// The drawer (for tests and benchmarks); null before the first frame.
     SdlRenderer* drawer() { return drawer_.get(); }
 
