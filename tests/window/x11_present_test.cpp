@@ -81,8 +81,8 @@ void fill(SDL_Surface* s, const SDL_Rect& r, std::mt19937& random) {
     const SDL_Rect all{0, 0, s->w, s->h};
     if (!SDL_IntersectRect(&r, &all, &c)) return;
     for (int y = c.y; y < c.y + c.h; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s->pixels) +
-                                                     y * s->pitch);
+        auto* row =
+            reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s->pixels) + y * s->pitch);
         for (int x = c.x; x < c.x + c.w; ++x) row[x] = static_cast<std::uint32_t>(random());
     }
 }
@@ -125,8 +125,8 @@ TEST(X11Present, FramesOfChangedRectanglesShowWhatSdlsPushShows) {
                                   10 + static_cast<int>(rects() % 70)});
             }
         }
-        const SDL_Rect scribble{static_cast<int>(rects() % kW), static_cast<int>(rects() % kH),
-                                15, 15};
+        const SDL_Rect scribble{static_cast<int>(rects() % kW), static_cast<int>(rects() % kH), 15,
+                                15};
         for (SDL_Surface* s : {a, b}) {
             std::mt19937 pixels(static_cast<unsigned>(frame) + 1);
             for (const SDL_Rect& r : damage) fill(s, r, pixels);

@@ -24,9 +24,9 @@ class XvfbServer {
             }
         int fds[2];
         if (xvfb.empty() || ::pipe(fds) != 0) return;
-        std::vector<std::string> argv{xvfb,     "-displayfd", std::to_string(fds[1]), "-screen",
-                                      "0",      "1024x800x24", "-nolisten",           "tcp",
-                                      "-noreset"};
+        std::vector<std::string> argv{xvfb,        "-displayfd", std::to_string(fds[1]),
+                                      "-screen",   "0",          "1024x800x24",
+                                      "-nolisten", "tcp",        "-noreset"};
         argv.insert(argv.end(), extra.begin(), extra.end());
         pid_ = ::fork();
         if (pid_ == 0) {

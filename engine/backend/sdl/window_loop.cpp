@@ -193,7 +193,7 @@ std::unique_ptr<SdlRenderer> makeWindowDrawer(SdlBackend& backend, Size design,
     software = nullptr;
     if (SDL_Renderer* gpu = backend.renderer())
         return std::make_unique<SdlRenderer>(gpu, &backend.fontLibrary(), design);
-    SDL_Surface* surface = into ? into : SDL_GetWindowSurface(backend.window());
+    SDL_Surface* surface = into ? into : backend.windowSurface();
     if (surface) software = SDL_CreateSoftwareRenderer(surface);
     if (!software) return nullptr;
     return std::make_unique<SdlRenderer>(software, &backend.fontLibrary(), design, surface);
@@ -254,7 +254,7 @@ void WindowLoop::draw() {
         if (std::string why; !present_->push(damage.data(), static_cast<int>(damage.size()), why))
             pushThroughSdl(why);
     } else {
-        SDL_UpdateWindowSurfaceRects(window_, damage.data(), static_cast<int>(damage.size()));
+        backend_.showWindowSurface(damage.data(), static_cast<int>(damage.size()));
     }
     // Once a new size or full screen is on the screen, the trace says so.
     int w = 0, h = 0;
@@ -268,6 +268,12 @@ void WindowLoop::draw() {
                                         {"height", static_cast<long long>(h)},
                                         {"fullscreen", full}});
     }
+}
+
+void WindowLoop::redrawWhole() {
+    if (!running_ || !drawer_) return;
+    drawer_->invalidate();
+    draw();
 }
 
 bool WindowLoop::step(double now) {

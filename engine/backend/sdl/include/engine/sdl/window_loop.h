@@ -21,8 +21,8 @@ class X11Present;
 
 /// A drawer for the backend's window: through its GPU renderer where it has one, else in
 /// software into `into` (the window's pixels as X11Present shares them) or, without it, the
-/// window's own surface, with `software` set to the renderer made for that (the caller's to
-/// destroy, after the drawer). Null when neither can be made.
+/// backend's windowSurface(), with `software` set to the renderer made for that (the caller's
+/// to destroy, after the drawer). Null when neither can be made.
 std::unique_ptr<SdlRenderer> makeWindowDrawer(SdlBackend& backend, Size design,
                                               SDL_Renderer*& software, SDL_Surface* into = nullptr);
 
@@ -72,6 +72,9 @@ class WindowLoop {
     /// The settings as they stand: the window's size and place (as last seen outside full
     /// screen), full screen, volume and mute; the rest as they were given.
     DesktopSettings settings() const;
+    /// Draws the frame as it stands again from nothing and shows all of it (the page's tests
+    /// compare that with what the frames drew piece by piece).
+    void redrawWhole();
     /// The drawer (for tests and benchmarks); null before the first frame.
     SdlRenderer* drawer() { return drawer_.get(); }
 
