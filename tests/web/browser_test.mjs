@@ -313,6 +313,56 @@ test('screenshot_pixels_of_the_main_screen_and_a_turn_to_landscape', async () =>
   }, { timeout: WAIT, polling: 'raf' });
 });
 
+// Drawing only what changed gives the pixels of a whole redraw: the canvas after many frames of
+// the main screen's animation, after a resize event that leaves the canvas its size (a phone's
+// address bar going: the canvas is cleared all the same) and in the mode chooser's opening, each
+// compared with the same frame drawn again from nothing.
+test('canvas_drawn_piece_by_piece_is_a_whole_redraw', async () => {
+  const page = await browser.newPage();
+  await page.evaluateOnNewDocument(() => {
+    const put = CanvasRenderingContext2D.prototype.putImageData;
+    window.btPieces = 0;
+    CanvasRenderingContext2D.prototype.putImageData = function (image, x, y, ...dirty) {
+      if (dirty.length === 4 && dirty[2] * dirty[3] < image.width * image.height / 4) window.btPieces++;
+      return put.call(this, image, x, y, ...dirty);
+    };
+  });
+  const game = await openGame(browser, `${base}/?seed=7&trace=1&ads=off`, page);
+  // In one task of the page: no frame of the game runs between the two looks.
+  const compare = async (when) => {
+    const d = await page.evaluate(() => {
+      const c = document.getElementById('canvas');
+      const context = c.getContext('2d');
+      const pieces = context.getImageData(0, 0, c.width, c.height).data;
+      Module._bt_web_redraw_whole();
+      const whole = context.getImageData(0, 0, c.width, c.height).data;
+      let n = 0, first = -1;
+      for (let i = 0; i < whole.length; i += 4) {
+        if (pieces[i] === whole[i] && pieces[i + 1] === whole[i + 1] && pieces[i + 2] === whole[i + 2]) continue;
+        if (first < 0) first = i / 4;
+        n++;
+      }
+      return { n, x: first % c.width, y: Math.floor(first / c.width), lit: whole.some((v, i) => i % 4 !== 3 && v > 0) };
+    });
+    if (!d.lit) throw new Error(`${when}: the whole redraw is black`);
+    if (d.n) throw new Error(`${when}: ${d.n} pixels differ from a whole redraw, the first at (${d.x}, ${d.y})`);
+  };
+  await until(game, scene('main_Screen'), 'the main screen');
+  await clockAt(game, 3.0);
+  await compare('the main screen after 3 s');
+  await page.evaluate(() => window.dispatchEvent(new Event('resize')));
+  await clockAt(game, 3.5);
+  await compare('the main screen after a resize event');
+  await tap(game, 380, 455);
+  const chooser = await until(game, scene('Level_Screen'), 'the mode chooser');
+  await clockAt(game, chooser.t + 0.3);
+  await compare('the chooser coming in');
+  await clockAt(game, chooser.t + 1.8);
+  await compare('the chooser\'s buttons up');
+  const pieces = await page.evaluate(() => window.btPieces);
+  if (pieces < 30) throw new Error(`only ${pieces} frames drew a piece of the canvas: the test tested no piece`);
+});
+
 test('store_survives_a_reload', async () => {
   const game = await openGame(browser, `${base}/?seed=7&trace=1&ads=off&script=scripts/grant.script`);
   // The script writes "AllowApplovin" as the host would; wait until the page has saved it.

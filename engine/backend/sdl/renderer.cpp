@@ -540,7 +540,9 @@ SdlRenderer::CachedPicture& SdlRenderer::pictureFor(const Texture& texture) {
     }
     CachedPicture& entry = it->second;
     if (!entry.opaqueKnown) {
-        entry.opaque = isOpaque(static_cast<SDL_Surface*>(entry.image.get()));
+        // Pictures the loader decoded come with it, worked out off the frame.
+        entry.opaque = texture.opaqueKnown ? texture.opaque
+                                           : isOpaque(static_cast<SDL_Surface*>(entry.image.get()));
         entry.opaqueKnown = true;
     }
     entry.lastFrame = frame_;

@@ -8,6 +8,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>
+#include <vector>
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#include <emscripten/html5.h>
+#endif
 
 #include "engine/png_decoder.h"
 #include "engine/sdl/window_guard.h"
@@ -27,7 +33,8 @@ bool SdlImageLoader::load(const std::string& path, Texture& out, std::string& er
         stride = surface->pitch;
         return static_cast<std::uint8_t*>(surface->pixels);
     };
-    if (!decodePng(path, allocate, error)) {
+    bool opaque = false;
+    if (!decodePng(path, allocate, error, &opaque)) {
         if (surface) SDL_FreeSurface(surface);
         error = "cannot decode the picture " + path + ": " + error;
         return false;
@@ -43,6 +50,8 @@ bool SdlImageLoader::load(const std::string& path, Texture& out, std::string& er
     }
     out.width = surface->w;
     out.height = surface->h;
+    out.opaqueKnown = true;  // a conversion keeps the alpha
+    out.opaque = opaque;
     out.image = std::shared_ptr<void>(
         surface, [](void* s) { SDL_FreeSurface(static_cast<SDL_Surface*>(s)); });
     return true;
@@ -60,6 +69,169 @@ void SdlPlatform::debugLog(const std::string& tag, const std::string& text) {
     static const bool enabled = std::getenv("BT_DEBUG_LOG") != nullptr;
     if (enabled) std::fprintf(stderr, "D/%s: %s\n", tag.c_str(), text.c_str());
 }
+
+// [SECTION] The browser's canvas
+
+#ifdef __EMSCRIPTEN__
+namespace {
+
+// (The page's code below is JavaScript: clang-format would break its operators.)
+// clang-format off
+
+// OpenGL's renderer string of the browser's WebGL (the real device's where the browser tells
+// it), into `out` of `size` bytes; empty when there is no WebGL. Asked of a canvas of its own:
+// the game's canvas takes a 2D context when drawing is done in software, and a canvas that
+// has had a WebGL context can have no other.
+EM_JS(void, bt_web_webgl_renderer, (char* out, int size), {
+    var name = "";
+    try {
+        var gl = document.createElement("canvas").getContext("webgl");
+        if (gl) {
+            var info = gl.getExtension("WEBGL_debug_renderer_info");
+            name = String(gl.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : gl.RENDERER) || "");
+            var lose = gl.getExtension("WEBGL_lose_context");
+            if (lose) lose.loseContext();
+        }
+    } catch (e) {
+        name = "";
+    }
+    stringToUTF8(name, out, size);
+});
+
+// Puts the rectangles `rects` (x, y, w, h each, `count` of them) of the picture `pixels`
+// (R, G, B, A, `width` x `height`, rows without gaps: the whole picture as it stands) to the
+// game's canvas, and nothing else: the rest of the canvas keeps what it shows. The picture is
+// seen through an ImageData over the module's memory, made again only when the picture moves
+// or the memory grows. Setting a canvas' width or height clears it, even to the size it has
+// (SDL does so on the page's resize events): then the whole picture is put again, at once on
+// the next display frame.
+EM_JS(void, bt_web_put_canvas, (const void* pixels, int width, int height, const int* rects,
+                                int count), {
+    var put = Module["btCanvasPut"];
+    if (!put || put.canvas !== Module["canvas"]) {
+        var canvas = Module["canvas"];
+        var context = canvas.getContext("2d", { alpha: false });
+        if (!context) return;
+        put = Module["btCanvasPut"] = { canvas: canvas, context: context, pixels: 0, width: 0,
+                                        height: 0, image: null, cleared: false };
+        put.picture = function () {
+            var image = put.image;
+            if (!image || image.width !== put.width || image.height !== put.height ||
+                image.data.buffer !== HEAPU8.buffer || image.data.byteOffset !== put.pixels) {
+                image = put.image = new ImageData(new Uint8ClampedArray(
+                    HEAPU8.buffer, put.pixels, put.width * put.height * 4), put.width, put.height);
+            }
+            return image;
+        };
+        // True when the whole picture went to the canvas again (it had been cleared, and the
+        // picture has the canvas' size: else a new picture of the new size is on its way).
+        put.again = function () {
+            if (!put.cleared || !put.pixels || canvas.width !== put.width ||
+                canvas.height !== put.height)
+                return false;
+            put.cleared = false;
+            put.context.putImageData(put.picture(), 0, 0);
+            return true;
+        };
+        ["width", "height"].forEach(function (key) {
+            var own = Object.getOwnPropertyDescriptor(HTMLCanvasElement.prototype, key);
+            Object.defineProperty(canvas, key, {
+                configurable: true,
+                enumerable: true,
+                get: function () { return own.get.call(this); },
+                set: function (value) {
+                    own.set.call(this, value);
+                    put.cleared = true;
+                    requestAnimationFrame(put.again);
+                },
+            });
+        });
+    }
+    put.pixels = pixels;
+    put.width = width;
+    put.height = height;
+    if (put.again()) return;
+    var image = put.picture();
+    for (var i = 0; i < count; ++i) {
+        var r = (rects >> 2) + 4 * i;
+        put.context.putImageData(image, 0, 0, HEAP32[r], HEAP32[r + 1], HEAP32[r + 2],
+                                 HEAP32[r + 3]);
+    }
+});
+
+// clang-format on
+
+}  // namespace
+
+// What the game draws for the canvas: `surface` in the pixel format the engine blends fastest
+// (B, G, R, A in memory), and `rgba`, the same picture as the canvas takes it (R, G, B, A,
+// opaque), brought up to date only in the rectangles that changed.
+struct SdlBackend::Canvas {
+    SDL_Surface* surface = nullptr;
+    std::vector<Uint32> rgba;
+    std::vector<SDL_Rect> shown;
+    ~Canvas() {
+        if (surface) SDL_FreeSurface(surface);
+    }
+};
+
+SDL_Surface* SdlBackend::windowSurface() {
+    if (!window_) return nullptr;
+    // SDL keeps the canvas at the page's size in device pixels (the window allows high DPI);
+    // the window's own size is in the page's CSS pixels.
+    int w = 0, h = 0;
+    if (emscripten_get_canvas_element_size("#canvas", &w, &h) != EMSCRIPTEN_RESULT_SUCCESS ||
+        w <= 0 || h <= 0)
+        SDL_GetWindowSize(window_, &w, &h);
+    if (!canvas_) canvas_ = std::make_unique<Canvas>();
+    Canvas& c = *canvas_;
+    if (!c.surface || c.surface->w != w || c.surface->h != h) {
+        if (c.surface) SDL_FreeSurface(c.surface);
+        c.surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+        c.rgba.assign(c.surface ? static_cast<std::size_t>(w) * static_cast<std::size_t>(h) : 0,
+                      0xff000000u);
+    }
+    return c.surface;
+}
+
+void SdlBackend::showWindowSurface(const SDL_Rect* rects, int count) {
+    if (!canvas_ || !canvas_->surface || count <= 0) return;
+    Canvas& c = *canvas_;
+    SDL_Surface* s = c.surface;
+    const SDL_Rect whole{0, 0, s->w, s->h};
+    c.shown.clear();
+    for (int i = 0; i < count; ++i) {
+        SDL_Rect r{};
+        if (!SDL_IntersectRect(&rects[i], &whole, &r)) continue;
+        c.shown.push_back(r);
+        for (int y = r.y; y < r.y + r.h; ++y) {
+            const auto* from =
+                reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) +
+                                                static_cast<std::ptrdiff_t>(y) * s->pitch) +
+                r.x;
+            Uint32* to = c.rgba.data() + static_cast<std::ptrdiff_t>(y) * s->w + r.x;
+            // 0xAARRGGBB to 0xAABBGGRR: red and blue change places; the canvas is opaque.
+            for (int x = 0; x < r.w; ++x) {
+                const Uint32 v = from[x];
+                to[x] = 0xff000000u | (v & 0x0000ff00u) | ((v >> 16) & 0xffu) | ((v & 0xffu) << 16);
+            }
+        }
+    }
+    if (!c.shown.empty())
+        bt_web_put_canvas(c.rgba.data(), s->w, s->h, &c.shown.front().x,
+                          static_cast<int>(c.shown.size()));
+}
+#else
+struct SdlBackend::Canvas {};
+
+SDL_Surface* SdlBackend::windowSurface() {
+    return window_ ? SDL_GetWindowSurface(window_) : nullptr;
+}
+
+void SdlBackend::showWindowSurface(const SDL_Rect* rects, int count) {
+    if (window_) SDL_UpdateWindowSurfaceRects(window_, rects, count);
+}
+#endif
 
 // [SECTION] Backend
 
@@ -142,7 +314,12 @@ std::string glRendererName(SDL_Renderer* renderer) {
 // Whether the machine has a GPU's render device (Linux's DRM render nodes).
 bool hasGpuDevice() {
 #ifdef __EMSCRIPTEN__
-    return true;  // a browser has no /dev/dri: its WebGL is the GPU, if it offers one
+    // A browser has no /dev/dri: its WebGL is the GPU when it runs on one. WebGL on the CPU
+    // (the browser's software fallback) is none: its every presented frame is composited on
+    // the CPU too, where drawing in software and putting only what changed costs far less.
+    char name[256] = "";
+    bt_web_webgl_renderer(name, static_cast<int>(sizeof name));
+    return name[0] != '\0' && !SdlBackend::isSoftwareGl(name);
 #else
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec))

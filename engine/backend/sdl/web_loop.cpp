@@ -32,6 +32,7 @@ void bt_web_store_saved_again();
 void bt_web_flush_store();
 const char* bt_web_scene_dump();
 double bt_web_clock();
+void bt_web_redraw_whole();
 }
 
 namespace engine::sdl {
@@ -167,4 +168,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* bt_web_scene_dump() {
 // Seconds of the game's run so far (the trace's clock), for the page's tests to wait on.
 extern "C" EMSCRIPTEN_KEEPALIVE double bt_web_clock() {
     return engine::sdl::g_page ? engine::sdl::g_page->loop->clock() : 0.0;
+}
+
+// Draws the running frame again from nothing into the whole canvas, for the page's tests to
+// compare with what the frames drew piece by piece.
+extern "C" EMSCRIPTEN_KEEPALIVE void bt_web_redraw_whole() {
+    if (engine::sdl::g_page) engine::sdl::g_page->loop->redrawWhole();
 }

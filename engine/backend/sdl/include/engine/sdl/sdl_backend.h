@@ -72,6 +72,13 @@ class SdlBackend : public Backend {
     SDL_Window* window() const { return window_; }
     /// The GPU renderer; null in headless runs and when drawing is done in software.
     SDL_Renderer* renderer() const { return renderer_; }
+    /// Where drawing in software goes, at the window's size in pixels: the window's own
+    /// surface on a desktop; in a browser a surface of the canvas' size in device pixels, so
+    /// the picture is as sharp as the screen. Null when none can be made. Valid until the next
+    /// call or the window's next change of size.
+    SDL_Surface* windowSurface();
+    /// Shows `count` rectangles of windowSurface() that changed; the rest stays as shown.
+    void showWindowSurface(const SDL_Rect* rects, int count);
     /// The volume of every sound, 0 to 100, and whether it is muted.
     void setVolume(int volume, bool muted);
     /// Once a frame, with the time in seconds: the sound device rests while nothing plays.
@@ -105,6 +112,8 @@ class SdlBackend : public Backend {
     std::unique_ptr<MixerSoundPlayer> mixer_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
+    struct Canvas;                    // the browser's canvas and what is drawn for it
+    std::unique_ptr<Canvas> canvas_;  // null on a desktop
     bool view_ = false;
     bool videoStarted_ = false;
     std::string title_;
