@@ -6,6 +6,9 @@
 #
 #   bench/window_cpu.sh            all figures
 #   bench/window_cpu.sh cpu        only the CPU figures
+# BT_GAME names another binary (say, an earlier build, for figures side by side);
+# BT_XVFB_ARGS adds arguments to Xvfb ("-extension MIT-SHM": a display without shared memory,
+# where the game pushes its frames through SDL).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 game=${BT_GAME:-build/app/bramble-tots}
@@ -19,7 +22,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp ${BT_XVFB_ARGS:-} 3>"$work/display" 2>/dev/null &
 xvfb=$!
 until [[ -s "$work/display" ]]; do sleep 0.1; done
 export DISPLAY=":$(cat "$work/display")"
