@@ -429,8 +429,10 @@ void SdlRenderer::execute(const Item& item, const SDL_Rect* clip) {
             SDL_BlitSurface(source, nullptr, target_, &d);
             break;
         }
-        case Item::Op::Copy:
         case Item::Op::CopyEx:
+            if (target_ && item.surface && turnOwn(item, clip)) break;
+            [[fallthrough]];
+        case Item::Op::Copy:
             SDL_SetTextureColorMod(item.texture, item.color.r, item.color.g, item.color.b);
             SDL_SetTextureAlphaMod(item.texture, item.color.a);
             SDL_SetTextureBlendMode(item.texture, item.blend);
@@ -462,6 +464,28 @@ void SdlRenderer::execute(const Item& item, const SDL_Rect* clip) {
             SDL_RenderFillRect(renderer_, &item.rect);
             break;
     }
+}
+
+bool SdlRenderer::turnOwn(const Item& item, const SDL_Rect* clip) {
+    // The engine's own turn gives SDL's pixels for a nearest-pixel copy with nothing to modulate;
+    // it reads the picture at its size on screen (kept while it stays that size) and blends
+    // straight into the target, where SDL would scale, turn into a new surface, then blit it.
+    SDL_ScaleMode mode{};
+    if (item.blend != SDL_BLENDMODE_BLEND || item.color.r != 255 || item.color.g != 255 ||
+        item.color.b != 255 || item.color.a != 255 ||
+        SDL_GetTextureScaleMode(item.texture, &mode) != 0 || mode != SDL_ScaleModeNearest)
+        return false;
+    const int w = static_cast<int>(item.dst.w), h = static_cast<int>(item.dst.h);
+    if (w <= 0 || h <= 0 || area(SDL_Rect{0, 0, w, h}) > 4 * std::max(area(output_), 1LL))
+        return false;
+    SDL_Surface* source = item.surface;
+    if (source->w != w || source->h != h) source = scaledCopy(source, w, h, source->format->format);
+    if (!source) return false;
+    SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_BLEND);
+    SDL_SetSurfaceColorMod(source, 255, 255, 255);
+    SDL_SetSurfaceAlphaMod(source, 255);
+    SDL_RenderFlush(renderer_);  // what was queued before draws first
+    return blendTurned(source, target_, TurnedCopy{item.dst, item.angle, item.flip}, clip);
 }
 
 void SdlRenderer::trimCaches() {
@@ -702,6 +726,8 @@ void SdlRenderer::addQuad(SDL_Surface* source, CachedPicture* picture, CachedTex
             item.op = plain ? Item::Op::Copy : Item::Op::CopyEx;
             item.texture = texture();
             if (!item.texture) return;
+            // A software target turns the picture's own pixels (see execute).
+            if (!plain && target_) item.surface = source;
             if (plain) {
                 item.bounds =
                     boundsOf(item.dst.x, item.dst.y, item.dst.x + dw, item.dst.y + dhgt, 1);

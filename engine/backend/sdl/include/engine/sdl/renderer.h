@@ -115,6 +115,7 @@ class SdlRenderer : public Renderer {
     void computeDamage();
     void replay(const SDL_Rect* clip);
     void execute(const Item& item, const SDL_Rect* clip);
+    bool turnOwn(const Item& item, const SDL_Rect* clip);
     SDL_Surface* scaledCopy(SDL_Surface* source, int w, int h, Uint32 format,
                             SDL_Rect* part = nullptr);
     void trimCaches();
