@@ -217,8 +217,9 @@ bool X11Present::waitUntilFree(std::string& why) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(1);
     for (;;) {
-        // What the server has sent so far, read without blocking.
-        while (XEventsQueued(s.display, QueuedAfterReading) > 0) {
+        // What the server has sent so far, read without blocking, up to the completion: an
+        // error about the push would have come before it.
+        while (s.busy && XEventsQueued(s.display, QueuedAfterReading) > 0) {
             XEvent e;
             XNextEvent(s.display, &e);
             if (e.type == s.completion) s.busy = false;
