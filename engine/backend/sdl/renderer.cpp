@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
 
@@ -141,6 +142,28 @@ void mergeRects(std::vector<SDL_Rect>& rects) {
     }
 }
 
+// A surface for a copy written whole before it is read, its pixels not cleared first: SDL's
+// clearing of a new surface costs as much as the copy (freed with freeCopy).
+SDL_Surface* createCopy(int w, int h, Uint32 format) {
+    const std::size_t pitch = std::size_t(w) * 4;
+    void* pixels = std::malloc(pitch * std::size_t(h));
+    if (!pixels) return nullptr;
+    SDL_Surface* s =
+        SDL_CreateRGBSurfaceWithFormatFrom(pixels, w, h, 32, static_cast<int>(pitch), format);
+    if (!s) {
+        std::free(pixels);
+        return nullptr;
+    }
+    s->userdata = pixels;
+    return s;
+}
+
+void freeCopy(SDL_Surface* s) {
+    void* pixels = s->userdata;
+    SDL_FreeSurface(s);
+    std::free(pixels);
+}
+
 }  // namespace
 
 // [SECTION] Renderer
@@ -162,7 +185,7 @@ SdlRenderer::~SdlRenderer() {
         if (entry.texture) SDL_DestroyTexture(entry.texture);
         if (entry.surface) SDL_FreeSurface(entry.surface);
     }
-    for (auto& [key, entry] : scaled_) SDL_FreeSurface(entry.surface);
+    for (auto& [key, entry] : scaled_) freeCopy(entry.surface);
     if (placeholder_) SDL_DestroyTexture(placeholder_);
 }
 
@@ -330,8 +353,7 @@ namespace {
 // pixel.
 SDL_Surface* stretchPart(SDL_Surface* source, int w, int h, const SDL_Rect& part) {
     if (source->format->BytesPerPixel != 4 || SDL_MUSTLOCK(source)) return nullptr;
-    SDL_Surface* copy =
-        SDL_CreateRGBSurfaceWithFormat(0, part.w, part.h, 32, source->format->format);
+    SDL_Surface* copy = createCopy(part.w, part.h, source->format->format);
     if (!copy) return nullptr;
     const Uint32 incx = (Uint32(source->w) << 16) / Uint32(w);
     const Uint32 incy = (Uint32(source->h) << 16) / Uint32(h);
@@ -364,7 +386,7 @@ SDL_Surface* SdlRenderer::scaledCopy(SDL_Surface* source, int w, int h, Uint32 f
     auto it = scaled_.find(k.h);
     bool seen = false;
     if (it != scaled_.end() && !contains(it->second.part, needed)) {
-        SDL_FreeSurface(it->second.surface);
+        freeCopy(it->second.surface);
         scaled_.erase(it);
         it = scaled_.end();
         seen = true;
@@ -378,7 +400,7 @@ SDL_Surface* SdlRenderer::scaledCopy(SDL_Surface* source, int w, int h, Uint32 f
             if (copy) held = needed;
         }
         if (!copy) {
-            copy = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, format);
+            copy = createCopy(w, h, format);
             if (!copy) return nullptr;
             SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
             SDL_SetSurfaceColorMod(source, 255, 255, 255);
@@ -387,7 +409,7 @@ SDL_Surface* SdlRenderer::scaledCopy(SDL_Surface* source, int w, int h, Uint32 f
                                    ? SDL_BlitSurface(source, nullptr, copy, nullptr)
                                    : SDL_BlitScaled(source, nullptr, copy, nullptr);
             if (failed != 0) {
-                SDL_FreeSurface(copy);
+                freeCopy(copy);
                 return nullptr;
             }
         }
@@ -495,7 +517,7 @@ void SdlRenderer::trimCaches() {
     constexpr std::uint64_t kPictureIdleFrames = 600;
     for (auto it = scaled_.begin(); it != scaled_.end();) {
         if (frame_ - it->second.lastFrame > kScaledIdleFrames) {
-            SDL_FreeSurface(it->second.surface);
+            freeCopy(it->second.surface);
             it = scaled_.erase(it);
         } else {
             ++it;
@@ -519,7 +541,7 @@ void SdlRenderer::trimCaches() {
     if (!gone.empty()) {
         for (auto it = scaled_.begin(); it != scaled_.end();) {
             if (std::find(gone.begin(), gone.end(), it->second.source) != gone.end()) {
-                SDL_FreeSurface(it->second.surface);
+                freeCopy(it->second.surface);
                 it = scaled_.erase(it);
             } else {
                 ++it;
