@@ -35,6 +35,14 @@ bool declaredPngSize(const std::string& path, std::uint32_t& width, std::uint32_
 }
 }  // namespace
 
+namespace {
+// The bytes a picture's pixels take once decoded, by its header; 0 if it has none.
+std::uint64_t declaredBytes(const std::string& path) {
+    std::uint32_t w = 0, h = 0;
+    return declaredPngSize(path, w, h) ? std::uint64_t(w) * h * 4 : 0;
+}
+}  // namespace
+
 std::string TextureCache::sizeRefusal(std::uint32_t width, std::uint32_t height) {
     const std::string size = std::to_string(width) + "x" + std::to_string(height) + " pixels";
     if (width == 0 || height == 0) return "it declares " + size;
@@ -100,7 +108,22 @@ bool TextureCache::takeAhead(const std::string& name, const std::string& path, O
         ahead_.erase(it);
         return false;
     }
-    changed_.wait(lock, [&] { return a->done; });
+    // While the worker decodes it, the picture queued next, the one a screen being built most
+    // likely asks for next, is decoded here: two threads on a screen's pictures instead of one.
+    // Not one much bigger than the one waited for: it might not be asked for in this frame.
+    std::uint64_t waited = 0;
+    while (!a->done) {
+        if (queue_.empty()) {
+            changed_.wait(lock, [&] { return a->done || !queue_.empty(); });
+            continue;
+        }
+        if (waited == 0) waited = declaredBytes(a->path);
+        if (declaredBytes(queue_.front()->path) > 2 * waited) {
+            changed_.wait(lock, [&] { return a->done; });
+            break;
+        }
+        decodeNext(lock);
+    }
     // Its pixels count while it is on the list (a later decodeAhead may have taken it off).
     if (auto again = ahead_.find(name); again != ahead_.end() && again->second == a) {
         aheadBytes_ -= pixelBytes(a->outcome.picture);
@@ -187,20 +210,25 @@ void TextureCache::work() {
             lock.lock();
             continue;
         }
-        std::shared_ptr<Ahead> a = queue_.front();
-        queue_.pop_front();
-        a->started = true;
-        lock.unlock();
-        Outcome out = decodeFile(a->name, &a->path);
-        lock.lock();
-        a->outcome = std::move(out);
-        a->done = true;
-        // Taken off the list meanwhile (asked for again elsewhere, or no longer wanted): its
-        // pixels go with the last holder of `a`.
-        if (auto it = ahead_.find(a->name); it != ahead_.end() && it->second == a)
-            aheadBytes_ += pixelBytes(a->outcome.picture);
-        changed_.notify_all();
+        decodeNext(lock);
     }
+}
+
+// Decodes the first queued picture, the lock let go meanwhile.
+void TextureCache::decodeNext(std::unique_lock<std::mutex>& lock) {
+    std::shared_ptr<Ahead> a = queue_.front();
+    queue_.pop_front();
+    a->started = true;
+    lock.unlock();
+    Outcome out = decodeFile(a->name, &a->path);
+    lock.lock();
+    a->outcome = std::move(out);
+    a->done = true;
+    // Taken off the list meanwhile (asked for again elsewhere, or no longer wanted): its pixels
+    // go with the last holder of `a`.
+    if (auto it = ahead_.find(a->name); it != ahead_.end() && it->second == a)
+        aheadBytes_ += pixelBytes(a->outcome.picture);
+    changed_.notify_all();
 }
 
 void TextureCache::setAheadBudget(std::size_t bytes) {

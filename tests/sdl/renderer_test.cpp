@@ -318,3 +318,30 @@ TEST_F(RendererTest, NothingIsDrawnInTheBarsOutsideTheLetterboxedPicture) {
         EXPECT_EQ(lit, 2);
     }
 }
+
+// A picture scaled past the output is scaled only where it shows; the pixels are those of SDL's
+// stretch of the whole picture, which it falls back to once the picture moves at that size.
+TEST_F(RendererTest, APictureScaledPastTheOutputIsScaledWhereItShowsWithSdlsPixels) {
+    fixture::writePng(dir.file("shade.png"), 97, 61, [](int x, int y) {
+        return SDL_Color{static_cast<Uint8>(x * 2), static_cast<Uint8>(y * 4),
+                         static_cast<Uint8>(x + y), static_cast<Uint8>(40 + (x * 7 + y) % 200)};
+    });
+    auto* shade = add("shade.png", 390, 500);
+    shade->setScale(13.7f, 21.3f);
+    whiteBackground();
+    auto pixels = [](Offscreen& off) {
+        const SDL_Surface* s = off.surface();
+        const auto* p = static_cast<const Uint8*>(s->pixels);
+        return std::vector<Uint8>(p, p + std::ptrdiff_t(s->pitch) * s->h);
+    };
+    Offscreen part(768, 1024, &run->backend.fontLibrary(), kDesignSize);
+    draw(part);
+    Offscreen whole(768, 1024, &run->backend.fontLibrary(), kDesignSize);
+    draw(whole);
+    shade->setPosition(395, 507);  // its part on the output moves: the whole is scaled
+    draw(whole);
+    shade->setPosition(390, 500);
+    draw(whole);
+    EXPECT_EQ(pixels(part), pixels(whole));
+    EXPECT_FALSE(near(part.pixel(384, 512), 255, 255, 255)) << "the shade is drawn";
+}

@@ -62,15 +62,16 @@ class Video {
 };
 
 // The window's pixels as X shows them, 0xRRGGBB each, row by row (empty if unreadable).
-std::vector<std::uint32_t> shown(::Display* x, SDL_Window* window) {
+std::vector<std::uint32_t> shown(::Display* x, SDL_Window* window, int w, int h) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info)) return {};
-    XImage* image = XGetImage(x, info.info.x11.window, 0, 0, kW, kH, AllPlanes, ZPixmap);
+    XImage* image = XGetImage(x, info.info.x11.window, 0, 0, static_cast<unsigned>(w),
+                              static_cast<unsigned>(h), AllPlanes, ZPixmap);
     if (!image) return {};
     std::vector<std::uint32_t> out;
-    for (int y = 0; y < kH; ++y)
-        for (int px = 0; px < kW; ++px)
+    for (int y = 0; y < h; ++y)
+        for (int px = 0; px < w; ++px)
             out.push_back(static_cast<std::uint32_t>(XGetPixel(image, px, y) & 0xFFFFFFul));
     XDestroyImage(image);
     return out;
@@ -87,7 +88,8 @@ void fill(SDL_Surface* s, const SDL_Rect& r, std::mt19937& random) {
     }
 }
 
-TEST(X11Present, FramesOfChangedRectanglesShowWhatSdlsPushShows) {
+// At the window's first size and again once it is resized (the same connection, new memory).
+TEST(X11Present, FramesOfChangedRectanglesShowWhatSdlsPushShowsBeforeAndAfterAResize) {
     bt_test::XvfbServer server;
     if (!server.ok()) GTEST_SKIP() << "no Xvfb";
     Video video(server.name(), "x11");
@@ -98,58 +100,70 @@ TEST(X11Present, FramesOfChangedRectanglesShowWhatSdlsPushShows) {
     std::string why;
     auto present = engine::sdl::X11Present::open(ours, why);
     ASSERT_TRUE(present) << why;
-    SDL_Surface* a = present->surface();
-    SDL_Surface* b = SDL_GetWindowSurface(sdls);
-    ASSERT_TRUE(a && b);
-    ASSERT_EQ(a->format->format, b->format->format) << "the window's own format, as SDL's";
-    ASSERT_EQ(a->w, kW);
-    ASSERT_EQ(a->h, kH);
-
-    // Each frame writes the same into both: a whole first frame, then a few rectangles, some
-    // reaching past the window's right or bottom edge, and a scribble left unpushed (it must
-    // not show). (SDL's push misplaces a rectangle that starts left of or above the window;
-    // the drawer's never do.)
-    std::mt19937 rects(25);
-    for (int frame = 0; frame < 12; ++frame) {
-        SCOPED_TRACE(frame);
-        ASSERT_TRUE(present->waitUntilFree(why)) << why;
-        EXPECT_FALSE(present->busy());
-        std::vector<SDL_Rect> damage;
-        if (frame == 0) {
-            damage.push_back({0, 0, kW, kH});
-        } else {
-            for (int i = 0, n = 1 + static_cast<int>(rects() % 3); i < n; ++i) {
-                const int x = static_cast<int>(rects() % kW);
-                const int y = static_cast<int>(rects() % kH);
-                damage.push_back({x, y, 10 + static_cast<int>(rects() % 90),
-                                  10 + static_cast<int>(rects() % 70)});
-            }
-        }
-        const SDL_Rect scribble{static_cast<int>(rects() % kW), static_cast<int>(rects() % kH), 15,
-                                15};
-        for (SDL_Surface* s : {a, b}) {
-            std::mt19937 pixels(static_cast<unsigned>(frame) + 1);
-            for (const SDL_Rect& r : damage) fill(s, r, pixels);
-            fill(s, scribble, pixels);
-        }
-        ASSERT_TRUE(present->push(damage.data(), static_cast<int>(damage.size()), why)) << why;
-        EXPECT_TRUE(present->busy());
-        SDL_UpdateWindowSurfaceRects(sdls, damage.data(), static_cast<int>(damage.size()));
-    }
-    ASSERT_TRUE(present->waitUntilFree(why)) << why;
-
     ::Display* x = XOpenDisplay(server.name().c_str());
     ASSERT_NE(x, nullptr);
-    const std::vector<std::uint32_t> mine = shown(x, ours), theirs = shown(x, sdls);
+    std::mt19937 rects(25);
+    const SDL_Point sizes[] = {{kW, kH}, {240, 110}};
+    for (const SDL_Point size : sizes) {
+        const int w = size.x, h = size.y;
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        if (w != kW) {
+            for (SDL_Window* window : {ours, sdls}) SDL_SetWindowSize(window, w, h);
+            SDL_PumpEvents();
+            ASSERT_TRUE(present->resize(ours, why)) << why;
+        }
+        SDL_Surface* a = present->surface();
+        SDL_Surface* b = SDL_GetWindowSurface(sdls);
+        ASSERT_TRUE(a && b);
+        ASSERT_EQ(a->format->format, b->format->format) << "the window's own format, as SDL's";
+        ASSERT_EQ(a->w, w);
+        ASSERT_EQ(a->h, h);
+        ASSERT_EQ(b->w, w);
+
+        // Each frame writes the same into both: a whole first frame, then a few rectangles,
+        // some reaching past the window's right or bottom edge, and a scribble left unpushed
+        // (it must not show). (SDL's push misplaces a rectangle that starts left of or above
+        // the window; the drawer's never do.)
+        for (int frame = 0; frame < 12; ++frame) {
+            SCOPED_TRACE(frame);
+            ASSERT_TRUE(present->waitUntilFree(why)) << why;
+            EXPECT_FALSE(present->busy());
+            std::vector<SDL_Rect> damage;
+            if (frame == 0) {
+                damage.push_back({0, 0, w, h});
+            } else {
+                for (int i = 0, n = 1 + static_cast<int>(rects() % 3); i < n; ++i) {
+                    const int rx = static_cast<int>(rects() % static_cast<unsigned>(w));
+                    const int ry = static_cast<int>(rects() % static_cast<unsigned>(h));
+                    damage.push_back({rx, ry, 10 + static_cast<int>(rects() % 90),
+                                      10 + static_cast<int>(rects() % 70)});
+                }
+            }
+            const SDL_Rect scribble{static_cast<int>(rects() % static_cast<unsigned>(w)),
+                                    static_cast<int>(rects() % static_cast<unsigned>(h)), 15, 15};
+            for (SDL_Surface* s : {a, b}) {
+                std::mt19937 pixels(static_cast<unsigned>(frame) + 1);
+                for (const SDL_Rect& r : damage) fill(s, r, pixels);
+                fill(s, scribble, pixels);
+            }
+            ASSERT_TRUE(present->push(damage.data(), static_cast<int>(damage.size()), why)) << why;
+            EXPECT_TRUE(present->busy());
+            SDL_UpdateWindowSurfaceRects(sdls, damage.data(), static_cast<int>(damage.size()));
+        }
+        ASSERT_TRUE(present->waitUntilFree(why)) << why;
+
+        const std::vector<std::uint32_t> mine = shown(x, ours, w, h), theirs = shown(x, sdls, w, h);
+        ASSERT_EQ(mine.size(), static_cast<std::size_t>(w * h));
+        ASSERT_EQ(theirs.size(), mine.size());
+        std::size_t differ = 0;
+        for (std::size_t i = 0; i < mine.size(); ++i) differ += mine[i] != theirs[i];
+        EXPECT_EQ(differ, 0u) << "pixels unlike SDL's push";
+        // Not two black windows: the first frame's noise is there.
+        std::size_t black = 0;
+        for (const std::uint32_t p : mine) black += p == 0;
+        EXPECT_LT(black, mine.size() / 100);
+    }
     XCloseDisplay(x);
-    ASSERT_EQ(mine.size(), static_cast<std::size_t>(kW * kH));
-    std::size_t differ = 0;
-    for (std::size_t i = 0; i < mine.size(); ++i) differ += mine[i] != theirs[i];
-    EXPECT_EQ(differ, 0u) << "pixels unlike SDL's push";
-    // Not two black windows: the first frame's noise is there.
-    std::size_t black = 0;
-    for (const std::uint32_t p : mine) black += p == 0;
-    EXPECT_LT(black, mine.size() / 100);
 }
 
 // Where the push cannot be had it says why, and the window loop keeps SDL's (the window tests

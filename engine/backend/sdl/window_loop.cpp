@@ -213,11 +213,16 @@ void WindowLoop::makeDrawer() {
     drawer_.reset();
     if (software_) SDL_DestroyRenderer(software_);
     software_ = nullptr;
-    present_.reset();
     if (!backend_.renderer() && pushX11_) {
+        // A new size keeps the connection to the display; only the memory is made again.
         std::string why;
-        present_ = X11Present::open(window_, why);
+        if (!present_)
+            present_ = X11Present::open(window_, why);
+        else if (!present_->resize(window_, why))
+            present_.reset();
         if (!present_) pushThroughSdl(why);
+    } else {
+        present_.reset();
     }
     drawer_ = makeWindowDrawer(backend_, engine_.sceneManager().getWinSize(), software_,
                                present_ ? present_->surface() : nullptr);

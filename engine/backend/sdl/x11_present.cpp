@@ -23,20 +23,31 @@ namespace engine::sdl {
 struct X11Present::State {
     ::Display* display = nullptr;  // ours, not SDL's: only our completions and errors come here
     ::Window window = 0;
+    Visual* visual = nullptr;  // the window's
+    unsigned depth = 0;
+    Uint32 format = SDL_PIXELFORMAT_UNKNOWN;
     GC gc = nullptr;
+    int completion = 0;  // the event type of MIT-SHM's completion
+    bool busy = false;
+    bool failed = false;
+    // The window's pixels, made again for each new size.
     XShmSegmentInfo shm{};
     bool attached = false;
     XImage* image = nullptr;
     SDL_Surface* surface = nullptr;
-    int completion = 0;  // the event type of MIT-SHM's completion
-    bool busy = false;
-    bool failed = false;
 
-    State() {
+    State() { forgetImage(); }
+    ~State();
+    [[nodiscard]] bool makeImage(int w, int h, std::string& why);
+    void dropImage();
+    void forgetImage() {
+        shm = XShmSegmentInfo{};
         shm.shmid = -1;
         shm.shmaddr = reinterpret_cast<char*>(-1);
+        attached = false;
+        image = nullptr;
+        surface = nullptr;
     }
-    ~State();
 };
 
 namespace {
@@ -88,7 +99,7 @@ bool hostIsLittleEndian() {
 
 }  // namespace
 
-X11Present::State::~State() {
+void X11Present::State::dropImage() {
     if (surface) SDL_FreeSurface(surface);
     if (attached) {
         XShmDetach(display, &shm);
@@ -97,11 +108,61 @@ X11Present::State::~State() {
     if (image) XDestroyImage(image);  // the shared memory is not its to free
     if (shm.shmaddr != reinterpret_cast<char*>(-1)) shmdt(shm.shmaddr);
     if (shm.shmid >= 0 && !attached) shmctl(shm.shmid, IPC_RMID, nullptr);
+    forgetImage();
+}
+
+X11Present::State::~State() {
+    dropImage();
     if (gc) XFreeGC(display, gc);
     if (display) {
         XCloseDisplay(display);
         watch(nullptr);
     }
+}
+
+bool X11Present::State::makeImage(int w, int h, std::string& why) {
+    if (w <= 0 || h <= 0) {
+        why = "the window has no size";
+        return false;
+    }
+    image = XShmCreateImage(display, visual, depth, ZPixmap, nullptr, &shm,
+                            static_cast<unsigned>(w), static_cast<unsigned>(h));
+    if (!image || image->bits_per_pixel != 32 ||
+        (image->byte_order == LSBFirst) != hostIsLittleEndian()) {
+        why = "the window's visual is not one of 32 bits a pixel in this machine's byte order";
+        return false;
+    }
+    const std::size_t bytes =
+        static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(h);
+    // Only this user may read the frames; the server checks the connection's own credentials.
+    shm.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (shm.shmid < 0) {
+        why = "no shared memory of " + std::to_string(bytes) + " bytes";
+        return false;
+    }
+    shm.shmaddr = static_cast<char*>(shmat(shm.shmid, nullptr, 0));
+    if (shm.shmaddr == reinterpret_cast<char*>(-1)) {
+        why = "cannot map the shared memory";
+        return false;
+    }
+    image->data = shm.shmaddr;
+    shm.readOnly = True;
+    XShmAttach(display, &shm);
+    XSync(display, False);  // once for each size: the server says whether it could attach
+    if (firstError) {
+        why = "the display refused the shared memory: " + xError(display, firstError);
+        return false;
+    }
+    attached = true;
+    // Gone once both sides let go of it, even if the game is killed.
+    shmctl(shm.shmid, IPC_RMID, nullptr);
+    surface =
+        SDL_CreateRGBSurfaceWithFormatFrom(image->data, w, h, 32, image->bytes_per_line, format);
+    if (!surface) {
+        why = std::string("cannot wrap the shared memory (") + SDL_GetError() + ")";
+        return false;
+    }
+    return true;
 }
 
 std::unique_ptr<X11Present> X11Present::open(SDL_Window* window, std::string& why) {
@@ -141,56 +202,21 @@ std::unique_ptr<X11Present> X11Present::open(SDL_Window* window, std::string& wh
         why = "cannot read the window's attributes";
         return nullptr;
     }
-    int w = 0, h = 0;
-    SDL_GetWindowSizeInPixels(window, &w, &h);
-    if (w <= 0 || h <= 0) {
-        why = "the window has no size";
-        return nullptr;
-    }
-    s->image = XShmCreateImage(s->display, attributes.visual,
-                               static_cast<unsigned>(attributes.depth), ZPixmap, nullptr, &s->shm,
-                               static_cast<unsigned>(w), static_cast<unsigned>(h));
-    const Visual* visual = attributes.visual;
-    Uint32 format = SDL_PIXELFORMAT_UNKNOWN;
-    if (s->image && s->image->bits_per_pixel == 32)
-        format = SDL_MasksToPixelFormatEnum(32, static_cast<Uint32>(visual->red_mask),
-                                            static_cast<Uint32>(visual->green_mask),
-                                            static_cast<Uint32>(visual->blue_mask), 0);
-    const bool sameOrder = s->image && (s->image->byte_order == LSBFirst) == hostIsLittleEndian();
-    if (format == SDL_PIXELFORMAT_UNKNOWN || !sameOrder) {
+    s->visual = attributes.visual;
+    s->depth = static_cast<unsigned>(attributes.depth);
+    s->format = SDL_MasksToPixelFormatEnum(32, static_cast<Uint32>(s->visual->red_mask),
+                                           static_cast<Uint32>(s->visual->green_mask),
+                                           static_cast<Uint32>(s->visual->blue_mask), 0);
+    if (s->format == SDL_PIXELFORMAT_UNKNOWN) {
         why = "the window's visual is not one of 32 bits a pixel in this machine's byte order";
         return nullptr;
     }
-    const std::size_t bytes =
-        static_cast<std::size_t>(s->image->bytes_per_line) * static_cast<std::size_t>(h);
-    // Only this user may read the frames; the server checks the connection's own credentials.
-    s->shm.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-    if (s->shm.shmid < 0) {
-        why = "no shared memory of " + std::to_string(bytes) + " bytes";
-        return nullptr;
-    }
-    s->shm.shmaddr = static_cast<char*>(shmat(s->shm.shmid, nullptr, 0));
-    if (s->shm.shmaddr == reinterpret_cast<char*>(-1)) {
-        why = "cannot map the shared memory";
-        return nullptr;
-    }
-    s->image->data = s->shm.shmaddr;
-    s->shm.readOnly = True;
-    XShmAttach(s->display, &s->shm);
-    XSync(s->display, False);  // once, at the start: the server says whether it could attach
-    if (firstError) {
-        why = "the display refused the shared memory: " + xError(s->display, firstError);
-        return nullptr;
-    }
-    s->attached = true;
-    // Gone once both sides let go of it, even if the game is killed.
-    shmctl(s->shm.shmid, IPC_RMID, nullptr);
     s->gc = XCreateGC(s->display, s->window, 0, nullptr);
     s->completion = XShmGetEventBase(s->display) + ShmCompletion;
-    s->surface = SDL_CreateRGBSurfaceWithFormatFrom(s->image->data, w, h, 32,
-                                                    s->image->bytes_per_line, format);
-    if (!s->surface || !s->gc) {
-        why = std::string("cannot wrap the shared memory (") + SDL_GetError() + ")";
+    int w = 0, h = 0;
+    SDL_GetWindowSizeInPixels(window, &w, &h);
+    if (!s->gc || !s->makeImage(w, h, why)) {
+        if (why.empty()) why = "cannot make a graphics context";
         return nullptr;
     }
     return std::unique_ptr<X11Present>(new X11Present(std::move(s)));
@@ -208,6 +234,18 @@ bool X11Present::busy() const {
     return state_->busy;
 }
 
+bool X11Present::resize(SDL_Window* window, std::string& why) {
+    State& s = *state_;
+    if (!waitUntilFree(why)) return false;
+    int w = 0, h = 0;
+    SDL_GetWindowSizeInPixels(window, &w, &h);
+    if (s.surface && s.surface->w == w && s.surface->h == h) return true;
+    s.dropImage();
+    if (s.makeImage(w, h, why)) return true;
+    s.failed = true;
+    return false;
+}
+
 bool X11Present::waitUntilFree(std::string& why) {
     State& s = *state_;
     if (s.failed) {
@@ -217,8 +255,9 @@ bool X11Present::waitUntilFree(std::string& why) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(1);
     for (;;) {
-        // What the server has sent so far, read without blocking.
-        while (XEventsQueued(s.display, QueuedAfterReading) > 0) {
+        // What the server has sent so far, read without blocking, up to the completion: an
+        // error about the push would have come before it.
+        while (s.busy && XEventsQueued(s.display, QueuedAfterReading) > 0) {
             XEvent e;
             XNextEvent(s.display, &e);
             if (e.type == s.completion) s.busy = false;
@@ -283,6 +322,10 @@ SDL_Surface* X11Present::surface() const {
     return nullptr;
 }
 bool X11Present::busy() const {
+    return false;
+}
+bool X11Present::resize(SDL_Window*, std::string& why) {
+    why = "no X11 in this build";
     return false;
 }
 bool X11Present::waitUntilFree(std::string& why) {

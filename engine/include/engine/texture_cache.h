@@ -126,6 +126,7 @@ class TextureCache {
     Outcome decodeFile(const std::string& name, const std::string* path);
     bool takeAhead(const std::string& name, const std::string& path, Outcome& outcome);
     void work();
+    void decodeNext(std::unique_lock<std::mutex>& lock);
     void letGo(Entry& entry);
     bool revive(Entry& entry, const std::string& name);
     void trimSpare();

@@ -104,6 +104,7 @@ class SdlRenderer : public Renderer {
     struct Scaled {
         SDL_Surface* surface = nullptr;
         const void* source = nullptr;  // the surface it was scaled from
+        SDL_Rect part{};               // of the scaled picture, the part `surface` holds
         std::uint64_t lastFrame = 0;
     };
 
@@ -120,7 +121,8 @@ class SdlRenderer : public Renderer {
     void replay(const SDL_Rect* clip);
     void execute(const Item& item, const SDL_Rect* clip);
     bool turnOwn(const Item& item, const SDL_Rect* clip);
-    SDL_Surface* scaledCopy(SDL_Surface* source, int w, int h, Uint32 format);
+    SDL_Surface* scaledCopy(SDL_Surface* source, int w, int h, Uint32 format,
+                            SDL_Rect* part = nullptr);
     void trimCaches();
     void updateOutput();
 

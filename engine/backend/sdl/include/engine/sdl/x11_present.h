@@ -27,6 +27,9 @@ class X11Present {
 
     /// The memory to draw into: the window's size, in the window's pixel format; owned here.
     SDL_Surface* surface() const;
+    /// For the window's size now (the same connection, new memory where the size changed;
+    /// surface() is then another). False, with `why` set, after a failure.
+    [[nodiscard]] bool resize(SDL_Window* window, std::string& why);
     /// To be called before drawing into surface(): takes the server's answer to the last push
     /// if it has come (without blocking), else waits for it, at most a second. False, with
     /// `why` set, when the server reported a failure or never answered (`why` empty when the
