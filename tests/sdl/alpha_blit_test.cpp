@@ -135,42 +135,48 @@ TEST(AlphaBlit, LeavesModulatedSourcesAndOtherFormatsToSdl) {
     EXPECT_FALSE(engine::sdl::blendPixelAlpha(scaled.s, target.s, {0, 0, 16, 16}, nullptr));
 }
 
-// A scaled blend against SDL's way: the picture scaled into a copy of that size, the copy
-// blended. Up and down, each axis on its own, odd sizes, past the edges, cut by a clip.
-TEST_P(AlphaBlitTest, ScaledBlendsGiveTheScaledCopysPixels) {
-    Surface source(37, 23, SDL_PIXELFORMAT_ARGB8888);
+// An opaque copy (the screens' backgrounds) against SDL_BlitSurface, every byte of each pixel
+// kept: inside, past each edge, cut by a clip, and one wholly outside; anything blended, modulated
+// or of another format is left to SDL.
+TEST_P(AlphaBlitTest, OpaqueCopiesGiveSdlsPixelsAndLeaveTheRestToSdl) {
+    Surface source(37, 23, GetParam());
     for (int y = 0; y < 23; ++y)
         for (int x = 0; x < 37; ++x)
-            source.at(x, y) = static_cast<Uint32>((x * 7 + y * 31) % 256) << 24 |
-                              static_cast<Uint32>(x * 977 + y * 131) * 2654435761u >> 8;
+            source.at(x, y) = static_cast<Uint32>(x * 977 + y * 131) * 2654435761u;
+    SDL_SetSurfaceBlendMode(source.s, SDL_BLENDMODE_NONE);
     struct Case {
         SDL_Rect at;
         bool clipped;
     };
-    const Case cases[] = {
-        {{5, 3, 37, 23}, false},    {{5, 3, 74, 46}, false},   {{2, 1, 19, 11}, true},
-        {{-13, -9, 55, 60}, false}, {{60, 30, 41, 17}, false}, {{4, 6, 1, 1}, false},
-        {{3, 2, 36, 24}, true},     {{0, 0, 61, 43}, true},
-    };
-    const SDL_Rect clip{9, 4, 23, 19};
+    const Case cases[] = {{{5, 3, 37, 23}, false},
+                          {{-11, -7, 37, 23}, false},
+                          {{40, 30, 37, 23}, false},
+                          {{2, 1, 37, 23}, true},
+                          {{70, 50, 37, 23}, false}};
+    const SDL_Rect clip{9, 4, 13, 9};
     for (const Case& c : cases) {
         Surface sdl(61, 43, GetParam()), ours(61, 43, GetParam());
         for (int y = 0; y < 43; ++y)
             for (int x = 0; x < 61; ++x)
                 sdl.at(x, y) = ours.at(x, y) =
                     static_cast<Uint32>(x * 40503 + y * 9973) * 2246822519u;
-        Surface copy(c.at.w, c.at.h, SDL_PIXELFORMAT_ARGB8888);
-        SDL_SetSurfaceBlendMode(source.s, SDL_BLENDMODE_NONE);
-        ASSERT_EQ(SDL_BlitScaled(source.s, nullptr, copy.s, nullptr), 0);
-        SDL_SetSurfaceBlendMode(copy.s, SDL_BLENDMODE_BLEND);
         SDL_SetClipRect(sdl.s, c.clipped ? &clip : nullptr);
         SDL_Rect d = c.at;
-        ASSERT_EQ(SDL_BlitSurface(copy.s, nullptr, sdl.s, &d), 0);
-        SDL_SetSurfaceBlendMode(source.s, SDL_BLENDMODE_BLEND);
-        ASSERT_TRUE(engine::sdl::blendScaled(source.s, ours.s, c.at, c.clipped ? &clip : nullptr));
-        EXPECT_EQ(pixels(ours), pixels(sdl))
-            << "at " << c.at.x << ", " << c.at.y << " size " << c.at.w << " x " << c.at.h;
+        ASSERT_EQ(SDL_BlitSurface(source.s, nullptr, sdl.s, &d), 0);
+        ASSERT_TRUE(engine::sdl::copyOpaque(source.s, ours.s, c.at, c.clipped ? &clip : nullptr));
+        EXPECT_EQ(pixels(ours), pixels(sdl)) << "at " << c.at.x << ", " << c.at.y;
     }
+    Surface target(8, 8, GetParam());
+    SDL_SetSurfaceAlphaMod(source.s, 128);
+    EXPECT_FALSE(engine::sdl::copyOpaque(source.s, target.s, {0, 0, 37, 23}, nullptr));
+    SDL_SetSurfaceAlphaMod(source.s, 255);
+    SDL_SetSurfaceBlendMode(source.s, SDL_BLENDMODE_BLEND);
+    EXPECT_FALSE(engine::sdl::copyOpaque(source.s, target.s, {0, 0, 37, 23}, nullptr));
+    Surface other(
+        37, 23,
+        GetParam() == SDL_PIXELFORMAT_RGB888 ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_RGB888);
+    SDL_SetSurfaceBlendMode(other.s, SDL_BLENDMODE_NONE);
+    EXPECT_FALSE(engine::sdl::copyOpaque(other.s, target.s, {0, 0, 37, 23}, nullptr));
 }
 
 // Turned copies against SDL's software renderer drawing the same copy: every kind of angle

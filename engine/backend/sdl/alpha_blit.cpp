@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -219,40 +220,40 @@ bool blendPixelAlpha(SDL_Surface* source, SDL_Surface* target, const SDL_Rect& a
     return true;
 }
 
-// [SECTION] Scaled copies
+// [SECTION] Opaque copies
 
-bool blendScaled(SDL_Surface* source, SDL_Surface* target, const SDL_Rect& at,
-                 const SDL_Rect* clip) {
-    constexpr int kLargest = 65535;  // SDL scales nothing larger
-    if (!source || !target || at.w <= 0 || at.h <= 0 || at.w > kLargest || at.h > kLargest ||
-        source->w > kLargest || source->h > kLargest)
-        return false;
-    if (!plainPixelAlpha(source) || !targetTaken(target->format->format)) return false;
+bool copyOpaque(SDL_Surface* source, SDL_Surface* target, const SDL_Rect& at,
+                const SDL_Rect* clip) {
+    if (!source || !target || at.w != source->w || at.h != source->h) return false;
+    SDL_BlendMode blend{};
+    Uint8 r = 0, g = 0, b = 0, a = 0;
+    const bool plain =
+        source->format->format == target->format->format && source->format->BytesPerPixel == 4 &&
+        SDL_GetSurfaceBlendMode(source, &blend) == 0 && blend == SDL_BLENDMODE_NONE &&
+        SDL_GetSurfaceColorMod(source, &r, &g, &b) == 0 && r == 255 && g == 255 && b == 255 &&
+        SDL_GetSurfaceAlphaMod(source, &a) == 0 && a == 255 && !SDL_HasColorKey(source) &&
+        !SDL_HasSurfaceRLE(source) && !SDL_MUSTLOCK(source);
+    if (!plain) return false;
     SDL_Rect area{0, 0, target->w, target->h};
     if (clip && !SDL_IntersectRect(&area, clip, &area)) return true;
     SDL_Rect cut{};
     if (!SDL_IntersectRect(&area, &at, &cut)) return true;
     if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return false;
-    // Nearest pixel in 16.16 fixed point from half a step in, as SDL's stretch steps.
-    const auto stepX = (static_cast<Uint32>(source->w) << 16) / static_cast<Uint32>(at.w);
-    const auto stepY = (static_cast<Uint32>(source->h) << 16) / static_cast<Uint32>(at.h);
-    std::vector<int> columns(static_cast<std::size_t>(cut.w));
-    Uint32 x = stepX / 2 + stepX * static_cast<Uint32>(cut.x - at.x);
-    for (int& c : columns) {
-        c = static_cast<int>(x >> 16);
-        x += stepX;
-    }
-    std::vector<Uint32> row(static_cast<std::size_t>(cut.w));
-    Uint32 y = stepY / 2 + stepY * static_cast<Uint32>(cut.y - at.y);
-    for (int ty = cut.y; ty < cut.y + cut.h; ++ty, y += stepY) {
-        const auto* s = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(source->pixels) +
-                                                        static_cast<int>(y >> 16) * source->pitch);
-        for (int i = 0; i < cut.w; ++i)
-            row[static_cast<std::size_t>(i)] = s[columns[static_cast<std::size_t>(i)]];
-        auto* d =
-            reinterpret_cast<Uint32*>(static_cast<Uint8*>(target->pixels) + ty * target->pitch) +
-            cut.x;
-        detail::blendRow(row.data(), d, cut.w);
+    const auto bytes = static_cast<std::size_t>(cut.w) * 4;
+    auto sourceRow = [&](int y) {
+        return static_cast<const Uint8*>(source->pixels) + (y - at.y) * source->pitch +
+               static_cast<std::ptrdiff_t>(cut.x - at.x) * 4;
+    };
+    // Rows a picture's width apart defeat the processor's own guess of what comes next.
+    constexpr int kAhead = 4;
+    for (int y = cut.y; y < cut.y + cut.h; ++y) {
+        if (y + kAhead < cut.y + cut.h) {
+            const Uint8* next = sourceRow(y + kAhead);
+            for (std::size_t i = 0; i < bytes; i += 64) __builtin_prefetch(next + i);
+        }
+        std::memcpy(static_cast<Uint8*>(target->pixels) + y * target->pitch +
+                        static_cast<std::ptrdiff_t>(cut.x) * 4,
+                    sourceRow(y), bytes);
     }
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
     return true;

@@ -108,6 +108,35 @@ SDL_Rect boundsOf(float minX, float minY, float maxX, float maxY, int margin) {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
+// How far from its centre the picture's visible pixels reach (to each one's farthest corner), in
+// its own pixels. A picture that cannot be read, or too large to scan in a frame, reaches its
+// corners.
+float reachOf(SDL_Surface* s) {
+    constexpr long long kLargestScan = 512 * 512;
+    const float cx = static_cast<float>(s->w) / 2, cy = static_cast<float>(s->h) / 2;
+    const float corners = std::hypot(cx, cy);
+    if (s->format->BytesPerPixel != 4 || s->format->Amask == 0 || SDL_MUSTLOCK(s) ||
+        static_cast<long long>(s->w) * s->h > kLargestScan)
+        return corners;
+    const Uint32 amask = s->format->Amask;
+    float reach = 0;
+    for (int y = 0; y < s->h; ++y) {
+        const auto* row =
+            reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+        int first = 0, last = s->w - 1;
+        while (first < s->w && (row[first] & amask) == 0) ++first;
+        if (first == s->w) continue;
+        while ((row[last] & amask) == 0) --last;
+        // On a row, the farthest visible point is a corner of its first or last visible pixel.
+        const float dy = std::max(std::fabs(static_cast<float>(y) - cy),
+                                  std::fabs(static_cast<float>(y + 1) - cy));
+        const float dx = std::max(std::fabs(static_cast<float>(first) - cx),
+                                  std::fabs(static_cast<float>(last + 1) - cx));
+        reach = std::max(reach, std::hypot(dx, dy));
+    }
+    return reach;
+}
+
 bool contains(const SDL_Rect& outer, const SDL_Rect& inner) {
     return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
            inner.y + inner.h <= outer.y + outer.h;
@@ -446,6 +475,8 @@ void SdlRenderer::execute(const Item& item, const SDL_Rect* clip) {
             // at a time; SDL's blitter does one.
             if (item.blend == SDL_BLENDMODE_BLEND && blendPixelAlpha(source, target_, at, clip))
                 break;
+            if (item.blend == SDL_BLENDMODE_NONE && copyOpaque(source, target_, item.rect, clip))
+                break;
             SDL_SetClipRect(target_, clip);
             SDL_Rect d = at;
             SDL_BlitSurface(source, nullptr, target_, &d);
@@ -759,6 +790,18 @@ void SdlRenderer::addQuad(SDL_Surface* source, CachedPicture* picture, CachedTex
                                        std::min({p[0].y, p[1].y, p[2].y, p[3].y}),
                                        std::max({p[0].x, p[1].x, p[2].x, p[3].x}),
                                        std::max({p[0].y, p[1].y, p[2].y, p[3].y}), 2);
+                // Drawn from its pixels, a turned picture touches no pixel beyond the circle its
+                // visible pixels reach (a round sun's box does not grow as it turns). The
+                // margin takes the whole-pixel steps of scaling, turning and placing.
+                if (picture && target_ && source && source->w == static_cast<int>(w) &&
+                    source->h == static_cast<int>(h)) {
+                    if (picture->reach < 0) picture->reach = reachOf(source);
+                    const float r = (picture->reach + 1) * std::max(col1, std::fabs(ey)) + 3;
+                    const SDL_Rect circle = boundsOf(c.x - r, c.y - r, c.x + r, c.y + r, 0);
+                    SDL_Rect both{};
+                    if (!SDL_IntersectRect(&item.bounds, &circle, &both)) return;
+                    item.bounds = both;
+                }
             }
         }
         // A blit draws whole pixels: a move or a scale smaller than one changes nothing.

@@ -13,11 +13,12 @@ namespace engine::sdl {
 [[nodiscard]] bool blendPixelAlpha(SDL_Surface* source, SDL_Surface* target, const SDL_Rect& at,
                                    const SDL_Rect* clip);
 
-/// The same blend of `source` scaled to `at`'s size, nearest pixel, as SDL_BlitScaled copies it
-/// (without blending, into a surface of that size) before the blend: no scaled copy is made.
-/// Returns false and draws nothing where blendPixelAlpha would, or when `at` is empty or huge.
-[[nodiscard]] bool blendScaled(SDL_Surface* source, SDL_Surface* target, const SDL_Rect& at,
-                               const SDL_Rect* clip);
+/// Copies `source` onto `target` at `at` (the source's own size), cut by `clip`, where both have
+/// one 32-bit pixel format and the source is neither blended, keyed nor modulated: the pixels
+/// SDL_BlitSurface gives, each next row asked of memory while this one is copied. Returns false
+/// and draws nothing for anything else.
+[[nodiscard]] bool copyOpaque(SDL_Surface* source, SDL_Surface* target, const SDL_Rect& at,
+                              const SDL_Rect* clip);
 
 /// A copy through SDL's software renderer (SDL_RenderCopyExF, whole texture, nearest pixel,
 /// turned about its centre): where it goes and how it looks.
