@@ -287,9 +287,12 @@ double threadCpuMs() {
 /// frames took over 4 ms. A new engine each time, so every screen's first visit is in it. On a
 /// loaded machine the wall clock counts the time others ran: `slowest_cpu_ms` and
 /// `cpu_frames_over_4ms` are the same by the CPU time of the thread that runs the frames (a
-/// wait for a picture still being decoded ahead is in the wall figures only).
+/// wait for a picture still being decoded ahead is in the wall figures only). With
+/// BT_LIST_SLOW_FRAMES set, each frame over 4 ms is listed on standard error: when it came, on
+/// which screen, and its update and drawing apart.
 void BM_TourSlowestFrame(benchmark::State& state) {
     constexpr double kGoalMs = 4.0;
+    const bool list = std::getenv("BT_LIST_SLOW_FRAMES") != nullptr;
     for (auto _ : state) {
         Session s(tourPrefix(1e9, 108.5));
         double slowest = 0, at = 0, slowestCpu = 0;
@@ -304,6 +307,12 @@ void BM_TourSlowestFrame(benchmark::State& state) {
                     .count();
             const double cpu = threadCpuMs() - c0;
             ++frames;
+            if (list && ms > kGoalMs) {
+                const engine::Scene* scene = s.game.engine->sceneManager().getRunningScene();
+                std::fprintf(stderr, "%.2f s, %s: %.2f ms (update %.2f, draw %.2f, CPU %.2f)\n",
+                             when, scene ? engine::sceneName(*scene).c_str() : "-", ms, s.updateMs,
+                             s.drawMs, cpu);
+            }
             over += ms > kGoalMs;
             overCpu += cpu > kGoalMs;
             slowestCpu = std::max(slowestCpu, cpu);

@@ -26,6 +26,7 @@
 #include "engine/platform.h"
 #include "engine/scene_manager.h"
 #include "engine/script.h"
+#include "engine/sdl/alpha_blit.h"
 #include "engine/sdl/renderer.h"
 #include "engine/sdl/script_runner.h"
 #include "engine/sdl/sdl_backend.h"
@@ -149,6 +150,50 @@ void BM_DrawDirectSdl(benchmark::State& state) {
     SDL_FreeSurface(surface);
 }
 BENCHMARK(BM_DrawDirectSdl)->Unit(benchmark::kMicrosecond);
+
+// One picture turned a little further each time, as the sun behind a card's animal turns: a
+// 170 × 170 picture drawn 162 × 162 into a window-sized RGB888 surface, through SDL's software
+// renderer (range 0) or the engine's own turn (range 1; the picture kept at its drawn size, as
+// the renderer keeps it).
+void BM_TurnedPicture(benchmark::State& state) {
+    const bool own = state.range(0) == 1;
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 732, 976, 32, SDL_PIXELFORMAT_RGB888);
+    SDL_Renderer* r = SDL_CreateSoftwareRenderer(target);
+    SDL_Surface* picture =
+        SDL_CreateRGBSurfaceWithFormat(0, 170, 170, 32, SDL_PIXELFORMAT_ARGB8888);
+    for (int y = 0; y < 170; ++y)
+        for (int x = 0; x < 170; ++x) {
+            const int dx = x - 85, dy = y - 85;
+            const Uint32 a = dx * dx + dy * dy < 80 * 80 ? 255u : 0u;
+            reinterpret_cast<Uint32*>(static_cast<Uint8*>(picture->pixels) +
+                                      y * picture->pitch)[x] =
+                a << 24 | static_cast<Uint32>(x * 977 + y * 131) * 2654435761u >> 8;
+        }
+    SDL_Texture* texture = SDL_CreateTextureFromSurface(r, picture);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    SDL_Surface* sized = SDL_CreateRGBSurfaceWithFormat(0, 162, 162, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_SetSurfaceBlendMode(picture, SDL_BLENDMODE_NONE);
+    SDL_BlitScaled(picture, nullptr, sized, nullptr);
+    SDL_SetSurfaceBlendMode(sized, SDL_BLENDMODE_BLEND);
+    const SDL_FRect dst{144, 133, 162, 162};
+    double angle = 0;
+    for (auto _ : state) {
+        angle += 0.75;
+        if (own) {
+            if (!sdl::blendTurned(sized, target, {dst, angle, SDL_FLIP_NONE}, nullptr))
+                state.SkipWithError("the engine's turn is not taken here");
+        } else {
+            SDL_RenderCopyExF(r, texture, nullptr, &dst, angle, nullptr, SDL_FLIP_NONE);
+            SDL_RenderFlush(r);
+        }
+    }
+    SDL_FreeSurface(sized);
+    SDL_DestroyTexture(texture);
+    SDL_FreeSurface(picture);
+    SDL_DestroyRenderer(r);
+    SDL_FreeSurface(target);
+}
+BENCHMARK(BM_TurnedPicture)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The game on its main screen for 60 virtual seconds, headless, as `--headless --script` runs it.
 void BM_HeadlessRunOfTheMainScreen(benchmark::State& state) {

@@ -6,23 +6,36 @@
 #
 #   bench/window_cpu.sh            all figures
 #   bench/window_cpu.sh cpu        only the CPU figures
+#   bench/window_cpu.sh side A B   the idle main screen of the binaries A, B, ... at the same
+#                                  time, each on a display of its own: on a machine others load,
+#                                  before and after side by side under the same load
+# BT_GAME names another binary (say, an earlier build); BT_XVFB_ARGS adds arguments to Xvfb
+# ("-extension MIT-SHM": a display without shared memory, where the game pushes its frames
+# through SDL).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 game=${BT_GAME:-build/app/bramble-tots}
 measure=${BT_SECONDS:-20}
 what=${1:-all}
 work=$(mktemp -d)
-xvfb=""
+servers=()
 cleanup() {
-  [[ -n "$xvfb" ]] && kill "$xvfb" 2>/dev/null || true
+  [[ ${#servers[@]} -gt 0 ]] && kill "${servers[@]}" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb=$!
-until [[ -s "$work/display" ]]; do sleep 0.1; done
-export DISPLAY=":$(cat "$work/display")"
+# A display of its own, its name in $display.
+new_display() {
+  local file="$work/display${#servers[@]}"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp ${BT_XVFB_ARGS:-} 3>"$file" 2>/dev/null &
+  servers+=($!)
+  until [[ -s "$file" ]]; do sleep 0.1; done
+  display=":$(cat "$file")"
+}
+
+new_display
+export DISPLAY=$display
 unset SDL_VIDEODRIVER
 export SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$work/config"
 tick=$(getconf CLK_TCK)
@@ -96,6 +109,42 @@ at 7.5 tap 213 291
 at 600 quit
 SCRIPT
 
+# side BINARY...: each binary's idle main screen at once, on displays of their own.
+side() {
+  local pids=() names=("$@") i=0 b
+  for b in "$@"; do
+    new_display
+    DISPLAY=$display XDG_CONFIG_HOME="$work/config$i" "$b" --store "$work/store$i" >/dev/null 2>&1 &
+    pids+=($!)
+    i=$((i + 1))
+  done
+  sleep 3
+  local t0=() t1=()
+  for i in "${!pids[@]}"; do
+    t0+=("$(cpu_ticks "${pids[$i]}")")
+    switches "${pids[$i]}" >"$work/switches0.$i"
+  done
+  sleep "$measure"
+  for i in "${!pids[@]}"; do
+    t1+=("$(cpu_ticks "${pids[$i]}")")
+    switches "${pids[$i]}" >"$work/switches1.$i"
+  done
+  kill "${pids[@]}"
+  wait "${pids[@]}" || true
+  for i in "${!pids[@]}"; do
+    awk -v n="main screen, idle: ${names[$i]}" -v d=$((t1[i] - t0[i])) -v s="$measure" -v hz="$tick" \
+      'BEGIN { printf "%s\n  %5.2f %% of a core\n", n, 100 * d / hz / s }'
+    awk -v s="$measure" 'NR == FNR {a[$1] += $2; next} {b[$1] += $2}
+      END {for (k in b) all += (b[k] - a[k]) / s; printf "  %7.1f wake-ups/s, every thread\n", all}' \
+      "$work/switches0.$i" "$work/switches1.$i"
+  done
+}
+
+if [[ "$what" == side ]]; then
+  shift
+  side "$@"
+  exit 0
+fi
 if [[ "$what" == all || "$what" == cpu ]]; then
   cpu "main screen, idle" 3
   cpu "animal cards, the animal idling" 14 --script "$work/cards.script"

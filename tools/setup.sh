@@ -9,6 +9,7 @@ web=0
 packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev
+  libx11-dev libxext-dev  # the window's pixels pushed to X through MIT-SHM
   libpugixml-dev libpng-dev nlohmann-json3-dev
   fonts-dejavu-core fonts-liberation2
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -14,7 +14,8 @@ std::string messageOf(const png_image& image, const char* fallback) {
 }
 }  // namespace
 
-bool decodePng(const std::string& path, const PixelAllocator& allocate, std::string& error) {
+bool decodePng(const std::string& path, const PixelAllocator& allocate, std::string& error,
+               bool* opaque) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_file(&image, path.c_str())) {
@@ -28,6 +29,7 @@ bool decodePng(const std::string& path, const PixelAllocator& allocate, std::str
         png_image_free(&image);
         return false;
     }
+    const bool hasAlpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;  // a channel or tRNS
     image.format = PNG_FORMAT_BGRA;
     std::ptrdiff_t stride = 0;
     std::uint8_t* rows =
@@ -41,6 +43,18 @@ bool decodePng(const std::string& path, const PixelAllocator& allocate, std::str
         error = messageOf(image, "the picture's data is broken");
         png_image_free(&image);
         return false;
+    }
+    if (opaque) {
+        *opaque = true;
+        for (png_uint_32 y = 0; hasAlpha && y < image.height && *opaque; ++y) {
+            const std::uint8_t* row = rows + std::ptrdiff_t(y) * stride;
+            for (png_uint_32 x = 0; x < image.width; ++x) {
+                if (row[x * 4 + 3] != 255) {
+                    *opaque = false;
+                    break;
+                }
+            }
+        }
     }
     return true;
 }

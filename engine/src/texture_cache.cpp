@@ -35,6 +35,14 @@ bool declaredPngSize(const std::string& path, std::uint32_t& width, std::uint32_
 }
 }  // namespace
 
+namespace {
+// The bytes a picture's pixels take once decoded, by its header; 0 if it has none.
+std::uint64_t declaredBytes(const std::string& path) {
+    std::uint32_t w = 0, h = 0;
+    return declaredPngSize(path, w, h) ? std::uint64_t(w) * h * 4 : 0;
+}
+}  // namespace
+
 std::string TextureCache::sizeRefusal(std::uint32_t width, std::uint32_t height) {
     const std::string size = std::to_string(width) + "x" + std::to_string(height) + " pixels";
     if (width == 0 || height == 0) return "it declares " + size;
@@ -100,7 +108,22 @@ bool TextureCache::takeAhead(const std::string& name, const std::string& path, O
         ahead_.erase(it);
         return false;
     }
-    changed_.wait(lock, [&] { return a->done; });
+    // While the worker decodes it, the picture queued next, the one a screen being built most
+    // likely asks for next, is decoded here: two threads on a screen's pictures instead of one.
+    // Not one much bigger than the one waited for: it might not be asked for in this frame.
+    std::uint64_t waited = 0;
+    while (!a->done) {
+        if (queue_.empty()) {
+            changed_.wait(lock, [&] { return a->done || !queue_.empty(); });
+            continue;
+        }
+        if (waited == 0) waited = declaredBytes(a->path);
+        if (declaredBytes(queue_.front()->path) > 2 * waited) {
+            changed_.wait(lock, [&] { return a->done; });
+            break;
+        }
+        decodeNext(lock);
+    }
     // Its pixels count while it is on the list (a later decodeAhead may have taken it off).
     if (auto again = ahead_.find(name); again != ahead_.end() && again->second == a) {
         aheadBytes_ -= pixelBytes(a->outcome.picture);
@@ -117,16 +140,42 @@ bool TextureCache::takeAhead(const std::string& name, const std::string& path, O
 void TextureCache::decodeAhead(const std::vector<std::string>& names) {
     // Kept decoded before other pictures no one holds (the cache's entries are by file).
     wanted_.clear();
-    for (const std::string& name : names)
-        if (const auto path = path_.find(name)) wanted_.insert(*path);
+    for (const std::string& name : names) {
+        const auto path = path_.find(name);
+        if (!path) continue;
+        wanted_.emplace(*path, wanted_.size());
+        // Pixels the last screen let go and a renderer still shows are taken back, not decoded.
+        if (auto it = cache_.find(*path); it != cache_.end() && !it->second.texture)
+            revive(it->second, name);
+    }
 #ifndef __EMSCRIPTEN__  // no threads in the page
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        // What the last call asked for and no one took goes, unless it is asked for again. Its
+        // pixels are freed on the worker: a full-screen picture's take a millisecond to unmap,
+        // and no one else has seen them (a picture that was drawn is freed where it was drawn).
+        for (auto it = ahead_.begin(); it != ahead_.end();) {
+            const bool wanted = std::find(names.begin(), names.end(), it->first) != names.end();
+            if (it->second->started && (wanted || !it->second->done)) {
+                ++it;
+                continue;
+            }
+            if (it->second->done) {
+                aheadBytes_ -= pixelBytes(it->second->outcome.picture);
+                discard_.push_back(std::move(it->second->outcome.picture.image));
+            }
+            it = ahead_.erase(it);
+        }
+        queue_.clear();
+    }
+#endif
+    trimSpare();
+#ifndef __EMSCRIPTEN__
     std::vector<std::shared_ptr<Ahead>> queued;
     for (const std::string& name : aheadBudget_ > 0 ? names : std::vector<std::string>{}) {
         const auto path = path_.find(name);
         if (!path) continue;  // reported when asked for
-        if (auto it = cache_.find(*path);
-            it != cache_.end() && (it->second.texture || !it->second.image.expired()))
-            continue;
+        if (auto it = cache_.find(*path); it != cache_.end() && it->second.texture) continue;
         auto a = std::make_shared<Ahead>();
         a->name = name;
         a->path = *path;
@@ -134,17 +183,6 @@ void TextureCache::decodeAhead(const std::vector<std::string>& names) {
     }
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        // What the last call asked for and no one took goes, unless it is asked for again.
-        for (auto it = ahead_.begin(); it != ahead_.end();) {
-            const bool wanted = std::find(names.begin(), names.end(), it->first) != names.end();
-            if (it->second->started && (wanted || !it->second->done)) {
-                ++it;
-                continue;
-            }
-            if (it->second->done) aheadBytes_ -= pixelBytes(it->second->outcome.picture);
-            it = ahead_.erase(it);
-        }
-        queue_.clear();
         for (auto& a : queued) {
             if (ahead_.count(a->name)) continue;
             ahead_[a->name] = a;
@@ -159,23 +197,38 @@ void TextureCache::decodeAhead(const std::vector<std::string>& names) {
 void TextureCache::work() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        changed_.wait(lock,
-                      [&] { return stopping_ || (!queue_.empty() && aheadBytes_ < aheadBudget_); });
+        changed_.wait(lock, [&] {
+            return stopping_ || !discard_.empty() ||
+                   (!queue_.empty() && aheadBytes_ + keptBytes_ < aheadBudget_);
+        });
         if (stopping_) return;
-        std::shared_ptr<Ahead> a = queue_.front();
-        queue_.pop_front();
-        a->started = true;
-        lock.unlock();
-        Outcome out = decodeFile(a->name, &a->path);
-        lock.lock();
-        a->outcome = std::move(out);
-        a->done = true;
-        // Taken off the list meanwhile (asked for again elsewhere, or no longer wanted): its
-        // pixels go with the last holder of `a`.
-        if (auto it = ahead_.find(a->name); it != ahead_.end() && it->second == a)
-            aheadBytes_ += pixelBytes(a->outcome.picture);
-        changed_.notify_all();
+        if (!discard_.empty()) {
+            std::vector<std::shared_ptr<const void>> gone;
+            gone.swap(discard_);
+            lock.unlock();
+            gone.clear();
+            lock.lock();
+            continue;
+        }
+        decodeNext(lock);
     }
+}
+
+// Decodes the first queued picture, the lock let go meanwhile.
+void TextureCache::decodeNext(std::unique_lock<std::mutex>& lock) {
+    std::shared_ptr<Ahead> a = queue_.front();
+    queue_.pop_front();
+    a->started = true;
+    lock.unlock();
+    Outcome out = decodeFile(a->name, &a->path);
+    lock.lock();
+    a->outcome = std::move(out);
+    a->done = true;
+    // Taken off the list meanwhile (asked for again elsewhere, or no longer wanted): its pixels
+    // go with the last holder of `a`.
+    if (auto it = ahead_.find(a->name); it != ahead_.end() && it->second == a)
+        aheadBytes_ += pixelBytes(a->outcome.picture);
+    changed_.notify_all();
 }
 
 void TextureCache::setAheadBudget(std::size_t bytes) {
@@ -203,18 +256,15 @@ std::shared_ptr<const Texture> TextureCache::get(const std::string& name) {
     if (it != cache_.end()) {
         Entry& entry = it->second;
         entry.lastUse = requests_;
-        if (entry.texture) return entry.texture;
-        // Let go earlier, but its pixels are still in use elsewhere: share them again.
-        if (auto image = entry.image.lock()) {
-            auto tex = std::make_shared<Texture>();
-            tex->name = name;
-            tex->width = entry.width;
-            tex->height = entry.height;
-            tex->image = std::move(image);
-            entry.texture = tex;
-            entry.image.reset();
-            return tex;
+        if (entry.kept) {  // in use again: room for decoding ahead
+            entry.kept = false;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                keptBytes_ -= pixelBytes(*entry.texture);
+            }
+            changed_.notify_all();
         }
+        if (entry.texture || revive(entry, name)) return entry.texture;
         cache_.erase(it);
     }
 
@@ -228,6 +278,8 @@ std::shared_ptr<const Texture> TextureCache::get(const std::string& name) {
     if (ok) {
         tex->width = outcome.picture.width;
         tex->height = outcome.picture.height;
+        tex->opaqueKnown = outcome.picture.opaqueKnown;
+        tex->opaque = outcome.picture.opaque;
         tex->image = std::move(outcome.picture.image);
     } else {
         log_.error(outcome.error);
@@ -244,6 +296,22 @@ std::shared_ptr<const Texture> TextureCache::get(const std::string& name) {
     return tex;
 }
 
+// Let go earlier, but its pixels are still in use elsewhere (a renderer's copy): shared again.
+bool TextureCache::revive(Entry& entry, const std::string& name) {
+    auto image = entry.image.lock();
+    if (!image) return false;
+    auto tex = std::make_shared<Texture>();
+    tex->name = name;
+    tex->width = entry.width;
+    tex->height = entry.height;
+    tex->opaqueKnown = entry.opaqueKnown;
+    tex->opaque = entry.opaque;
+    tex->image = std::move(image);
+    entry.texture = std::move(tex);
+    entry.image.reset();
+    return true;
+}
+
 std::size_t TextureCache::pixelBytes(const Texture& texture) {
     if (!texture.image || texture.placeholder) return 0;
     return std::size_t(texture.width) * std::size_t(texture.height) * 4;
@@ -253,29 +321,62 @@ void TextureCache::letGo(Entry& entry) {
     entry.image = entry.texture->image;
     entry.width = entry.texture->width;
     entry.height = entry.texture->height;
+    entry.opaqueKnown = entry.texture->opaqueKnown;
+    entry.opaque = entry.texture->opaque;
     entry.texture.reset();
 }
 
-// The least recently asked for of the pictures no one holds go until the rest fit the budget;
-// those the running screen's forecast names go last.
+// Pictures no one holds: those the running screen's forecast names are kept first, in its order,
+// while they fit in the ahead budget beside the pictures decoded ahead; of the rest, the least
+// recently asked for go until the others fit the spare budget, the forecast's going last.
 void TextureCache::trimSpare() {
-    std::vector<std::pair<std::pair<bool, std::uint64_t>, Entry*>> spare;
-    std::size_t bytes = 0;
-    for (auto& [name, entry] : cache_) {
+    struct Spare {
+        bool wanted;
+        std::size_t place;  // in the forecast
+        std::uint64_t lastUse;
+        std::size_t bytes;
+        Entry* entry;
+    };
+    std::vector<Spare> spare;
+    for (auto& [file, entry] : cache_) {
+        entry.kept = false;
         if (!entry.texture || entry.texture->placeholder || entry.texture.use_count() != 1)
             continue;
         const std::size_t b = pixelBytes(*entry.texture);
         if (b == 0 && spareBudget_ > 0) continue;  // nothing to gain
-        spare.push_back({{wanted_.count(entry.texture->name) > 0, entry.lastUse}, &entry});
-        bytes += b;
+        const auto w = wanted_.find(file);
+        spare.push_back(
+            {w != wanted_.end(), w != wanted_.end() ? w->second : 0, entry.lastUse, b, &entry});
     }
-    if (bytes <= spareBudget_ && spareBudget_ > 0) return;
+    std::unique_lock<std::mutex> lock(mutex_);
+#ifdef __EMSCRIPTEN__
+    const std::size_t keepBudget = 0;  // nothing is decoded ahead in the page
+#else
+    const std::size_t keepBudget = aheadBudget_ > aheadBytes_ ? aheadBudget_ - aheadBytes_ : 0;
+#endif
     std::sort(spare.begin(), spare.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (auto& [lastUse, entry] : spare) {
+              [](const Spare& a, const Spare& b) { return a.place < b.place; });
+    std::size_t kept = 0, bytes = 0;
+    for (Spare& s : spare) {
+        if (s.wanted && s.bytes > 0 && kept + s.bytes <= keepBudget) {
+            s.entry->kept = true;
+            kept += s.bytes;
+        } else {
+            bytes += s.bytes;
+        }
+    }
+    keptBytes_ = kept;
+    lock.unlock();
+    changed_.notify_all();
+    if (bytes <= spareBudget_ && spareBudget_ > 0) return;
+    std::sort(spare.begin(), spare.end(), [](const Spare& a, const Spare& b) {
+        return std::pair{a.wanted, a.lastUse} < std::pair{b.wanted, b.lastUse};
+    });
+    for (Spare& s : spare) {
         if (bytes <= spareBudget_ && spareBudget_ > 0) break;
-        bytes -= pixelBytes(*entry->texture);
-        letGo(*entry);
+        if (s.entry->kept) continue;
+        bytes -= s.bytes;
+        letGo(*s.entry);
     }
 }
 

@@ -207,6 +207,42 @@ TEST(TextureCache, PicturesNoOneHoldsStayDecodedWithinTheBudgetLeastRecentlyUsed
     EXPECT_EQ(cache.heldCount(), 1u);
 }
 
+TEST(TextureCache, PicturesTheForecastNamesStayDecodedBeyondTheSpareBudgetWithinTheAheadOne) {
+    // The screen that runs names pictures the last screen showed: the next screen finds them
+    // decoded though the spare budget is spent, even one let go while a renderer still drew it
+    // (a renderer lets go of its copy a frame later).
+    TempDir dir;
+    for (const char* name : {"a.png", "b.png", "c.png", "shown.png", "other.png"})
+        fixtures::writePng(dir.file(name), 100, 100);  // 40,000 bytes each
+    PixelLoader loader;
+    ResourcePath path;
+    path.setSearchPaths({dir.path()});
+    Log log;
+    TextureCache cache(loader, path, log);
+    cache.setSpareBudget(40000);
+    cache.setAheadBudget(3 * 40000);
+    std::shared_ptr<void> rendererCopy = cache.get("shown.png")->image;
+    std::vector<std::shared_ptr<const Texture>> inUse;
+    for (const char* name : {"a.png", "b.png", "c.png"}) inUse.push_back(cache.get(name));
+    cache.get("other.png");
+    cache.releaseUnused();  // the spare budget keeps "other", the most recently used
+    EXPECT_EQ(cache.spareBytes(), 40000u);
+
+    cache.decodeAhead({"shown.png", "a.png", "b.png", "c.png"});
+    EXPECT_EQ(cache.aheadCount(), 0u) << "what is decoded or still shown is not decoded again";
+    rendererCopy.reset();
+    inUse.clear();
+    cache.releaseUnused();
+    // Kept in the forecast's order within the ahead budget; the rest share the spare budget,
+    // the pictures the forecast does not name going first.
+    EXPECT_EQ(cache.spareBytes(), 4u * 40000);
+    for (const char* name : {"shown.png", "a.png", "b.png", "c.png"})
+        EXPECT_NE(cache.get(name)->image, nullptr);
+    EXPECT_EQ(cache.decodeCount(), 5u);
+    cache.get("other.png");
+    EXPECT_EQ(cache.decodeCount(), 6u);
+}
+
 TEST(TextureCache, APictureDecodedAheadIsTheOneADecodeHereGivesItsErrorReportedWhenAskedFor) {
     TempDir dir;
     fixtures::writePng(dir.file("a.png"), 30, 20);

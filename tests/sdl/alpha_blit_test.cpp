@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -132,6 +133,121 @@ TEST(AlphaBlit, LeavesModulatedSourcesAndOtherFormatsToSdl) {
     Surface scaled(8, 8, SDL_PIXELFORMAT_ARGB8888);
     SDL_SetSurfaceBlendMode(scaled.s, SDL_BLENDMODE_BLEND);
     EXPECT_FALSE(engine::sdl::blendPixelAlpha(scaled.s, target.s, {0, 0, 16, 16}, nullptr));
+}
+
+// An opaque copy (the screens' backgrounds) against SDL_BlitSurface, every byte of each pixel
+// kept: inside, past each edge, cut by a clip, and one wholly outside; anything blended, modulated
+// or of another format is left to SDL.
+TEST_P(AlphaBlitTest, OpaqueCopiesGiveSdlsPixelsAndLeaveTheRestToSdl) {
+    Surface source(37, 23, GetParam());
+    for (int y = 0; y < 23; ++y)
+        for (int x = 0; x < 37; ++x)
+            source.at(x, y) = static_cast<Uint32>(x * 977 + y * 131) * 2654435761u;
+    SDL_SetSurfaceBlendMode(source.s, SDL_BLENDMODE_NONE);
+    struct Case {
+        SDL_Rect at;
+        bool clipped;
+    };
+    const Case cases[] = {{{5, 3, 37, 23}, false},
+                          {{-11, -7, 37, 23}, false},
+                          {{40, 30, 37, 23}, false},
+                          {{2, 1, 37, 23}, true},
+                          {{70, 50, 37, 23}, false}};
+    const SDL_Rect clip{9, 4, 13, 9};
+    for (const Case& c : cases) {
+        Surface sdl(61, 43, GetParam()), ours(61, 43, GetParam());
+        for (int y = 0; y < 43; ++y)
+            for (int x = 0; x < 61; ++x)
+                sdl.at(x, y) = ours.at(x, y) =
+                    static_cast<Uint32>(x * 40503 + y * 9973) * 2246822519u;
+        SDL_SetClipRect(sdl.s, c.clipped ? &clip : nullptr);
+        SDL_Rect d = c.at;
+        ASSERT_EQ(SDL_BlitSurface(source.s, nullptr, sdl.s, &d), 0);
+        ASSERT_TRUE(engine::sdl::copyOpaque(source.s, ours.s, c.at, c.clipped ? &clip : nullptr));
+        EXPECT_EQ(pixels(ours), pixels(sdl)) << "at " << c.at.x << ", " << c.at.y;
+    }
+    Surface target(8, 8, GetParam());
+    SDL_SetSurfaceAlphaMod(source.s, 128);
+    EXPECT_FALSE(engine::sdl::copyOpaque(source.s, target.s, {0, 0, 37, 23}, nullptr));
+    SDL_SetSurfaceAlphaMod(source.s, 255);
+    SDL_SetSurfaceBlendMode(source.s, SDL_BLENDMODE_BLEND);
+    EXPECT_FALSE(engine::sdl::copyOpaque(source.s, target.s, {0, 0, 37, 23}, nullptr));
+    Surface other(
+        37, 23,
+        GetParam() == SDL_PIXELFORMAT_RGB888 ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_RGB888);
+    SDL_SetSurfaceBlendMode(other.s, SDL_BLENDMODE_NONE);
+    EXPECT_FALSE(engine::sdl::copyOpaque(other.s, target.s, {0, 0, 37, 23}, nullptr));
+}
+
+// Turned copies against SDL's software renderer drawing the same copy: every kind of angle
+// (seeded draws, whole quarter turns, just off them), both mirrors, scaled up and down, at
+// fractional places, reaching past the target's edges, cut by a clip.
+TEST_P(AlphaBlitTest, TurnedCopiesGiveSdlsPixels) {
+    constexpr int kSide = 160;
+    Surface picture(41, 27, SDL_PIXELFORMAT_ARGB8888);
+    std::uint32_t seed = 2024;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed;
+    };
+    for (int y = 0; y < 27; ++y)
+        for (int x = 0; x < 41; ++x) picture.at(x, y) = next();
+    Surface theirs(kSide, kSide, GetParam()), ours(kSide, kSide, GetParam());
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(theirs.s);
+    ASSERT_NE(renderer, nullptr);
+    SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, picture.s);
+    ASSERT_NE(texture, nullptr);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    struct Case {
+        SDL_FRect dst;
+        double angle;
+        SDL_RendererFlip flip;
+        bool clipped;
+    };
+    std::vector<Case> cases = {
+        {{50, 60, 41, 27}, 90, SDL_FLIP_NONE, false},
+        {{50, 60, 41, 27}, -270, SDL_FLIP_VERTICAL, false},
+        {{50, 60, 41, 27}, 180, SDL_FLIP_HORIZONTAL, true},
+        {{50.5f, 60.9f, 37, 30}, 0, SDL_FLIP_VERTICAL, false},
+        {{50, 60, 41, 27}, 89.999, SDL_FLIP_NONE, false},
+        {{50, 60, 41, 27}, 0.001, SDL_FLIP_NONE, true},
+        {{-20.5f, -15.25f, 80, 60}, 45, SDL_FLIP_NONE, false},
+        {{130, 140, 64, 50}, -30, SDL_FLIP_VERTICAL, false},
+        {{60, 60, 1, 1}, 17, SDL_FLIP_NONE, false},
+    };
+    for (int i = 0; i < 60; ++i) {
+        const float w = 2 + static_cast<float>(next() % 9000) / 100,
+                    h = 2 + static_cast<float>(next() % 9000) / 100;
+        cases.push_back({{static_cast<float>(next() % 16000) / 100 - w / 2,
+                          static_cast<float>(next() % 16000) / 100 - h / 2, w, h},
+                         static_cast<double>(next() % 720000) / 1000 - 360,
+                         static_cast<SDL_RendererFlip>(next() % 4),
+                         next() % 2 == 0});
+    }
+    const SDL_Rect clip{40, 50, 70, 45};
+    for (const Case& c : cases) {
+        for (Surface* s : {&theirs, &ours})
+            for (int y = 0; y < kSide; ++y)
+                for (int x = 0; x < kSide; ++x)
+                    s->at(x, y) = static_cast<Uint32>(x * 40503 + y * 9973) * 2246822519u;
+        SDL_RenderSetClipRect(renderer, c.clipped ? &clip : nullptr);
+        ASSERT_EQ(SDL_RenderCopyExF(renderer, texture, nullptr, &c.dst, c.angle, nullptr, c.flip),
+                  0);
+        SDL_RenderFlush(renderer);
+        // The picture at the copy's whole-pixel size, as the renderer keeps it for a scaled copy.
+        Surface sized(static_cast<int>(c.dst.w), static_cast<int>(c.dst.h),
+                      SDL_PIXELFORMAT_ARGB8888);
+        SDL_SetSurfaceBlendMode(picture.s, SDL_BLENDMODE_NONE);
+        ASSERT_EQ(SDL_BlitScaled(picture.s, nullptr, sized.s, nullptr), 0);
+        SDL_SetSurfaceBlendMode(sized.s, SDL_BLENDMODE_BLEND);
+        ASSERT_TRUE(engine::sdl::blendTurned(sized.s, ours.s, {c.dst, c.angle, c.flip},
+                                             c.clipped ? &clip : nullptr));
+        ASSERT_EQ(pixels(ours), pixels(theirs))
+            << "at " << c.dst.x << ", " << c.dst.y << " size " << c.dst.w << " x " << c.dst.h
+            << ", " << c.angle << " degrees, flip " << c.flip << (c.clipped ? ", clipped" : "");
+    }
+    SDL_DestroyTexture(texture);
+    SDL_DestroyRenderer(renderer);
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, AlphaBlitTest,

@@ -196,14 +196,25 @@ TEST_F(RendererTest, OpaquePicturesAreCopiedWithTheSamePixelsAsBlending) {
     fixture::writePng(dir.file("holed.png"), 64, 64, [](int x, int) {
         return x < 32 ? SDL_Color{0, 255, 0, 255} : SDL_Color{0, 255, 0, 0};  // right half clear
     });
+    fixture::writePng(dir.file("nearly.png"), 64, 64, [](int x, int y) {  // its last pixel not
+        return SDL_Color{0, 255, 0, static_cast<Uint8>(x == 63 && y == 63 ? 254 : 255)};
+    });
+    {  // no alpha channel at all
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 16, 16, 24, SDL_PIXELFORMAT_RGB24);
+        SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 255));
+        IMG_SavePNG(s, dir.file("flat.png").c_str());
+        SDL_FreeSurface(s);
+    }
     Offscreen off(768, 1024, &run->backend.fontLibrary(), kDesignSize);
     whiteBackground();                                // opaque: copied
     add("red.png", 100, 100)->setColor({0, 0, 255});  // opaque, tinted: copied, still tinted
     add("red.png", 300, 100)->setOpacity(150);        // faded: blends
     add("holed.png", 500, 100);                       // transparent pixels: blends
     add("halves.png", 650, 300)->setRotation(45);     // turned: its corners must show white
+    add("nearly.png", 100, 400);                      // one pixel short of opaque: blends
+    add("flat.png", 300, 400);                        // opaque: copied
     draw(off);
-    EXPECT_EQ(off.renderer().opaqueCopies(), 2);
+    EXPECT_EQ(off.renderer().opaqueCopies(), 3);
     auto at = [&](int x, int y) { return off.pixel(x, 1024 - y); };
     EXPECT_TRUE(near(at(100, 100), 0, 0, 0));                  // red × blue tint
     EXPECT_TRUE(near(at(300, 100), 255, 105, 105));            // red at 150 over white
@@ -306,4 +317,31 @@ TEST_F(RendererTest, NothingIsDrawnInTheBarsOutsideTheLetterboxedPicture) {
         lit += near(off.pixel(83, top + 2), 255, 0, 0);
         EXPECT_EQ(lit, 2);
     }
+}
+
+// A picture scaled past the output is scaled only where it shows; the pixels are those of SDL's
+// stretch of the whole picture, which it falls back to once the picture moves at that size.
+TEST_F(RendererTest, APictureScaledPastTheOutputIsScaledWhereItShowsWithSdlsPixels) {
+    fixture::writePng(dir.file("shade.png"), 97, 61, [](int x, int y) {
+        return SDL_Color{static_cast<Uint8>(x * 2), static_cast<Uint8>(y * 4),
+                         static_cast<Uint8>(x + y), static_cast<Uint8>(40 + (x * 7 + y) % 200)};
+    });
+    auto* shade = add("shade.png", 390, 500);
+    shade->setScale(13.7f, 21.3f);
+    whiteBackground();
+    auto pixels = [](Offscreen& off) {
+        const SDL_Surface* s = off.surface();
+        const auto* p = static_cast<const Uint8*>(s->pixels);
+        return std::vector<Uint8>(p, p + std::ptrdiff_t(s->pitch) * s->h);
+    };
+    Offscreen part(768, 1024, &run->backend.fontLibrary(), kDesignSize);
+    draw(part);
+    Offscreen whole(768, 1024, &run->backend.fontLibrary(), kDesignSize);
+    draw(whole);
+    shade->setPosition(395, 507);  // its part on the output moves: the whole is scaled
+    draw(whole);
+    shade->setPosition(390, 500);
+    draw(whole);
+    EXPECT_EQ(pixels(part), pixels(whole));
+    EXPECT_FALSE(near(part.pixel(384, 512), 255, 255, 255)) << "the shade is drawn";
 }

@@ -21,6 +21,7 @@
 #include "host/grown_ups_corner.h"
 #include "tests/support/read_file.h"
 #include "tests/support/temp_dir.h"
+#include "tests/window/xvfb.h"
 
 // Xlib's headers define macros (None, Status, Bool) that clash with the ones above: last.
 #include <X11/Xatom.h>
@@ -40,14 +41,6 @@ constexpr int kPatienceMs = 20000;
 // stacks, so that its frames show.
 const std::string kLeakOptions = "LSAN_OPTIONS=suppressions=" + std::string(BT_SOURCE_DIR) +
                                  "/tests/window/lsan.supp:fast_unwind_on_malloc=0";
-
-std::string findXvfb() {
-    for (const char* dir : {"/usr/bin", "/usr/local/bin", "/bin"}) {
-        const std::string p = std::string(dir) + "/Xvfb";
-        if (::access(p.c_str(), X_OK) == 0) return p;
-    }
-    return {};
-}
 
 // Starts `argv` with `env` added to (or, for "NAME=" with nothing after, taken from) this
 // process's environment; its standard output comes back through `out` when asked for.
@@ -131,39 +124,17 @@ bool has(const std::string& line, const std::string& part) {
     return line.find(part) != std::string::npos;
 }
 
-// One Xvfb for every test of this program.
-class Xvfb {
-  public:
-    static Xvfb& get() {
-        static Xvfb d;
+// One Xvfb for every test of this program, and one without MIT-SHM, where the game's frames
+// go through SDL's own push.
+struct Xvfb {
+    static bt_test::XvfbServer& get() {
+        static bt_test::XvfbServer d;
         return d;
     }
-    bool ok() const { return !name_.empty(); }
-    const std::string& name() const { return name_; }
-    ~Xvfb() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
+    static bt_test::XvfbServer& withoutSharedMemory() {
+        static bt_test::XvfbServer d({"-extension", "MIT-SHM"});
+        return d;
     }
-
-  private:
-    Xvfb() {
-        const std::string xvfb = findXvfb();
-        if (xvfb.empty()) return;
-        int fds[2];
-        if (::pipe(fds) != 0) return;
-        // -displayfd: Xvfb takes a free display and writes its number once it is ready.
-        pid_ = spawn({xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x800x24",
-                      "-nolisten", "tcp", "-noreset"},
-                     {}, nullptr, fds[1]);
-        ::close(fds[1]);
-        LineReader reader(fds[0]);
-        std::string number;
-        if (reader.next(number) && !number.empty()) name_ = ":" + number;
-    }
-    pid_t pid_ = -1;
-    std::string name_;
 };
 
 class WindowTest : public ::testing::Test {
@@ -174,6 +145,15 @@ class WindowTest : public ::testing::Test {
         if (!Xvfb::get().ok()) GTEST_SKIP() << "no Xvfb";
         x_ = XOpenDisplay(Xvfb::get().name().c_str());
         ASSERT_NE(x_, nullptr);
+    }
+
+    // The game starts on `server`'s display from now on.
+    void useDisplay(const bt_test::XvfbServer& server) {
+        ASSERT_TRUE(server.ok());
+        if (x_) XCloseDisplay(x_);
+        x_ = XOpenDisplay(server.name().c_str());
+        ASSERT_NE(x_, nullptr);
+        server_ = &server;
     }
 
     void TearDown() override {
@@ -196,7 +176,7 @@ class WindowTest : public ::testing::Test {
         }
         int out = -1;
         game_ = spawn(args,
-                      {"DISPLAY=" + Xvfb::get().name(), "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=dummy",
+                      {"DISPLAY=" + server_->name(), "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=dummy",
                        "XDG_CONFIG_HOME=" + dir.file("config"), kLeakOptions},
                       &out, -1, dir.file("stderr"));
         ASSERT_GT(game_, 0);
@@ -340,6 +320,7 @@ class WindowTest : public ::testing::Test {
 
     fixture::TempDir dir;
     std::string size = "384x512";  // the window's --size; empty: none given
+    const bt_test::XvfbServer* server_ = &Xvfb::get();
     ::Display* x_ = nullptr;
     pid_t game_ = -1;
     Window window_ = 0;
@@ -368,32 +349,59 @@ TEST_F(WindowTest, OnlyTheBackKeyOpensThePopupAndF11GoesFullScreenAndBack) {
     ASSERT_TRUE(waitFor(R"("key":"rectads","value":true)"));
 }
 
-TEST_F(WindowTest, AResizedWindowKeepsThePictureAtThreeByFourWithBars) {
-    start();
-    XResizeWindow(x_, window_, 600, 400);
-    XFlush(x_);
-    ASSERT_TRUE(waitFor(R"("width":600,"height":400)"));
-    // The picture is 300 × 400 in the middle; the bars beside it are the clear colour (black).
-    struct Probe {
-        int x, y;
-        bool picture;
+// Either way the frames reach X (shared memory without waiting for the server; SDL's push
+// where the display has no MIT-SHM, said in one line), a resized window shows them whole.
+TEST_F(WindowTest, AResizedWindowKeepsThePictureAtThreeByFourWithBarsEitherWayItIsPushed) {
+    struct Case {
+        const char* name;
+        bt_test::XvfbServer& server;
+        bool throughSdl;
     };
-    const Probe probes[] = {{5, 200, false},   {140, 20, false}, {595, 380, false},
-                            {460, 200, false}, {300, 200, true}, {160, 390, true}};
-    int pictureLit = 0;
-    for (const Probe& p : probes) {
-        const unsigned long c = pixel(p.x, p.y);
-        if (!p.picture) {
-            EXPECT_EQ(c, 0u) << p.x << "," << p.y;
+    const Case cases[] = {{"MIT-SHM", Xvfb::get(), false},
+                          {"no MIT-SHM", Xvfb::withoutSharedMemory(), true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        seen.clear();
+        std::filesystem::remove_all(dir.file("config"));
+        useDisplay(c.server);
+        start();
+        XResizeWindow(x_, window_, 600, 400);
+        XFlush(x_);
+        ASSERT_TRUE(waitFor(R"("width":600,"height":400)"));
+        // The picture is 300 × 400 in the middle; the bars beside it are the clear colour
+        // (black). The trace tells of a frame once it is sent; X may take a moment to show it.
+        struct Probe {
+            int x, y;
+            bool picture;
+        };
+        const Probe probes[] = {{5, 200, false},   {140, 20, false}, {595, 380, false},
+                                {460, 200, false}, {300, 200, true}, {160, 390, true}};
+        std::string wrong = "not looked";
+        for (int waited = 0; !wrong.empty() && waited < kPatienceMs; waited += 20) {
+            if (waited > 0) ::usleep(20 * 1000);
+            wrong.clear();
+            int pictureLit = 0;
+            for (const Probe& p : probes) {
+                const unsigned long px = pixel(p.x, p.y);
+                if (!p.picture && px != 0)
+                    wrong += std::to_string(p.x) + "," + std::to_string(p.y) + " lit; ";
+                pictureLit += p.picture && px != 0;
+            }
+            if (pictureLit == 0) wrong += "the picture is black";
         }
-        pictureLit += p.picture && c != 0;
+        EXPECT_EQ(wrong, "");
+        // Closed, it leaves its size for the next start.
+        closeByWindowManager();
+        EXPECT_EQ(exitCode(), 0);
+        const std::string settings =
+            bt_test::readFile(dir.file("config/bramble-tots/desktop.conf"));
+        EXPECT_TRUE(has(settings, "width=600\nheight=400\n")) << settings;
+        EXPECT_EQ(has(stderrText(),
+                      "bramble-tots: pushing frames through SDL's window surface "
+                      "(the display has no MIT-SHM)"),
+                  c.throughSdl)
+            << stderrText();
     }
-    EXPECT_GT(pictureLit, 0);
-    // Closed, it leaves its size for the next start.
-    closeByWindowManager();
-    EXPECT_EQ(exitCode(), 0);
-    const std::string settings = bt_test::readFile(dir.file("config/bramble-tots/desktop.conf"));
-    EXPECT_TRUE(has(settings, "width=600\nheight=400\n")) << settings;
 }
 
 // The window's own keys want their modifiers exactly: plain Q does not quit, and M mutes only

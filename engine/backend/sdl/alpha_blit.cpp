@@ -1,6 +1,9 @@
 #include "engine/sdl/alpha_blit.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -213,6 +216,374 @@ bool blendPixelAlpha(SDL_Surface* source, SDL_Surface* target, const SDL_Rect& a
             cut.x;
         detail::blendRow(s, d, cut.w);
     }
+    if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+    return true;
+}
+
+// [SECTION] Opaque copies
+
+bool copyOpaque(SDL_Surface* source, SDL_Surface* target, const SDL_Rect& at,
+                const SDL_Rect* clip) {
+    if (!source || !target || at.w != source->w || at.h != source->h) return false;
+    SDL_BlendMode blend{};
+    Uint8 r = 0, g = 0, b = 0, a = 0;
+    const bool plain =
+        source->format->format == target->format->format && source->format->BytesPerPixel == 4 &&
+        SDL_GetSurfaceBlendMode(source, &blend) == 0 && blend == SDL_BLENDMODE_NONE &&
+        SDL_GetSurfaceColorMod(source, &r, &g, &b) == 0 && r == 255 && g == 255 && b == 255 &&
+        SDL_GetSurfaceAlphaMod(source, &a) == 0 && a == 255 && !SDL_HasColorKey(source) &&
+        !SDL_HasSurfaceRLE(source) && !SDL_MUSTLOCK(source);
+    if (!plain) return false;
+    SDL_Rect area{0, 0, target->w, target->h};
+    if (clip && !SDL_IntersectRect(&area, clip, &area)) return true;
+    SDL_Rect cut{};
+    if (!SDL_IntersectRect(&area, &at, &cut)) return true;
+    if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return false;
+    const auto bytes = static_cast<std::size_t>(cut.w) * 4;
+    auto sourceRow = [&](int y) {
+        return static_cast<const Uint8*>(source->pixels) + (y - at.y) * source->pitch +
+               static_cast<std::ptrdiff_t>(cut.x - at.x) * 4;
+    };
+    // Rows a picture's width apart defeat the processor's own guess of what comes next.
+    constexpr int kAhead = 4;
+    for (int y = cut.y; y < cut.y + cut.h; ++y) {
+        if (y + kAhead < cut.y + cut.h) {
+            const Uint8* next = sourceRow(y + kAhead);
+            for (std::size_t i = 0; i < bytes; i += 64) __builtin_prefetch(next + i);
+        }
+        std::memcpy(static_cast<Uint8*>(target->pixels) + y * target->pitch +
+                        static_cast<std::ptrdiff_t>(cut.x) * 4,
+                    sourceRow(y), bytes);
+    }
+    if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+    return true;
+}
+
+// [SECTION] Turned copies
+
+namespace {
+
+// Where a turned copy lands and how each of its pixels finds its source pixel, worked out as
+// SDL's software renderer does: the picture's pixel centres turned about its centre give the
+// box of whole pixels it covers; each pixel of the box, turned back, falls on a source pixel
+// (16.16 fixed point, stepping along a row), or outside the picture (transparent).
+struct TurnPlan {
+    SDL_Rect box{};    // in the target
+    SDL_Rect local{};  // the box relative to the copy's corner
+    int quarter = -1;  // 0 to 3 for a whole number of quarter turns, else -1
+    int isin = 0, icos = 0;
+    float centerX = 0, centerY = 0;
+    bool flipX = false, flipY = false;
+    int w = 0, h = 0;  // the source's size
+};
+
+TurnPlan planTurn(const TurnedCopy& copy, int w, int h) {
+    TurnPlan p;
+    p.w = w;
+    p.h = h;
+    p.flipX = (copy.flip & SDL_FLIP_HORIZONTAL) != 0;
+    p.flipY = (copy.flip & SDL_FLIP_VERTICAL) != 0;
+    p.centerX = copy.dst.w / 2.0f;
+    p.centerY = copy.dst.h / 2.0f;
+    const double radians = copy.angle * (3.141592653589793238462643383279502884 / 180.0);
+    const double sine = std::sin(radians), cosine = std::cos(radians);
+    auto turn = [&](double x, double y, double& ox, double& oy) {
+        x -= p.centerX;
+        y -= p.centerY;
+        ox = cosine * x - sine * y + p.centerX;
+        oy = sine * x + cosine * y + p.centerY;
+    };
+    double x[4], y[4];
+    turn(0.5, 0.5, x[0], y[0]);
+    turn(w - 0.5, 0.5, x[1], y[1]);
+    turn(0.5, h - 0.5, x[2], y[2]);
+    turn(w - 0.5, h - 0.5, x[3], y[3]);
+    const int minX =
+        static_cast<int>(std::floor(std::min(std::min(x[0], x[1]), std::min(x[2], x[3]))));
+    const int maxX =
+        static_cast<int>(std::ceil(std::max(std::max(x[0], x[1]), std::max(x[2], x[3]))));
+    const int minY =
+        static_cast<int>(std::floor(std::min(std::min(y[0], y[1]), std::min(y[2], y[3]))));
+    const int maxY =
+        static_cast<int>(std::ceil(std::max(std::max(y[0], y[1]), std::max(y[2], y[3]))));
+    p.local = {minX, minY, maxX - minX, maxY - minY};
+    // Turned clockwise on screen: the way back to the source turns the other way.
+    double sangle = -sine, cangle = cosine;
+    const int quarters = static_cast<int>(copy.angle / 90);
+    if (quarters == copy.angle / 90) {
+        p.quarter = ((quarters % 4) + 4) % 4;
+        p.local.w = (p.quarter & 1) ? h : w;
+        p.local.h = (p.quarter & 1) ? w : h;
+        sangle = cangle = 0;
+    }
+    p.isin = static_cast<int>(sangle * 65536.0);
+    p.icos = static_cast<int>(cangle * 65536.0);
+    p.box = {static_cast<int>(copy.dst.x) + p.local.x, static_cast<int>(copy.dst.y) + p.local.y,
+             p.local.w, p.local.h};
+    return p;
+}
+
+#if defined(BT_BLEND_AVX2)
+// Eight source pixels at a time of a row that is not a whole quarter turn (as gatherRow);
+// returns how many it did.
+__attribute__((target("avx2"))) int gatherRowAvx2(const TurnPlan& p, const SDL_Surface* source,
+                                                  int sdx, int sdy, int count, Uint32* out) {
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256i vx = _mm256_add_epi32(_mm256_set1_epi32(sdx),
+                                  _mm256_mullo_epi32(lane, _mm256_set1_epi32(p.icos)));
+    __m256i vy = _mm256_add_epi32(_mm256_set1_epi32(sdy),
+                                  _mm256_mullo_epi32(lane, _mm256_set1_epi32(p.isin)));
+    const __m256i stepX = _mm256_set1_epi32(p.icos * 8), stepY = _mm256_set1_epi32(p.isin * 8);
+    const __m256i zero = _mm256_setzero_si256(), minus = _mm256_set1_epi32(-1);
+    const __m256i w = _mm256_set1_epi32(p.w), h = _mm256_set1_epi32(p.h);
+    const __m256i lastX = _mm256_set1_epi32(p.w - 1), lastY = _mm256_set1_epi32(p.h - 1);
+    const __m256i rowPixels = _mm256_set1_epi32(source->pitch / 4);
+    const auto* base = static_cast<const int*>(source->pixels);
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        __m256i dx = _mm256_srai_epi32(vx, 16), dy = _mm256_srai_epi32(vy, 16);
+        const __m256i in = _mm256_and_si256(
+            _mm256_and_si256(_mm256_cmpgt_epi32(dx, minus), _mm256_cmpgt_epi32(w, dx)),
+            _mm256_and_si256(_mm256_cmpgt_epi32(dy, minus), _mm256_cmpgt_epi32(h, dy)));
+        if (p.flipX) dx = _mm256_sub_epi32(lastX, dx);
+        if (p.flipY) dy = _mm256_sub_epi32(lastY, dy);
+        const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(dy, rowPixels), dx);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            _mm256_mask_i32gather_epi32(zero, base, index, in, 4));
+        vx = _mm256_add_epi32(vx, stepX);
+        vy = _mm256_add_epi32(vy, stepY);
+    }
+    return i;
+}
+#endif
+
+long long floorDiv(long long n, long long d) {
+    const long long q = n / d;
+    return (n % d != 0 && ((n < 0) != (d < 0))) ? q - 1 : q;
+}
+
+// The steps k in [first, last) for which start + k · step, in 16.16, falls on 0 to size − 1.
+void narrow(long long start, long long step, int size, long long& first, long long& last) {
+    const long long top = (static_cast<long long>(size) << 16) - 1 - start;
+    if (step == 0) {
+        if (start < 0 || top < 0) last = first;
+        return;
+    }
+    const long long a = step > 0 ? -floorDiv(start, step) : -floorDiv(top, -step);
+    const long long b = step > 0 ? floorDiv(top, step) : floorDiv(start, -step);
+    first = std::max(first, a);
+    last = std::min(last, b + 1);
+}
+
+// The source pixels under `count` pixels of row `row` of the box from column `column` on:
+// those that fall on the picture, [first, last), into `out` (all else is transparent).
+void gatherRow(const TurnPlan& p, const SDL_Surface* source, int row, int column, int count,
+               Uint32* out, int& first, int& last) {
+    first = 0;
+    last = count;
+    const auto* pixels = static_cast<const Uint8*>(source->pixels);
+    auto at = [&](int sx, int sy) {
+        if (p.flipX) sx = p.w - 1 - sx;
+        if (p.flipY) sy = p.h - 1 - sy;
+        return reinterpret_cast<const Uint32*>(pixels + sy * source->pitch)[sx];
+    };
+    if (p.quarter >= 0) {
+        for (int i = 0; i < count; ++i) {
+            const int x = column + i;
+            switch (p.quarter) {
+                case 0:
+                    out[i] = at(x, row);
+                    break;
+                case 1:
+                    out[i] = at(row, p.h - 1 - x);
+                    break;
+                case 2:
+                    out[i] = at(p.w - 1 - x, p.h - 1 - row);
+                    break;
+                default:
+                    out[i] = at(p.w - 1 - row, x);
+                    break;
+            }
+        }
+        return;
+    }
+    constexpr int kHalf = 1 << 15;
+    const int cx = static_cast<int>(p.centerX * 65536.0);
+    const int cy = static_cast<int>(p.centerY * 65536.0);
+    const double fromX = static_cast<double>(p.local.x) + 0.5 - p.centerX;
+    const double fromY = static_cast<double>(p.local.y) + row + 0.5 - p.centerY;
+    int sdx = static_cast<int>((p.icos * fromX - p.isin * fromY) + cx - kHalf) + column * p.icos;
+    int sdy = static_cast<int>((p.isin * fromX + p.icos * fromY) + cy - kHalf) + column * p.isin;
+    long long from = 0, to = count;
+    narrow(sdx, p.icos, p.w, from, to);
+    narrow(sdy, p.isin, p.h, from, to);
+    if (from >= to) {
+        last = first;
+        return;
+    }
+    first = static_cast<int>(from);
+    last = static_cast<int>(to);
+    out += first;
+    count = last - first;
+    sdx += first * p.icos;
+    sdy += first * p.isin;
+    int i = 0;
+#if defined(BT_BLEND_AVX2)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) {
+        i = gatherRowAvx2(p, source, sdx, sdy, count, out);
+        sdx += i * p.icos;
+        sdy += i * p.isin;
+    }
+#endif
+    for (; i < count; ++i, sdx += p.icos, sdy += p.isin) {
+        const int dx = sdx >> 16, dy = sdy >> 16;
+        out[i] = static_cast<unsigned>(dx) < static_cast<unsigned>(p.w) &&
+                         static_cast<unsigned>(dy) < static_cast<unsigned>(p.h)
+                     ? at(dx, dy)
+                     : 0;
+    }
+}
+
+bool turnable(SDL_Surface* source, const TurnedCopy& copy) {
+    constexpr int kLargest = 8192;  // keeps the 16.16 steps inside an int
+    const int w = static_cast<int>(copy.dst.w), h = static_cast<int>(copy.dst.h);
+    return std::isfinite(copy.angle) && std::isfinite(copy.dst.x) && std::isfinite(copy.dst.y) &&
+           std::fabs(copy.dst.x) < kLargest && std::fabs(copy.dst.y) < kLargest && w > 0 && h > 0 &&
+           w <= kLargest && h <= kLargest && source->w == w && source->h == h &&
+           plainPixelAlpha(source);
+}
+
+void drawTurned(SDL_Surface* source, SDL_Surface* target, const TurnedCopy& copy,
+                const SDL_Rect* clip) {
+    const TurnPlan p = planTurn(copy, source->w, source->h);
+    SDL_Rect area{0, 0, target->w, target->h};
+    if (clip && !SDL_IntersectRect(&area, clip, &area)) return;
+    SDL_Rect cut{};
+    if (!SDL_IntersectRect(&area, &p.box, &cut)) return;
+    // A turned row reads across many source rows: brought in order first, the picture is
+    // read from the cache (a frame apart, it has usually left it).
+    for (int y = 0; y < source->h; ++y) {
+        const auto* r = static_cast<const Uint8*>(source->pixels) + y * source->pitch;
+        for (int x = 0; x < source->w * 4; x += 64) __builtin_prefetch(r + x);
+    }
+    std::vector<Uint32> row(static_cast<std::size_t>(cut.w));
+    for (int y = cut.y; y < cut.y + cut.h; ++y) {
+        int first = 0, last = 0;
+        gatherRow(p, source, y - p.box.y, cut.x - p.box.x, cut.w, row.data(), first, last);
+        if (first >= last) continue;
+        auto* d =
+            reinterpret_cast<Uint32*>(static_cast<Uint8*>(target->pixels) + y * target->pitch) +
+            cut.x;
+        detail::blendRow(row.data() + first, d + first, last - first);
+    }
+}
+
+// Whether this SDL's software renderer turns and blends as drawTurned does: a picture with
+// every alpha, turned at angles of every kind (whole quarter turns among them), mirrored,
+// scaled, at whole and fractional places, cut by a clip, compared pixel for pixel.
+bool turnsAsSdl(Uint32 targetFormat) {
+    constexpr int kSide = 96;
+    SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormat(0, 29, 23, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* theirs = SDL_CreateRGBSurfaceWithFormat(0, kSide, kSide, 32, targetFormat);
+    SDL_Surface* ours = SDL_CreateRGBSurfaceWithFormat(0, kSide, kSide, 32, targetFormat);
+    SDL_Renderer* renderer = theirs ? SDL_CreateSoftwareRenderer(theirs) : nullptr;
+    SDL_Texture* texture = nullptr;
+    bool same = picture && ours && renderer;
+    if (same) {
+        std::uint32_t seed = 777;
+        auto next = [&] {
+            seed = seed * 1664525u + 1013904223u;
+            return seed;
+        };
+        for (int y = 0; y < picture->h; ++y) {
+            auto* r = reinterpret_cast<Uint32*>(static_cast<Uint8*>(picture->pixels) +
+                                                y * picture->pitch);
+            for (int x = 0; x < picture->w; ++x) r[x] = next();
+        }
+        texture = SDL_CreateTextureFromSurface(renderer, picture);
+        same = texture != nullptr;
+    }
+    struct Case {
+        SDL_FRect dst;
+        double angle;
+        SDL_RendererFlip flip;
+    };
+    static constexpr Case kCases[] = {
+        {{20, 30, 29, 23}, 33.3, SDL_FLIP_NONE},
+        {{20.7f, 30.2f, 29, 23}, -151.25, SDL_FLIP_NONE},
+        {{11, 9, 45.5f, 31.25f}, 77.0, SDL_FLIP_VERTICAL},
+        {{40, 20, 17, 40}, 200.5, SDL_FLIP_HORIZONTAL},
+        {{-9, -5, 40, 30}, 12.0, SDL_FLIP_NONE},
+        {{30, 30, 29, 23}, 90.0, SDL_FLIP_NONE},
+        {{30, 30, 29, 23}, 180.0, SDL_FLIP_VERTICAL},
+        {{30, 30, 33, 21}, -90.0, SDL_FLIP_HORIZONTAL},
+        {{30.5f, 31.5f, 29, 23}, 0.0, SDL_FLIP_VERTICAL},
+        {{70, 60, 50, 50}, 359.9, SDL_FLIP_NONE},
+    };
+    for (const Case& c : kCases) {
+        if (!same) break;
+        for (int clipped = 0; clipped < 2 && same; ++clipped) {
+            const SDL_Rect clip{25, 28, 31, 27};
+            for (SDL_Surface* s : {theirs, ours})
+                for (int y = 0; y < kSide; ++y) {
+                    auto* r =
+                        reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+                    for (int x = 0; x < kSide; ++x)
+                        r[x] = static_cast<Uint32>(x * 40503 + y * 9973) * 2246822519u;
+                }
+            SDL_RenderSetClipRect(renderer, clipped ? &clip : nullptr);
+            SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+            same = SDL_RenderCopyExF(renderer, texture, nullptr, &c.dst, c.angle, nullptr,
+                                     c.flip) == 0;
+            SDL_RenderFlush(renderer);
+            const int w = static_cast<int>(c.dst.w), h = static_cast<int>(c.dst.h);
+            SDL_Surface* sized =
+                SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+            same = same && sized;
+            if (same) {
+                SDL_SetSurfaceBlendMode(picture, SDL_BLENDMODE_NONE);
+                same = SDL_BlitScaled(picture, nullptr, sized, nullptr) == 0;
+                SDL_SetSurfaceBlendMode(sized, SDL_BLENDMODE_BLEND);
+                const TurnedCopy copy{c.dst, c.angle, c.flip};
+                same = same && turnable(sized, copy);
+                if (same) drawTurned(sized, ours, copy, clipped ? &clip : nullptr);
+            }
+            if (sized) SDL_FreeSurface(sized);
+            for (int y = 0; y < kSide && same; ++y) {
+                const auto* a = reinterpret_cast<const Uint32*>(
+                    static_cast<Uint8*>(theirs->pixels) + y * theirs->pitch);
+                const auto* b = reinterpret_cast<const Uint32*>(static_cast<Uint8*>(ours->pixels) +
+                                                                y * ours->pitch);
+                for (int x = 0; x < kSide && same; ++x) same = a[x] == b[x];
+            }
+        }
+    }
+    if (texture) SDL_DestroyTexture(texture);
+    if (renderer) SDL_DestroyRenderer(renderer);
+    for (SDL_Surface* s : {picture, theirs, ours})
+        if (s) SDL_FreeSurface(s);
+    return same;
+}
+
+bool turnTaken(Uint32 format) {
+    static const bool argb =
+        targetTaken(SDL_PIXELFORMAT_ARGB8888) && turnsAsSdl(SDL_PIXELFORMAT_ARGB8888);
+    static const bool rgb =
+        targetTaken(SDL_PIXELFORMAT_RGB888) && turnsAsSdl(SDL_PIXELFORMAT_RGB888);
+    if (format == SDL_PIXELFORMAT_ARGB8888) return argb;
+    if (format == SDL_PIXELFORMAT_RGB888) return rgb;
+    return false;
+}
+
+}  // namespace
+
+bool blendTurned(SDL_Surface* source, SDL_Surface* target, const TurnedCopy& copy,
+                 const SDL_Rect* clip) {
+    if (!source || !target || !turnable(source, copy) || !turnTaken(target->format->format))
+        return false;
+    if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return false;
+    drawTurned(source, target, copy, clip);
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
     return true;
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
 
@@ -107,6 +108,35 @@ SDL_Rect boundsOf(float minX, float minY, float maxX, float maxY, int margin) {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
+// How far from its centre the picture's visible pixels reach (to each one's farthest corner), in
+// its own pixels. A picture that cannot be read, or too large to scan in a frame, reaches its
+// corners.
+float reachOf(SDL_Surface* s) {
+    constexpr long long kLargestScan = 512 * 512;
+    const float cx = static_cast<float>(s->w) / 2, cy = static_cast<float>(s->h) / 2;
+    const float corners = std::hypot(cx, cy);
+    if (s->format->BytesPerPixel != 4 || s->format->Amask == 0 || SDL_MUSTLOCK(s) ||
+        static_cast<long long>(s->w) * s->h > kLargestScan)
+        return corners;
+    const Uint32 amask = s->format->Amask;
+    float reach = 0;
+    for (int y = 0; y < s->h; ++y) {
+        const auto* row =
+            reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+        int first = 0, last = s->w - 1;
+        while (first < s->w && (row[first] & amask) == 0) ++first;
+        if (first == s->w) continue;
+        while ((row[last] & amask) == 0) --last;
+        // On a row, the farthest visible point is a corner of its first or last visible pixel.
+        const float dy = std::max(std::fabs(static_cast<float>(y) - cy),
+                                  std::fabs(static_cast<float>(y + 1) - cy));
+        const float dx = std::max(std::fabs(static_cast<float>(first) - cx),
+                                  std::fabs(static_cast<float>(last + 1) - cx));
+        reach = std::max(reach, std::hypot(dx, dy));
+    }
+    return reach;
+}
+
 bool contains(const SDL_Rect& outer, const SDL_Rect& inner) {
     return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
            inner.y + inner.h <= outer.y + outer.h;
@@ -141,6 +171,28 @@ void mergeRects(std::vector<SDL_Rect>& rects) {
     }
 }
 
+// A surface for a copy written whole before it is read, its pixels not cleared first: SDL's
+// clearing of a new surface costs as much as the copy (freed with freeCopy).
+SDL_Surface* createCopy(int w, int h, Uint32 format) {
+    const std::size_t pitch = std::size_t(w) * 4;
+    void* pixels = std::malloc(pitch * std::size_t(h));
+    if (!pixels) return nullptr;
+    SDL_Surface* s =
+        SDL_CreateRGBSurfaceWithFormatFrom(pixels, w, h, 32, static_cast<int>(pitch), format);
+    if (!s) {
+        std::free(pixels);
+        return nullptr;
+    }
+    s->userdata = pixels;
+    return s;
+}
+
+void freeCopy(SDL_Surface* s) {
+    void* pixels = s->userdata;
+    SDL_FreeSurface(s);
+    std::free(pixels);
+}
+
 }  // namespace
 
 // [SECTION] Renderer
@@ -162,7 +214,7 @@ SdlRenderer::~SdlRenderer() {
         if (entry.texture) SDL_DestroyTexture(entry.texture);
         if (entry.surface) SDL_FreeSurface(entry.surface);
     }
-    for (auto& [key, entry] : scaled_) SDL_FreeSurface(entry.surface);
+    for (auto& [key, entry] : scaled_) freeCopy(entry.surface);
     if (placeholder_) SDL_DestroyTexture(placeholder_);
 }
 
@@ -323,29 +375,77 @@ void SdlRenderer::replay(const SDL_Rect* clip) {
         if (SDL_HasIntersection(&inside, &item.bounds)) execute(item, &inside);
 }
 
-SDL_Surface* SdlRenderer::scaledCopy(SDL_Surface* source, int w, int h, Uint32 format) {
+namespace {
+
+// The part `part` of `source` scaled to w × h with SDL's nearest-pixel stretch (the same pixel
+// SDL picks for each one: 16.16 fixed-point steps from half a step in), same format, 4 bytes a
+// pixel.
+SDL_Surface* stretchPart(SDL_Surface* source, int w, int h, const SDL_Rect& part) {
+    if (source->format->BytesPerPixel != 4 || SDL_MUSTLOCK(source)) return nullptr;
+    SDL_Surface* copy = createCopy(part.w, part.h, source->format->format);
+    if (!copy) return nullptr;
+    const Uint32 incx = (Uint32(source->w) << 16) / Uint32(w);
+    const Uint32 incy = (Uint32(source->h) << 16) / Uint32(h);
+    for (int y = 0; y < part.h; ++y) {
+        const Uint32 sy = (incy / 2 + Uint32(part.y + y) * incy) >> 16;
+        const auto* from = reinterpret_cast<const Uint32*>(
+            static_cast<const Uint8*>(source->pixels) + std::ptrdiff_t(sy) * source->pitch);
+        auto* to = reinterpret_cast<Uint32*>(static_cast<Uint8*>(copy->pixels) +
+                                             std::ptrdiff_t(y) * copy->pitch);
+        Uint32 pos = incx / 2 + Uint32(part.x) * incx;
+        for (int x = 0; x < part.w; ++x, pos += incx) to[x] = from[pos >> 16];
+    }
+    return copy;
+}
+
+}  // namespace
+
+// `part` (null: all of it) is the part of the scaled picture that is needed, and on return the
+// part the copy holds. A picture scaled past the output (the shade behind a popup) is scaled
+// only where it shows; once it is needed elsewhere at that size, it is scaled whole.
+SDL_Surface* SdlRenderer::scaledCopy(SDL_Surface* source, int w, int h, Uint32 format,
+                                     SDL_Rect* part) {
     Hasher k;
     k.add(static_cast<const void*>(source));
     k.add(w);
     k.add(h);
     k.add(format);
+    const SDL_Rect whole{0, 0, w, h};
+    const SDL_Rect needed = part ? *part : whole;
     auto it = scaled_.find(k.h);
+    bool seen = false;
+    if (it != scaled_.end() && !contains(it->second.part, needed)) {
+        freeCopy(it->second.surface);
+        scaled_.erase(it);
+        it = scaled_.end();
+        seen = true;
+    }
     if (it == scaled_.end()) {
-        SDL_Surface* copy = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, format);
-        if (!copy) return nullptr;
-        SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
-        SDL_SetSurfaceColorMod(source, 255, 255, 255);
-        SDL_SetSurfaceAlphaMod(source, 255);
-        const int failed = (w == source->w && h == source->h)
-                               ? SDL_BlitSurface(source, nullptr, copy, nullptr)
-                               : SDL_BlitScaled(source, nullptr, copy, nullptr);
-        if (failed != 0) {
-            SDL_FreeSurface(copy);
-            return nullptr;
+        SDL_Surface* copy = nullptr;
+        SDL_Rect held = whole;
+        if (!seen && !SDL_RectEquals(&needed, &whole) && format == source->format->format &&
+            (w != source->w || h != source->h)) {
+            copy = stretchPart(source, w, h, needed);
+            if (copy) held = needed;
         }
-        it = scaled_.emplace(k.h, Scaled{copy, source, frame_}).first;
+        if (!copy) {
+            copy = createCopy(w, h, format);
+            if (!copy) return nullptr;
+            SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+            SDL_SetSurfaceColorMod(source, 255, 255, 255);
+            SDL_SetSurfaceAlphaMod(source, 255);
+            const int failed = (w == source->w && h == source->h)
+                                   ? SDL_BlitSurface(source, nullptr, copy, nullptr)
+                                   : SDL_BlitScaled(source, nullptr, copy, nullptr);
+            if (failed != 0) {
+                freeCopy(copy);
+                return nullptr;
+            }
+        }
+        it = scaled_.emplace(k.h, Scaled{copy, source, held, frame_}).first;
     }
     it->second.lastFrame = frame_;
+    if (part) *part = it->second.part;
     return it->second.surface;
 }
 
@@ -357,26 +457,35 @@ void SdlRenderer::execute(const Item& item, const SDL_Rect* clip) {
             SDL_Surface* source = item.surface;
             const bool convert = item.blend == SDL_BLENDMODE_NONE &&
                                  source->format->format != target_->format->format;
-            if (convert || source->w != item.rect.w || source->h != item.rect.h)
-                source = scaledCopy(source, item.rect.w, item.rect.h,
-                                    convert ? target_->format->format : source->format->format);
+            SDL_Rect part{0, 0, item.rect.w, item.rect.h};  // of the picture at its size here
+            if (convert || source->w != item.rect.w || source->h != item.rect.h) {
+                if (SDL_Rect on; SDL_IntersectRect(&item.rect, &output_, &on))
+                    part = SDL_Rect{on.x - item.rect.x, on.y - item.rect.y, on.w, on.h};
+                source =
+                    scaledCopy(source, item.rect.w, item.rect.h,
+                               convert ? target_->format->format : source->format->format, &part);
+            }
             if (!source) return;
+            const SDL_Rect at{item.rect.x + part.x, item.rect.y + part.y, part.w, part.h};
             SDL_RenderFlush(renderer_);  // what was queued before draws first
             SDL_SetSurfaceBlendMode(source, item.blend);
             SDL_SetSurfaceColorMod(source, item.color.r, item.color.g, item.color.b);
             SDL_SetSurfaceAlphaMod(source, item.color.a);
             // A picture with its own alpha and nothing to modulate blends four or eight pixels
             // at a time; SDL's blitter does one.
-            if (item.blend == SDL_BLENDMODE_BLEND &&
-                blendPixelAlpha(source, target_, item.rect, clip))
+            if (item.blend == SDL_BLENDMODE_BLEND && blendPixelAlpha(source, target_, at, clip))
+                break;
+            if (item.blend == SDL_BLENDMODE_NONE && copyOpaque(source, target_, item.rect, clip))
                 break;
             SDL_SetClipRect(target_, clip);
-            SDL_Rect d = item.rect;
+            SDL_Rect d = at;
             SDL_BlitSurface(source, nullptr, target_, &d);
             break;
         }
-        case Item::Op::Copy:
         case Item::Op::CopyEx:
+            if (target_ && item.surface && turnOwn(item, clip)) break;
+            [[fallthrough]];
+        case Item::Op::Copy:
             SDL_SetTextureColorMod(item.texture, item.color.r, item.color.g, item.color.b);
             SDL_SetTextureAlphaMod(item.texture, item.color.a);
             SDL_SetTextureBlendMode(item.texture, item.blend);
@@ -410,6 +519,28 @@ void SdlRenderer::execute(const Item& item, const SDL_Rect* clip) {
     }
 }
 
+bool SdlRenderer::turnOwn(const Item& item, const SDL_Rect* clip) {
+    // The engine's own turn gives SDL's pixels for a nearest-pixel copy with nothing to modulate;
+    // it reads the picture at its size on screen (kept while it stays that size) and blends
+    // straight into the target, where SDL would scale, turn into a new surface, then blit it.
+    SDL_ScaleMode mode{};
+    if (item.blend != SDL_BLENDMODE_BLEND || item.color.r != 255 || item.color.g != 255 ||
+        item.color.b != 255 || item.color.a != 255 ||
+        SDL_GetTextureScaleMode(item.texture, &mode) != 0 || mode != SDL_ScaleModeNearest)
+        return false;
+    const int w = static_cast<int>(item.dst.w), h = static_cast<int>(item.dst.h);
+    if (w <= 0 || h <= 0 || area(SDL_Rect{0, 0, w, h}) > 4 * std::max(area(output_), 1LL))
+        return false;
+    SDL_Surface* source = item.surface;
+    if (source->w != w || source->h != h) source = scaledCopy(source, w, h, source->format->format);
+    if (!source) return false;
+    SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_BLEND);
+    SDL_SetSurfaceColorMod(source, 255, 255, 255);
+    SDL_SetSurfaceAlphaMod(source, 255);
+    SDL_RenderFlush(renderer_);  // what was queued before draws first
+    return blendTurned(source, target_, TurnedCopy{item.dst, item.angle, item.flip}, clip);
+}
+
 void SdlRenderer::trimCaches() {
     // Scaled copies live while they are drawn; pictures and texts not drawn for a while are let
     // go (their files come back through the texture cache when a screen needs them again).
@@ -417,7 +548,7 @@ void SdlRenderer::trimCaches() {
     constexpr std::uint64_t kPictureIdleFrames = 600;
     for (auto it = scaled_.begin(); it != scaled_.end();) {
         if (frame_ - it->second.lastFrame > kScaledIdleFrames) {
-            SDL_FreeSurface(it->second.surface);
+            freeCopy(it->second.surface);
             it = scaled_.erase(it);
         } else {
             ++it;
@@ -441,7 +572,7 @@ void SdlRenderer::trimCaches() {
     if (!gone.empty()) {
         for (auto it = scaled_.begin(); it != scaled_.end();) {
             if (std::find(gone.begin(), gone.end(), it->second.source) != gone.end()) {
-                SDL_FreeSurface(it->second.surface);
+                freeCopy(it->second.surface);
                 it = scaled_.erase(it);
             } else {
                 ++it;
@@ -516,7 +647,9 @@ SdlRenderer::CachedPicture& SdlRenderer::pictureFor(const Texture& texture) {
     }
     CachedPicture& entry = it->second;
     if (!entry.opaqueKnown) {
-        entry.opaque = isOpaque(static_cast<SDL_Surface*>(entry.image.get()));
+        // Pictures the loader decoded come with it, worked out off the frame.
+        entry.opaque = texture.opaqueKnown ? texture.opaque
+                                           : isOpaque(static_cast<SDL_Surface*>(entry.image.get()));
         entry.opaqueKnown = true;
     }
     entry.lastFrame = frame_;
@@ -646,6 +779,8 @@ void SdlRenderer::addQuad(SDL_Surface* source, CachedPicture* picture, CachedTex
             item.op = plain ? Item::Op::Copy : Item::Op::CopyEx;
             item.texture = texture();
             if (!item.texture) return;
+            // A software target turns the picture's own pixels (see execute).
+            if (!plain && target_) item.surface = source;
             if (plain) {
                 item.bounds =
                     boundsOf(item.dst.x, item.dst.y, item.dst.x + dw, item.dst.y + dhgt, 1);
@@ -655,6 +790,18 @@ void SdlRenderer::addQuad(SDL_Surface* source, CachedPicture* picture, CachedTex
                                        std::min({p[0].y, p[1].y, p[2].y, p[3].y}),
                                        std::max({p[0].x, p[1].x, p[2].x, p[3].x}),
                                        std::max({p[0].y, p[1].y, p[2].y, p[3].y}), 2);
+                // Drawn from its pixels, a turned picture touches no pixel beyond the circle its
+                // visible pixels reach (a round sun's box does not grow as it turns). The
+                // margin takes the whole-pixel steps of scaling, turning and placing.
+                if (picture && target_ && source && source->w == static_cast<int>(w) &&
+                    source->h == static_cast<int>(h)) {
+                    if (picture->reach < 0) picture->reach = reachOf(source);
+                    const float r = (picture->reach + 1) * std::max(col1, std::fabs(ey)) + 3;
+                    const SDL_Rect circle = boundsOf(c.x - r, c.y - r, c.x + r, c.y + r, 0);
+                    SDL_Rect both{};
+                    if (!SDL_IntersectRect(&item.bounds, &circle, &both)) return;
+                    item.bounds = both;
+                }
             }
         }
         // A blit draws whole pixels: a move or a scale smaller than one changes nothing.

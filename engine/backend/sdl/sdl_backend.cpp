@@ -33,7 +33,8 @@ bool SdlImageLoader::load(const std::string& path, Texture& out, std::string& er
         stride = surface->pitch;
         return static_cast<std::uint8_t*>(surface->pixels);
     };
-    if (!decodePng(path, allocate, error)) {
+    bool opaque = false;
+    if (!decodePng(path, allocate, error, &opaque)) {
         if (surface) SDL_FreeSurface(surface);
         error = "cannot decode the picture " + path + ": " + error;
         return false;
@@ -49,6 +50,8 @@ bool SdlImageLoader::load(const std::string& path, Texture& out, std::string& er
     }
     out.width = surface->w;
     out.height = surface->h;
+    out.opaqueKnown = true;  // a conversion keeps the alpha
+    out.opaque = opaque;
     out.image = std::shared_ptr<void>(
         surface, [](void* s) { SDL_FreeSurface(static_cast<SDL_Surface*>(s)); });
     return true;

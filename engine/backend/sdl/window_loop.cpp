@@ -1,6 +1,7 @@
 #include "engine/sdl/window_loop.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <limits>
 
 #include "engine/engine.h"
@@ -10,6 +11,7 @@
 #include "engine/sdl/renderer.h"
 #include "engine/sdl/sdl_backend.h"
 #include "engine/sdl/window_guard.h"
+#include "engine/sdl/x11_present.h"
 #include "engine/trace.h"
 
 namespace engine::sdl {
@@ -55,6 +57,7 @@ WindowLoop::~WindowLoop() {
     if (hooks_.windowLoop) hooks_.windowLoop(nullptr);
     drawer_.reset();
     if (software_) SDL_DestroyRenderer(software_);
+    present_.reset();
 }
 
 double WindowLoop::interval() const {
@@ -186,21 +189,43 @@ void WindowLoop::handle(const SDL_Event& e) {
 }
 
 std::unique_ptr<SdlRenderer> makeWindowDrawer(SdlBackend& backend, Size design,
-                                              SDL_Renderer*& software) {
+                                              SDL_Renderer*& software, SDL_Surface* into) {
     software = nullptr;
     if (SDL_Renderer* gpu = backend.renderer())
         return std::make_unique<SdlRenderer>(gpu, &backend.fontLibrary(), design);
-    SDL_Surface* surface = backend.windowSurface();
+    SDL_Surface* surface = into ? into : backend.windowSurface();
     if (surface) software = SDL_CreateSoftwareRenderer(surface);
     if (!software) return nullptr;
     return std::make_unique<SdlRenderer>(software, &backend.fontLibrary(), design, surface);
+}
+
+void WindowLoop::pushThroughSdl(const std::string& why) {
+    // One line, once a run: a machine where the frames cannot skip SDL's wait (not X11, a
+    // remote display, no MIT-SHM, a failure) still shows them all, a little less quietly.
+    if (!why.empty())
+        std::fprintf(stderr, "bramble-tots: pushing frames through SDL's window surface (%s)\n",
+                     why.c_str());
+    pushX11_ = false;
+    surfaceLost_ = true;
 }
 
 void WindowLoop::makeDrawer() {
     drawer_.reset();
     if (software_) SDL_DestroyRenderer(software_);
     software_ = nullptr;
-    drawer_ = makeWindowDrawer(backend_, engine_.sceneManager().getWinSize(), software_);
+    if (!backend_.renderer() && pushX11_) {
+        // A new size keeps the connection to the display; only the memory is made again.
+        std::string why;
+        if (!present_)
+            present_ = X11Present::open(window_, why);
+        else if (!present_->resize(window_, why))
+            present_.reset();
+        if (!present_) pushThroughSdl(why);
+    } else {
+        present_.reset();
+    }
+    drawer_ = makeWindowDrawer(backend_, engine_.sceneManager().getWinSize(), software_,
+                               present_ ? present_->surface() : nullptr);
     if (!drawer_) {
         engine_.log().error(std::string("cannot draw into the window: ") + SDL_GetError());
         end(RunResult::End::WindowClosed);
@@ -213,6 +238,9 @@ void WindowLoop::makeDrawer() {
 
 void WindowLoop::draw() {
     presented_ = false;
+    // The server's answer to the last push is normally in by now (taken without blocking);
+    // only then is the shared memory drawn into again.
+    if (std::string why; present_ && !present_->waitUntilFree(why)) pushThroughSdl(why);
     if (surfaceLost_ || !drawer_) {
         makeDrawer();
         ViewMapping mapping = translator_.mapping();
@@ -226,6 +254,10 @@ void WindowLoop::draw() {
     if (SDL_Renderer* gpu = backend_.renderer()) {
         SDL_RenderPresent(gpu);
         presented_ = true;
+    } else if (present_) {
+        // A frame a failed push loses is drawn whole into SDL's surface at the next.
+        if (std::string why; !present_->push(damage.data(), static_cast<int>(damage.size()), why))
+            pushThroughSdl(why);
     } else {
         backend_.showWindowSurface(damage.data(), static_cast<int>(damage.size()));
     }

@@ -16,8 +16,9 @@ using PixelAllocator = std::function<std::uint8_t*(int width, int height, std::p
 
 /// Decodes the PNG file at `path` into 8-bit B, G, R, A pixels (not premultiplied), rows top
 /// down. Returns false with `error` set to one line when the file is no PNG, declares a size
-/// over the limits, or is broken.
+/// over the limits, or is broken. With `opaque` given, sets it to whether every pixel has an
+/// alpha of 255 (worked out while the rows are fresh, so a renderer need not scan them).
 [[nodiscard]] bool decodePng(const std::string& path, const PixelAllocator& allocate,
-                             std::string& error);
+                             std::string& error, bool* opaque = nullptr);
 
 }  // namespace engine

@@ -10,7 +10,6 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "engine/geometry.h"
@@ -29,6 +28,8 @@ struct Texture {
     int height = 0;            // pixels
     bool placeholder = false;  // the file was missing or broken
     std::shared_ptr<void> image;
+    bool opaqueKnown = false;  // the loader worked out `opaque` while decoding
+    bool opaque = false;       // every pixel of `image` has an alpha of 255
 };
 
 /// Decodes each picture once while it is in use and shares it, one entry per file found through
@@ -77,7 +78,8 @@ class TextureCache {
     /// yet decoded or asked for. Decodes nothing where threads are not available.
     void decodeAhead(const std::vector<std::string>& names);
     /// Bytes of pixels that may be decoded ahead and not yet asked for (default kAheadBytes; 0:
-    /// nothing is decoded ahead).
+    /// nothing is decoded ahead). Pictures no one holds that the running screen's forecast names
+    /// are kept within the same budget, before the spare one, and never decoded again ahead.
     void setAheadBudget(std::size_t bytes);
     /// Pictures decoded ahead and not yet asked for, or being decoded (for tests).
     std::size_t aheadCount();
@@ -101,10 +103,12 @@ class TextureCache {
 
   private:
     struct Entry {
-        std::shared_ptr<const Texture> texture;  // null once let go
-        std::weak_ptr<void> image;               // the pixels of a let-go picture, if alive
-        int width = 0, height = 0;               // of those pixels
-        std::uint64_t lastUse = 0;               // the cache's count of requests at the last one
+        std::shared_ptr<const Texture> texture;    // null once let go
+        std::weak_ptr<void> image;                 // the pixels of a let-go picture, if alive
+        int width = 0, height = 0;                 // of those pixels
+        bool opaqueKnown = false, opaque = false;  // of those pixels
+        std::uint64_t lastUse = 0;                 // the cache's count of requests at the last one
+        bool kept = false;  // no one holds it and the forecast names it: counted in keptBytes_
     };
     // What decoding a file gave: the picture, or the error line to report.
     struct Outcome {
@@ -122,7 +126,9 @@ class TextureCache {
     Outcome decodeFile(const std::string& name, const std::string* path);
     bool takeAhead(const std::string& name, const std::string& path, Outcome& outcome);
     void work();
+    void decodeNext(std::unique_lock<std::mutex>& lock);
     void letGo(Entry& entry);
+    bool revive(Entry& entry, const std::string& name);
     void trimSpare();
     ImageLoader& loader_;
     const ResourcePath& path_;
@@ -132,13 +138,16 @@ class TextureCache {
     std::uint64_t requests_ = 0;
     std::size_t spareBudget_ = kDefaultSpareBytes;
     std::function<void(const std::string&)> observer_;
-    std::unordered_set<std::string> wanted_;  // the last decodeAhead's names
+    // The files the last decodeAhead named, each with its place in the list.
+    std::unordered_map<std::string, std::size_t> wanted_;
     // Decoding ahead: guarded by mutex_ (the worker sees nothing else of the cache).
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<std::shared_ptr<Ahead>> queue_;                       // not yet started
     std::unordered_map<std::string, std::shared_ptr<Ahead>> ahead_;  // queued, running or done
     std::size_t aheadBytes_ = 0;                                     // of the done ones
+    std::size_t keptBytes_ = 0;  // of the pictures no one holds that the forecast names
+    std::vector<std::shared_ptr<const void>> discard_;  // pictures the worker is to free
     std::size_t aheadBudget_ = kAheadBytes;
     bool stopping_ = false;
     std::thread worker_;

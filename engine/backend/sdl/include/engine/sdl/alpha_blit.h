@@ -13,6 +13,30 @@ namespace engine::sdl {
 [[nodiscard]] bool blendPixelAlpha(SDL_Surface* source, SDL_Surface* target, const SDL_Rect& at,
                                    const SDL_Rect* clip);
 
+/// Copies `source` onto `target` at `at` (the source's own size), cut by `clip`, where both have
+/// one 32-bit pixel format and the source is neither blended, keyed nor modulated: the pixels
+/// SDL_BlitSurface gives, each next row asked of memory while this one is copied. Returns false
+/// and draws nothing for anything else.
+[[nodiscard]] bool copyOpaque(SDL_Surface* source, SDL_Surface* target, const SDL_Rect& at,
+                              const SDL_Rect* clip);
+
+/// A copy through SDL's software renderer (SDL_RenderCopyExF, whole texture, nearest pixel,
+/// turned about its centre): where it goes and how it looks.
+struct TurnedCopy {
+    SDL_FRect dst{};   // the picture's rectangle before turning, output pixels
+    double angle = 0;  // degrees clockwise
+    SDL_RendererFlip flip = SDL_FLIP_NONE;
+};
+
+/// Blends `source` (ARGB8888, its own alpha per pixel, no colour or alpha modulation, already
+/// at `copy.dst`'s whole-pixel size) onto `target` (ARGB8888 or RGB888) turned as `copy` says,
+/// cut by `clip` (null: the whole target), giving the pixels SDL's software renderer gives for
+/// that copy, without its temporary turned surface. Returns false and draws nothing when it
+/// cannot promise SDL's pixels (another format, a modulated or keyed source, a size that is not
+/// the copy's, or this SDL turning or blending differently); the caller then draws with SDL.
+[[nodiscard]] bool blendTurned(SDL_Surface* source, SDL_Surface* target, const TurnedCopy& copy,
+                               const SDL_Rect* clip);
+
 namespace detail {
 
 /// Which code blends a row: the widest the processor has (AVX2, then SSE2, then one pixel at

@@ -31,9 +31,12 @@ class FontLibrary;
 /// straight from its decoded surface, no texture copy kept: scaled once into a small cache when
 /// its size on screen differs, then copied unscaled, which a clip rectangle cuts exactly. A
 /// picture with no transparent pixel at full opacity is copied without blending (every screen's
-/// background). Turned pictures, particles and sheared quads go through SDL's renderer (per
-/// quad on the software renderer, batched geometry on a GPU); a rectangle to redraw that cuts
-/// one of those grows to take it whole, so SDL never resamples it under a clip.
+/// background). A turned picture on a software target is turned from its own pixels straight
+/// into the target (SDL's pixels, none of its temporary surfaces), and damages no more than
+/// the circle its visible pixels reach. Particles and sheared quads go through SDL's renderer
+/// (per quad on the software renderer, batched geometry on a GPU); a rectangle to redraw that
+/// cuts one of those, or a turned picture, grows to take it whole, so SDL never resamples it
+/// under a clip.
 class SdlRenderer : public Renderer {
   public:
     enum class Path { PerQuadCopy, BatchedGeometry };
@@ -88,6 +91,8 @@ class SdlRenderer : public Renderer {
         SDL_Texture* texture = nullptr;
         bool opaque = false;       // every pixel's alpha is 255
         bool opaqueKnown = false;  // `opaque` was worked out
+        float reach =
+            -1;  // turned: how far its visible pixels reach from its centre (< 0: unknown)
         std::uint64_t lastFrame = 0;
     };
     struct CachedText {
@@ -99,6 +104,7 @@ class SdlRenderer : public Renderer {
     struct Scaled {
         SDL_Surface* surface = nullptr;
         const void* source = nullptr;  // the surface it was scaled from
+        SDL_Rect part{};               // of the scaled picture, the part `surface` holds
         std::uint64_t lastFrame = 0;
     };
 
@@ -114,7 +120,9 @@ class SdlRenderer : public Renderer {
     void computeDamage();
     void replay(const SDL_Rect* clip);
     void execute(const Item& item, const SDL_Rect* clip);
-    SDL_Surface* scaledCopy(SDL_Surface* source, int w, int h, Uint32 format);
+    bool turnOwn(const Item& item, const SDL_Rect* clip);
+    SDL_Surface* scaledCopy(SDL_Surface* source, int w, int h, Uint32 format,
+                            SDL_Rect* part = nullptr);
     void trimCaches();
     void updateOutput();
 

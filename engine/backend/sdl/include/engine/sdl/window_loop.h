@@ -17,17 +17,21 @@ namespace engine::sdl {
 
 class SdlBackend;
 class SdlRenderer;
+class X11Present;
 
 /// A drawer for the backend's window: through its GPU renderer where it has one, else in
-/// software into the window's own surface, with `software` set to the renderer made for that
-/// (the caller's to destroy, after the drawer). Null when neither can be made.
+/// software into `into` (the window's pixels as X11Present shares them) or, without it, the
+/// backend's windowSurface(), with `software` set to the renderer made for that (the caller's
+/// to destroy, after the drawer). Null when neither can be made.
 std::unique_ptr<SdlRenderer> makeWindowDrawer(SdlBackend& backend, Size design,
-                                              SDL_Renderer*& software);
+                                              SDL_Renderer*& software, SDL_Surface* into = nullptr);
 
 /// One window run. Each step polls SDL's events (touches and the back keys to the game; F11
 /// full screen, Ctrl+Q quit, M mute to the window), runs one engine frame and draws only what
 /// changed: into the window's surface, pushing only the changed rectangles, when drawing is
-/// done in software; through the GPU renderer, presenting only a changed frame, otherwise.
+/// done in software (on X11 without waiting for the server, see X11Present; else, saying so
+/// in one line, through SDL); through the GPU renderer, presenting only a changed frame,
+/// otherwise.
 /// The picture keeps the design's shape in any window size (letterboxed); once a new window
 /// size or full screen is drawn, the trace gets a "window" event (width, height, fullscreen).
 /// Minimising or hiding
@@ -81,6 +85,8 @@ class WindowLoop {
     void end(RunResult::End how);
     void draw();
     void makeDrawer();
+    // From now on frames go through SDL's window surface, for the reason given.
+    void pushThroughSdl(const std::string& why);
     void updateTitle();
     void rememberGeometry();
 
@@ -95,7 +101,9 @@ class WindowLoop {
     DesktopSettings settings_;
     InputTranslator translator_;
     std::vector<InputEvent> events_;
-    SDL_Renderer* software_ = nullptr;  // ours: draws into the window's surface
+    std::unique_ptr<X11Present> present_;  // the window's pixels shared with X, when used
+    bool pushX11_ = true;                  // until it fails once
+    SDL_Renderer* software_ = nullptr;     // ours: draws into the window's surface
     std::unique_ptr<SdlRenderer> drawer_;
     RunResult result_;
     double clock_ = 0;

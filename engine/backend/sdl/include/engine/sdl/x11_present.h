@@ -1,0 +1,51 @@
+#pragma once
+// A window's pixels pushed to the X server without waiting for it.
+//
+// SDL's push of a window surface (SDL_UpdateWindowSurfaceRects) waits for the server's answer
+// after every push, which wakes the drawing thread a second time each frame. Here the window's
+// pixels live in memory shared with the server (MIT-SHM) on a connection of our own: a push
+// sends the changed rectangles and returns at once, the server tells when it has read them (its
+// completion event, left in the socket until the next frame looks, without blocking), and the
+// memory is drawn into again only after that, so no frame is torn.
+
+#include <SDL.h>
+
+#include <memory>
+#include <string>
+
+namespace engine::sdl {
+
+class X11Present {
+  public:
+    /// For `window` at its size in pixels, or null with `why` set where it cannot be had (not
+    /// an X11 window, a remote display, no MIT-SHM, a visual of other than 32 bits a pixel, a
+    /// failure): the caller then pushes through SDL. `why` stays empty in a build without X11.
+    static std::unique_ptr<X11Present> open(SDL_Window* window, std::string& why);
+    ~X11Present();
+    X11Present(const X11Present&) = delete;
+    X11Present& operator=(const X11Present&) = delete;
+
+    /// The memory to draw into: the window's size, in the window's pixel format; owned here.
+    SDL_Surface* surface() const;
+    /// For the window's size now (the same connection, new memory where the size changed;
+    /// surface() is then another). False, with `why` set, after a failure.
+    [[nodiscard]] bool resize(SDL_Window* window, std::string& why);
+    /// To be called before drawing into surface(): takes the server's answer to the last push
+    /// if it has come (without blocking), else waits for it, at most a second. False, with
+    /// `why` set, when the server reported a failure or never answered (`why` empty when the
+    /// window is gone); nothing is pushed after that.
+    [[nodiscard]] bool waitUntilFree(std::string& why);
+    /// Sends the rectangles (window pixels, clipped to the window) and returns without waiting.
+    /// False, with `why` set, after a failure.
+    [[nodiscard]] bool push(const SDL_Rect* rects, int count, std::string& why);
+    /// A push has been sent that the server has not answered yet (as last seen).
+    bool busy() const;
+
+    struct State;
+
+  private:
+    explicit X11Present(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace engine::sdl
