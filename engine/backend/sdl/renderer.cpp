@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 
@@ -271,6 +272,7 @@ void SdlRenderer::endFrame() {
     depth_ = 0;
     computeDamage();
     for (const SDL_Rect& r : damage_) replay(&r);
+    lastDamage_ = damage_.size() == 1 ? damage_[0] : SDL_Rect{0, 0, 0, 0};
     SDL_RenderSetClipRect(renderer_, nullptr);
     if (target_) SDL_SetClipRect(target_, nullptr);
     SDL_RenderFlush(renderer_);
@@ -282,6 +284,7 @@ void SdlRenderer::endFrame() {
 
 void SdlRenderer::computeDamage() {
     damage_.clear();
+    firstChanged_ = kNone;
     if (!incremental_ || whole_ || !target_) {
         // A GPU's back buffer is not kept between frames: anything changed means all of it.
         bool changed = !incremental_ || whole_ || previous_.size() != items_.size();
@@ -305,6 +308,7 @@ void SdlRenderer::computeDamage() {
     if (n0 == n1) {
         for (std::size_t i = 0; i < n1; ++i)
             if (!same(i, i)) {
+                if (firstChanged_ == kNone) firstChanged_ = i;
                 add(previous_[i].bounds);
                 add(items_[i].bounds);
             }
@@ -312,6 +316,7 @@ void SdlRenderer::computeDamage() {
         // Something came or went: what lies between the common start and the common end.
         std::size_t head = 0;
         while (head < n0 && head < n1 && same(head, head)) ++head;
+        firstChanged_ = head;
         std::size_t tail = 0;
         while (tail < n0 - head && tail < n1 - head && same(n0 - 1 - tail, n1 - 1 - tail)) ++tail;
         for (std::size_t i = head; i < n0 - tail; ++i) add(previous_[i].bounds);
@@ -364,15 +369,52 @@ void SdlRenderer::replay(const SDL_Rect* clip) {
                          first->blend == SDL_BLENDMODE_NONE && first->color.r == 255 &&
                          first->color.g == 255 && first->color.b == 255 &&
                          contains(first->rect, *clip) && contains(viewport_, *clip);
-    if (!covered) {
+    // The one rectangle redrawn, the same as the last frame's (a picture turning or pulsing in
+    // place): what lies under its first changed item is as the last frame left it, so it is
+    // kept, then put back in one copy instead of drawn again layer by layer.
+    const bool steady = clip && target_ && damage_.size() == 1 && firstChanged_ > 0 &&
+                        firstChanged_ < items_.size() && SDL_RectEquals(clip, &lastDamage_) &&
+                        contains(viewport_, *clip) && area(*clip) * 4 <= area(output_) &&
+                        target_->format->BytesPerPixel == 4 && !SDL_MUSTLOCK(target_);
+    const bool restore = steady && !backdrop_.pixels.empty() && backdrop_.frame + 1 == frame_ &&
+                         backdrop_.below == firstChanged_ && SDL_RectEquals(&backdrop_.rect, clip);
+    std::size_t from = 0;
+    if (restore) {
+        SDL_RenderFlush(renderer_);
+        copyRows(backdrop_.pixels.data(), *clip, true);
+        backdrop_.frame = frame_;
+        from = firstChanged_;
+    } else if (!covered) {
         SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
         SDL_SetRenderDrawColor(renderer_, kClear.r, kClear.g, kClear.b, kClear.a);
         SDL_RenderFillRect(renderer_, clip);
     }
     if (!any) return;
     SDL_RenderSetClipRect(renderer_, &inside);
-    for (const Item& item : items_)
-        if (SDL_HasIntersection(&inside, &item.bounds)) execute(item, &inside);
+    for (std::size_t i = from; i < items_.size(); ++i) {
+        if (steady && !restore && i == firstChanged_) {
+            SDL_RenderFlush(renderer_);  // what lies under it, drawn
+            backdrop_.rect = *clip;
+            backdrop_.below = firstChanged_;
+            backdrop_.frame = frame_;
+            backdrop_.pixels.resize(static_cast<std::size_t>(area(*clip)));
+            copyRows(backdrop_.pixels.data(), *clip, false);
+        }
+        if (SDL_HasIntersection(&inside, &items_[i].bounds)) execute(items_[i], &inside);
+    }
+}
+
+void SdlRenderer::copyRows(Uint32* kept, const SDL_Rect& rect, bool toTarget) {
+    const auto bytes = static_cast<std::size_t>(rect.w) * 4;
+    for (int y = 0; y < rect.h; ++y) {
+        auto* row = static_cast<Uint8*>(target_->pixels) + (rect.y + y) * target_->pitch +
+                    static_cast<std::ptrdiff_t>(rect.x) * 4;
+        Uint32* mine = kept + static_cast<std::ptrdiff_t>(y) * rect.w;
+        if (toTarget)
+            std::memcpy(row, mine, bytes);
+        else
+            std::memcpy(mine, row, bytes);
+    }
 }
 
 namespace {
