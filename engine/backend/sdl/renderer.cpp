@@ -384,6 +384,9 @@ void SdlRenderer::replay(const SDL_Rect* clip) {
         copyRows(backdrop_.pixels.data(), *clip, true);
         backdrop_.frame = frame_;
         from = firstChanged_;
+        // Not drawn, but shown: their copies at their size stay, as if they were drawn.
+        for (std::size_t i = 0; i < from; ++i)
+            if (SDL_HasIntersection(&inside, &items_[i].bounds)) keepCopies(items_[i]);
     } else if (!covered) {
         SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
         SDL_SetRenderDrawColor(renderer_, kClear.r, kClear.g, kClear.b, kClear.a);
@@ -491,24 +494,44 @@ SDL_Surface* SdlRenderer::scaledCopy(SDL_Surface* source, int w, int h, Uint32 f
     return it->second.surface;
 }
 
+SDL_Surface* SdlRenderer::blitSource(const Item& item, SDL_Rect& at) {
+    // An opaque copy in the output's own pixel format is a plain copy of rows; a scaled one is
+    // scaled once, while it stays that size.
+    SDL_Surface* source = item.surface;
+    const bool convert =
+        item.blend == SDL_BLENDMODE_NONE && source->format->format != target_->format->format;
+    SDL_Rect part{0, 0, item.rect.w, item.rect.h};  // of the picture at its size here
+    if (convert || source->w != item.rect.w || source->h != item.rect.h) {
+        if (SDL_Rect on; SDL_IntersectRect(&item.rect, &output_, &on))
+            part = SDL_Rect{on.x - item.rect.x, on.y - item.rect.y, on.w, on.h};
+        source = scaledCopy(source, item.rect.w, item.rect.h,
+                            convert ? target_->format->format : source->format->format, &part);
+    }
+    at = SDL_Rect{item.rect.x + part.x, item.rect.y + part.y, part.w, part.h};
+    return source;
+}
+
+SDL_Surface* SdlRenderer::turnSource(const Item& item) {
+    const int w = static_cast<int>(item.dst.w), h = static_cast<int>(item.dst.h);
+    if (w <= 0 || h <= 0 || area(SDL_Rect{0, 0, w, h}) > 4 * std::max(area(output_), 1LL))
+        return nullptr;
+    SDL_Surface* source = item.surface;
+    if (source->w != w || source->h != h) source = scaledCopy(source, w, h, source->format->format);
+    return source;
+}
+
+void SdlRenderer::keepCopies(const Item& item) {
+    SDL_Rect at{};
+    if (item.op == Item::Op::Blit) (void)blitSource(item, at);
+    if (item.op == Item::Op::CopyEx && item.surface) (void)turnSource(item);
+}
+
 void SdlRenderer::execute(const Item& item, const SDL_Rect* clip) {
     switch (item.op) {
         case Item::Op::Blit: {
-            // An opaque copy in the output's own pixel format is a plain copy of rows; a scaled
-            // one is scaled once, while it stays that size.
-            SDL_Surface* source = item.surface;
-            const bool convert = item.blend == SDL_BLENDMODE_NONE &&
-                                 source->format->format != target_->format->format;
-            SDL_Rect part{0, 0, item.rect.w, item.rect.h};  // of the picture at its size here
-            if (convert || source->w != item.rect.w || source->h != item.rect.h) {
-                if (SDL_Rect on; SDL_IntersectRect(&item.rect, &output_, &on))
-                    part = SDL_Rect{on.x - item.rect.x, on.y - item.rect.y, on.w, on.h};
-                source =
-                    scaledCopy(source, item.rect.w, item.rect.h,
-                               convert ? target_->format->format : source->format->format, &part);
-            }
+            SDL_Rect at{};
+            SDL_Surface* source = blitSource(item, at);
             if (!source) return;
-            const SDL_Rect at{item.rect.x + part.x, item.rect.y + part.y, part.w, part.h};
             SDL_RenderFlush(renderer_);  // what was queued before draws first
             SDL_SetSurfaceBlendMode(source, item.blend);
             SDL_SetSurfaceColorMod(source, item.color.r, item.color.g, item.color.b);
@@ -517,8 +540,7 @@ void SdlRenderer::execute(const Item& item, const SDL_Rect* clip) {
             // at a time; SDL's blitter does one.
             if (item.blend == SDL_BLENDMODE_BLEND && blendPixelAlpha(source, target_, at, clip))
                 break;
-            if (item.blend == SDL_BLENDMODE_NONE && copyOpaque(source, target_, item.rect, clip))
-                break;
+            if (item.blend == SDL_BLENDMODE_NONE && copyOpaque(source, target_, at, clip)) break;
             SDL_SetClipRect(target_, clip);
             SDL_Rect d = at;
             SDL_BlitSurface(source, nullptr, target_, &d);
@@ -570,11 +592,7 @@ bool SdlRenderer::turnOwn(const Item& item, const SDL_Rect* clip) {
         item.color.b != 255 || item.color.a != 255 ||
         SDL_GetTextureScaleMode(item.texture, &mode) != 0 || mode != SDL_ScaleModeNearest)
         return false;
-    const int w = static_cast<int>(item.dst.w), h = static_cast<int>(item.dst.h);
-    if (w <= 0 || h <= 0 || area(SDL_Rect{0, 0, w, h}) > 4 * std::max(area(output_), 1LL))
-        return false;
-    SDL_Surface* source = item.surface;
-    if (source->w != w || source->h != h) source = scaledCopy(source, w, h, source->format->format);
+    SDL_Surface* source = turnSource(item);
     if (!source) return false;
     SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_BLEND);
     SDL_SetSurfaceColorMod(source, 255, 255, 255);

@@ -122,6 +122,9 @@ class SdlRenderer : public Renderer {
     void execute(const Item& item, const SDL_Rect* clip);
     void copyRows(Uint32* kept, const SDL_Rect& rect, bool toTarget);
     bool turnOwn(const Item& item, const SDL_Rect* clip);
+    SDL_Surface* blitSource(const Item& item, SDL_Rect& at);
+    SDL_Surface* turnSource(const Item& item);
+    void keepCopies(const Item& item);
     SDL_Surface* scaledCopy(SDL_Surface* source, int w, int h, Uint32 format,
                             SDL_Rect* part = nullptr);
     void trimCaches();
