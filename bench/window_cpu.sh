@@ -9,6 +9,7 @@
 #   bench/window_cpu.sh side A B   the idle main screen of the binaries A, B, ... at the same
 #                                  time, each on a display of its own: on a machine others load,
 #                                  before and after side by side under the same load
+#                                  (BT_SIDE_CARDS=1: the animal cards, the animal idling)
 # BT_GAME names another binary (say, an earlier build); BT_XVFB_ARGS adds arguments to Xvfb
 # ("-extension MIT-SHM": a display without shared memory, where the game pushes its frames
 # through SDL).
@@ -109,16 +110,20 @@ at 7.5 tap 213 291
 at 600 quit
 SCRIPT
 
-# side BINARY...: each binary's idle main screen at once, on displays of their own.
+# side BINARY...: each binary's idle main screen (or cards) at once, on displays of their own.
 side() {
-  local pids=() names=("$@") i=0 b
+  local pids=() names=("$@") i=0 b screen="main screen, idle" warmup=3 script=()
+  if [[ -n "${BT_SIDE_CARDS:-}" ]]; then
+    screen="animal cards, the animal idling" warmup=14 script=(--script "$work/cards.script")
+  fi
   for b in "$@"; do
     new_display
-    DISPLAY=$display XDG_CONFIG_HOME="$work/config$i" "$b" --store "$work/store$i" >/dev/null 2>&1 &
+    DISPLAY=$display XDG_CONFIG_HOME="$work/config$i" "$b" --store "$work/store$i" "${script[@]}" \
+      >/dev/null 2>&1 &
     pids+=($!)
     i=$((i + 1))
   done
-  sleep 3
+  sleep "$warmup"
   local t0=() t1=()
   for i in "${!pids[@]}"; do
     t0+=("$(cpu_ticks "${pids[$i]}")")
@@ -132,7 +137,7 @@ side() {
   kill "${pids[@]}"
   wait "${pids[@]}" || true
   for i in "${!pids[@]}"; do
-    awk -v n="main screen, idle: ${names[$i]}" -v d=$((t1[i] - t0[i])) -v s="$measure" -v hz="$tick" \
+    awk -v n="$screen: ${names[$i]}" -v d=$((t1[i] - t0[i])) -v s="$measure" -v hz="$tick" \
       'BEGIN { printf "%s\n  %5.2f %% of a core\n", n, 100 * d / hz / s }'
     awk -v s="$measure" 'NR == FNR {a[$1] += $2; next} {b[$1] += $2}
       END {for (k in b) all += (b[k] - a[k]) / s; printf "  %7.1f wake-ups/s, every thread\n", all}' \

@@ -362,8 +362,45 @@
     });
   };
 
+  // Whether a file of the folder may have changed since the game last looked (web_loop.cpp):
+  // every call of the file system that writes, renames or removes a file in it says so, and the
+  // game looks at the folder only then, instead of at every frame.
+  function watchFolder() {
+    function inFolder(path) {
+      return typeof path === 'string' && path.lastIndexOf(FOLDER + '/', 0) === 0;
+    }
+    function touched() {
+      Module['storeTouched'] = true;
+    }
+    var writes = 1 | 2 | 64 | 512;  // O_WRONLY, O_RDWR, O_CREAT, O_TRUNC
+    var calls = {
+      write: function (stream) { return stream && inFolder(stream.path); },
+      rename: function (from, to) { return inFolder(from) || inFolder(to); },
+      unlink: inFolder,
+      rmdir: inFolder,
+      truncate: inFolder,
+      ftruncate: function (fd) {
+        var stream = FS.getStream(fd);
+        return stream && inFolder(stream.path);
+      },
+      open: function (path, flags) {
+        var writing = typeof flags === 'string' ? /[wa+]/.test(flags) : (flags & writes) !== 0;
+        return writing && inFolder(path);
+      },
+    };
+    Object.keys(calls).forEach(function (name) {
+      var real = FS[name];
+      FS[name] = function () {
+        if (calls[name].apply(null, arguments)) touched();
+        return real.apply(FS, arguments);
+      };
+    });
+    touched();
+  }
+
   Module['preRun'] = (Module['preRun'] || []).concat([function () {
     FS.mkdir(FOLDER);
+    watchFolder();
     addRunDependency('bt-store');
     loadStore().then(function () {
       removeRunDependency('bt-store');

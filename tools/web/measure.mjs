@@ -145,6 +145,10 @@ const pct = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.leng
 const puzzle = Math.max(...framesIn(29, 38));
 const spelling = Math.max(...framesIn(60.5, 69));
 console.log(`frames after the first second: ${sorted.length}, median ${pct(0.5).toFixed(2)} ms, 99th percentile ${pct(0.99).toFixed(2)} ms, longest ${sorted.at(-1).toFixed(2)} ms`);
+// The five longest, with the tour's clock at each, to tell which screen they open.
+const longest = stats.times.map((ms, i) => [ms, stats.clocks[i]]).filter(([, t]) => t >= 1 && t < end)
+  .sort((a, b) => b[0] - a[0]).slice(0, 5);
+console.log(`longest frames: ${longest.map(([ms, t]) => `${ms.toFixed(1)} ms at ${t.toFixed(2)} s`).join(', ')}`);
 console.log(`busiest celebration frame: puzzle ${puzzle.toFixed(2)} ms, spelling ${spelling.toFixed(2)} ms`);
 // Second by second, to tell the frames that load the next pictures from the celebration's own.
 for (const [name, a, b] of [['puzzle', 29, 38], ['spelling', 60, 69]]) {

@@ -53,18 +53,18 @@ function tree(pid) {
   return out;
 }
 
-// Counts, per display frame, the calls that draw and their pixels (a WebGL call's scissor box, the
-// whole canvas without one; a putImageData's rectangle), so the figures say how much each frame
-// repainted.
+// Counts, per step of the game, the calls that draw and their pixels (a WebGL call's scissor box,
+// the whole canvas without one; a putImageData's rectangle), so the figures say how much each
+// frame repainted. It asks for no display frame of its own (a loop of requestAnimationFrame would
+// cost what it measures): the page's count of steps tells the frames apart.
 function countDrawing() {
-  const seen = { draws: 0, frames: 0, pixels: 0, lastFrame: -1, frame: 0 };
+  const seen = { draws: 0, frames: 0, pixels: 0, lastFrame: -1 };
   window.btDrawing = seen;
-  const tickFrame = () => { seen.frame++; requestAnimationFrame(tickFrame); };
-  requestAnimationFrame(tickFrame);
   const drew = (pixels) => {
     seen.draws++;
-    if (seen.lastFrame !== seen.frame) {
-      seen.lastFrame = seen.frame;
+    const frame = window.btStats ? window.btStats.frames : 0;
+    if (seen.lastFrame !== frame) {
+      seen.lastFrame = frame;
       seen.frames++;
     }
     seen.pixels += pixels;

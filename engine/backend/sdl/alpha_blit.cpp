@@ -146,9 +146,10 @@ bool plainPixelAlpha(SDL_Surface* source) {
 // Whether this SDL blends these formats as blendRow does: a table of sources (every alpha,
 // many colours) over a table of destinations, once each way, compared pixel for pixel.
 bool sameAsSdl(Uint32 targetFormat) {
-    constexpr int kSide = 256;
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kSide, kSide, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_Surface* d = SDL_CreateRGBSurfaceWithFormat(0, kSide, kSide, 32, targetFormat);
+    // Every alpha along a row; the tests compare every value of every channel.
+    constexpr int kSide = 256, kRows = 16;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kSide, kRows, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* d = SDL_CreateRGBSurfaceWithFormat(0, kSide, kRows, 32, targetFormat);
     bool same = s && d;
     if (same) {
         std::uint32_t seed = 12345;
@@ -156,7 +157,7 @@ bool sameAsSdl(Uint32 targetFormat) {
             seed = seed * 1664525u + 1013904223u;
             return seed;
         };
-        for (int y = 0; y < kSide; ++y) {
+        for (int y = 0; y < kRows; ++y) {
             auto* sr = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
             auto* dr = reinterpret_cast<Uint32*>(static_cast<Uint8*>(d->pixels) + y * d->pitch);
             for (int x = 0; x < kSide; ++x) {
@@ -164,8 +165,8 @@ bool sameAsSdl(Uint32 targetFormat) {
                 dr[x] = next();
             }
         }
-        std::vector<Uint32> expected(static_cast<std::size_t>(kSide) * kSide);
-        for (int y = 0; y < kSide; ++y) {
+        std::vector<Uint32> expected(static_cast<std::size_t>(kSide) * kRows);
+        for (int y = 0; y < kRows; ++y) {
             const auto* sr =
                 reinterpret_cast<const Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
             const auto* dr =
@@ -176,7 +177,7 @@ bool sameAsSdl(Uint32 targetFormat) {
         }
         SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_BLEND);
         same = SDL_BlitSurface(s, nullptr, d, nullptr) == 0;
-        for (int y = 0; y < kSide && same; ++y) {
+        for (int y = 0; y < kRows && same; ++y) {
             const auto* dr =
                 reinterpret_cast<const Uint32*>(static_cast<Uint8*>(d->pixels) + y * d->pitch);
             for (int x = 0; x < kSide && same; ++x) same = dr[x] == expected[y * kSide + x];
@@ -188,11 +189,16 @@ bool sameAsSdl(Uint32 targetFormat) {
 }
 
 bool targetTaken(Uint32 format) {
-    // Asked once per format: SDL's own blitter does not change while the game runs.
-    static const bool argb = sameAsSdl(SDL_PIXELFORMAT_ARGB8888);
-    static const bool rgb = sameAsSdl(SDL_PIXELFORMAT_RGB888);
-    if (format == SDL_PIXELFORMAT_ARGB8888) return argb;
-    if (format == SDL_PIXELFORMAT_RGB888) return rgb;
+    // Asked once per format, when first drawn into: SDL's own blitter does not change while
+    // the game runs.
+    if (format == SDL_PIXELFORMAT_ARGB8888) {
+        static const bool argb = sameAsSdl(SDL_PIXELFORMAT_ARGB8888);
+        return argb;
+    }
+    if (format == SDL_PIXELFORMAT_RGB888) {
+        static const bool rgb = sameAsSdl(SDL_PIXELFORMAT_RGB888);
+        return rgb;
+    }
     return false;
 }
 
@@ -567,12 +573,14 @@ bool turnsAsSdl(Uint32 targetFormat) {
 }
 
 bool turnTaken(Uint32 format) {
-    static const bool argb =
-        targetTaken(SDL_PIXELFORMAT_ARGB8888) && turnsAsSdl(SDL_PIXELFORMAT_ARGB8888);
-    static const bool rgb =
-        targetTaken(SDL_PIXELFORMAT_RGB888) && turnsAsSdl(SDL_PIXELFORMAT_RGB888);
-    if (format == SDL_PIXELFORMAT_ARGB8888) return argb;
-    if (format == SDL_PIXELFORMAT_RGB888) return rgb;
+    if (format == SDL_PIXELFORMAT_ARGB8888) {
+        static const bool argb = targetTaken(format) && turnsAsSdl(format);
+        return argb;
+    }
+    if (format == SDL_PIXELFORMAT_RGB888) {
+        static const bool rgb = targetTaken(format) && turnsAsSdl(format);
+        return rgb;
+    }
     return false;
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 
@@ -271,6 +272,7 @@ void SdlRenderer::endFrame() {
     depth_ = 0;
     computeDamage();
     for (const SDL_Rect& r : damage_) replay(&r);
+    lastDamage_ = damage_.size() == 1 ? damage_[0] : SDL_Rect{0, 0, 0, 0};
     SDL_RenderSetClipRect(renderer_, nullptr);
     if (target_) SDL_SetClipRect(target_, nullptr);
     SDL_RenderFlush(renderer_);
@@ -282,6 +284,7 @@ void SdlRenderer::endFrame() {
 
 void SdlRenderer::computeDamage() {
     damage_.clear();
+    firstChanged_ = kNone;
     if (!incremental_ || whole_ || !target_) {
         // A GPU's back buffer is not kept between frames: anything changed means all of it.
         bool changed = !incremental_ || whole_ || previous_.size() != items_.size();
@@ -305,6 +308,7 @@ void SdlRenderer::computeDamage() {
     if (n0 == n1) {
         for (std::size_t i = 0; i < n1; ++i)
             if (!same(i, i)) {
+                if (firstChanged_ == kNone) firstChanged_ = i;
                 add(previous_[i].bounds);
                 add(items_[i].bounds);
             }
@@ -312,6 +316,7 @@ void SdlRenderer::computeDamage() {
         // Something came or went: what lies between the common start and the common end.
         std::size_t head = 0;
         while (head < n0 && head < n1 && same(head, head)) ++head;
+        firstChanged_ = head;
         std::size_t tail = 0;
         while (tail < n0 - head && tail < n1 - head && same(n0 - 1 - tail, n1 - 1 - tail)) ++tail;
         for (std::size_t i = head; i < n0 - tail; ++i) add(previous_[i].bounds);
@@ -364,15 +369,55 @@ void SdlRenderer::replay(const SDL_Rect* clip) {
                          first->blend == SDL_BLENDMODE_NONE && first->color.r == 255 &&
                          first->color.g == 255 && first->color.b == 255 &&
                          contains(first->rect, *clip) && contains(viewport_, *clip);
-    if (!covered) {
+    // The one rectangle redrawn, the same as the last frame's (a picture turning or pulsing in
+    // place): what lies under its first changed item is as the last frame left it, so it is
+    // kept, then put back in one copy instead of drawn again layer by layer.
+    const bool steady = clip && target_ && damage_.size() == 1 && firstChanged_ > 0 &&
+                        firstChanged_ < items_.size() && SDL_RectEquals(clip, &lastDamage_) &&
+                        contains(viewport_, *clip) && area(*clip) * 4 <= area(output_) &&
+                        target_->format->BytesPerPixel == 4 && !SDL_MUSTLOCK(target_);
+    const bool restore = steady && !backdrop_.pixels.empty() && backdrop_.frame + 1 == frame_ &&
+                         backdrop_.below == firstChanged_ && SDL_RectEquals(&backdrop_.rect, clip);
+    std::size_t from = 0;
+    if (restore) {
+        SDL_RenderFlush(renderer_);
+        copyRows(backdrop_.pixels.data(), *clip, true);
+        backdrop_.frame = frame_;
+        from = firstChanged_;
+        // Not drawn, but shown: their copies at their size stay, as if they were drawn.
+        for (std::size_t i = 0; i < from; ++i)
+            if (SDL_HasIntersection(&inside, &items_[i].bounds)) keepCopies(items_[i]);
+    } else if (!covered) {
         SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
         SDL_SetRenderDrawColor(renderer_, kClear.r, kClear.g, kClear.b, kClear.a);
         SDL_RenderFillRect(renderer_, clip);
     }
     if (!any) return;
     SDL_RenderSetClipRect(renderer_, &inside);
-    for (const Item& item : items_)
-        if (SDL_HasIntersection(&inside, &item.bounds)) execute(item, &inside);
+    for (std::size_t i = from; i < items_.size(); ++i) {
+        if (steady && !restore && i == firstChanged_) {
+            SDL_RenderFlush(renderer_);  // what lies under it, drawn
+            backdrop_.rect = *clip;
+            backdrop_.below = firstChanged_;
+            backdrop_.frame = frame_;
+            backdrop_.pixels.resize(static_cast<std::size_t>(area(*clip)));
+            copyRows(backdrop_.pixels.data(), *clip, false);
+        }
+        if (SDL_HasIntersection(&inside, &items_[i].bounds)) execute(items_[i], &inside);
+    }
+}
+
+void SdlRenderer::copyRows(Uint32* kept, const SDL_Rect& rect, bool toTarget) {
+    const auto bytes = static_cast<std::size_t>(rect.w) * 4;
+    for (int y = 0; y < rect.h; ++y) {
+        auto* row = static_cast<Uint8*>(target_->pixels) + (rect.y + y) * target_->pitch +
+                    static_cast<std::ptrdiff_t>(rect.x) * 4;
+        Uint32* mine = kept + static_cast<std::ptrdiff_t>(y) * rect.w;
+        if (toTarget)
+            std::memcpy(row, mine, bytes);
+        else
+            std::memcpy(mine, row, bytes);
+    }
 }
 
 namespace {
@@ -449,24 +494,44 @@ SDL_Surface* SdlRenderer::scaledCopy(SDL_Surface* source, int w, int h, Uint32 f
     return it->second.surface;
 }
 
+SDL_Surface* SdlRenderer::blitSource(const Item& item, SDL_Rect& at) {
+    // An opaque copy in the output's own pixel format is a plain copy of rows; a scaled one is
+    // scaled once, while it stays that size.
+    SDL_Surface* source = item.surface;
+    const bool convert =
+        item.blend == SDL_BLENDMODE_NONE && source->format->format != target_->format->format;
+    SDL_Rect part{0, 0, item.rect.w, item.rect.h};  // of the picture at its size here
+    if (convert || source->w != item.rect.w || source->h != item.rect.h) {
+        if (SDL_Rect on; SDL_IntersectRect(&item.rect, &output_, &on))
+            part = SDL_Rect{on.x - item.rect.x, on.y - item.rect.y, on.w, on.h};
+        source = scaledCopy(source, item.rect.w, item.rect.h,
+                            convert ? target_->format->format : source->format->format, &part);
+    }
+    at = SDL_Rect{item.rect.x + part.x, item.rect.y + part.y, part.w, part.h};
+    return source;
+}
+
+SDL_Surface* SdlRenderer::turnSource(const Item& item) {
+    const int w = static_cast<int>(item.dst.w), h = static_cast<int>(item.dst.h);
+    if (w <= 0 || h <= 0 || area(SDL_Rect{0, 0, w, h}) > 4 * std::max(area(output_), 1LL))
+        return nullptr;
+    SDL_Surface* source = item.surface;
+    if (source->w != w || source->h != h) source = scaledCopy(source, w, h, source->format->format);
+    return source;
+}
+
+void SdlRenderer::keepCopies(const Item& item) {
+    SDL_Rect at{};
+    if (item.op == Item::Op::Blit) (void)blitSource(item, at);
+    if (item.op == Item::Op::CopyEx && item.surface) (void)turnSource(item);
+}
+
 void SdlRenderer::execute(const Item& item, const SDL_Rect* clip) {
     switch (item.op) {
         case Item::Op::Blit: {
-            // An opaque copy in the output's own pixel format is a plain copy of rows; a scaled
-            // one is scaled once, while it stays that size.
-            SDL_Surface* source = item.surface;
-            const bool convert = item.blend == SDL_BLENDMODE_NONE &&
-                                 source->format->format != target_->format->format;
-            SDL_Rect part{0, 0, item.rect.w, item.rect.h};  // of the picture at its size here
-            if (convert || source->w != item.rect.w || source->h != item.rect.h) {
-                if (SDL_Rect on; SDL_IntersectRect(&item.rect, &output_, &on))
-                    part = SDL_Rect{on.x - item.rect.x, on.y - item.rect.y, on.w, on.h};
-                source =
-                    scaledCopy(source, item.rect.w, item.rect.h,
-                               convert ? target_->format->format : source->format->format, &part);
-            }
+            SDL_Rect at{};
+            SDL_Surface* source = blitSource(item, at);
             if (!source) return;
-            const SDL_Rect at{item.rect.x + part.x, item.rect.y + part.y, part.w, part.h};
             SDL_RenderFlush(renderer_);  // what was queued before draws first
             SDL_SetSurfaceBlendMode(source, item.blend);
             SDL_SetSurfaceColorMod(source, item.color.r, item.color.g, item.color.b);
@@ -475,8 +540,7 @@ void SdlRenderer::execute(const Item& item, const SDL_Rect* clip) {
             // at a time; SDL's blitter does one.
             if (item.blend == SDL_BLENDMODE_BLEND && blendPixelAlpha(source, target_, at, clip))
                 break;
-            if (item.blend == SDL_BLENDMODE_NONE && copyOpaque(source, target_, item.rect, clip))
-                break;
+            if (item.blend == SDL_BLENDMODE_NONE && copyOpaque(source, target_, at, clip)) break;
             SDL_SetClipRect(target_, clip);
             SDL_Rect d = at;
             SDL_BlitSurface(source, nullptr, target_, &d);
@@ -528,11 +592,7 @@ bool SdlRenderer::turnOwn(const Item& item, const SDL_Rect* clip) {
         item.color.b != 255 || item.color.a != 255 ||
         SDL_GetTextureScaleMode(item.texture, &mode) != 0 || mode != SDL_ScaleModeNearest)
         return false;
-    const int w = static_cast<int>(item.dst.w), h = static_cast<int>(item.dst.h);
-    if (w <= 0 || h <= 0 || area(SDL_Rect{0, 0, w, h}) > 4 * std::max(area(output_), 1LL))
-        return false;
-    SDL_Surface* source = item.surface;
-    if (source->w != w || source->h != h) source = scaledCopy(source, w, h, source->format->format);
+    SDL_Surface* source = turnSource(item);
     if (!source) return false;
     SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_BLEND);
     SDL_SetSurfaceColorMod(source, 255, 255, 255);

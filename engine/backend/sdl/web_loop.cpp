@@ -50,16 +50,35 @@ EM_JS(void, bt_web_game_ended, (), {
     if (Module["onGameEnded"]) Module["onGameEnded"]();
 });
 
+// Whether the page saw a call of the file system that may have changed a file of the store's
+// folder since the last question (web/pre.js); true where the page does not watch the folder.
+// clang-format off
+EM_JS(int, bt_web_store_touched, (), {
+    if (Module["storeTouched"] === undefined) return 1;
+    var touched = Module["storeTouched"];
+    Module["storeTouched"] = false;
+    return touched ? 1 : 0;
+});
+// clang-format on
+
+// A look at the folder at least this often, in frames, whatever the page saw.
+constexpr int kLookEvery = 60;
+
 // The files of the store's folder as they were at the last look.
 struct StoreWatch {
     std::string folder;
     bool seen = false;
+    int sinceLook = 0;  // frames
     std::map<std::string, struct stat> last;
 
     // True when a file of the folder is another one than at the last look, or came or went
-    // (each flush renames a new file over its file).
+    // (each flush renames a new file over its file). The folder is looked at when the page saw
+    // a write into it, and once a second in any case.
     bool changed() {
         if (folder.empty()) return false;
+        const bool touched = bt_web_store_touched() != 0;
+        if (!touched && seen && ++sinceLook < kLookEvery) return false;
+        sinceLook = 0;
         std::map<std::string, struct stat> now;
         std::error_code ec;
         for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;

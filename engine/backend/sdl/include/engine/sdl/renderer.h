@@ -120,7 +120,11 @@ class SdlRenderer : public Renderer {
     void computeDamage();
     void replay(const SDL_Rect* clip);
     void execute(const Item& item, const SDL_Rect* clip);
+    void copyRows(Uint32* kept, const SDL_Rect& rect, bool toTarget);
     bool turnOwn(const Item& item, const SDL_Rect* clip);
+    SDL_Surface* blitSource(const Item& item, SDL_Rect& at);
+    SDL_Surface* turnSource(const Item& item);
+    void keepCopies(const Item& item);
     SDL_Surface* scaledCopy(SDL_Surface* source, int w, int h, Uint32 format,
                             SDL_Rect* part = nullptr);
     void trimCaches();
@@ -151,6 +155,18 @@ class SdlRenderer : public Renderer {
     };
     std::vector<Drawn> previous_;
     std::vector<SDL_Rect> damage_;
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::size_t firstChanged_ = kNone;  // the first item that differs from the last frame's
+    SDL_Rect lastDamage_{0, 0, 0, 0};   // the last frame's one rectangle redrawn, if one
+    // What lay under the first changed item in `rect` when the frame `frame` drew it: the first
+    // `below` items of that frame, drawn there (software target only).
+    struct Backdrop {
+        SDL_Rect rect{0, 0, 0, 0};
+        std::size_t below = 0;
+        std::uint64_t frame = 0;
+        std::vector<Uint32> pixels;
+    };
+    Backdrop backdrop_;
     bool incremental_ = false;
     bool whole_ = true;
     int depth_ = 0;  // frames begun and not yet ended
