@@ -199,7 +199,8 @@ void TextureCache::work() {
     for (;;) {
         changed_.wait(lock, [&] {
             return stopping_ || !discard_.empty() ||
-                   (!queue_.empty() && aheadBytes_ + keptBytes_ < aheadBudget_);
+                   (!queue_.empty() && aheadBudget_ > 0 &&
+                    aheadBytes_ + keptBytes_ < aheadBudget_ + spareRoom_);
         });
         if (stopping_) return;
         if (!discard_.empty()) {
@@ -366,18 +367,27 @@ void TextureCache::trimSpare() {
         }
     }
     keptBytes_ = kept;
+    // Decoding ahead may have taken room the spare pictures left: they have what is left of it.
+    const std::size_t over =
+        aheadBytes_ + kept > aheadBudget_ ? aheadBytes_ + kept - aheadBudget_ : 0;
+    const std::size_t spareLeft = spareBudget_ > over ? spareBudget_ - over : 0;
+    lock.unlock();
+    if (bytes > spareLeft || spareBudget_ == 0) {
+        std::sort(spare.begin(), spare.end(), [](const Spare& a, const Spare& b) {
+            return std::pair{a.wanted, a.lastUse} < std::pair{b.wanted, b.lastUse};
+        });
+        for (Spare& s : spare) {
+            if (bytes <= spareLeft && spareBudget_ > 0) break;
+            if (s.entry->kept) continue;
+            bytes -= s.bytes;
+            letGo(*s.entry);
+        }
+    }
+    // The room the spare pictures leave is lent to decoding ahead.
+    lock.lock();
+    spareRoom_ = spareBudget_ > bytes ? spareBudget_ - bytes : 0;
     lock.unlock();
     changed_.notify_all();
-    if (bytes <= spareBudget_ && spareBudget_ > 0) return;
-    std::sort(spare.begin(), spare.end(), [](const Spare& a, const Spare& b) {
-        return std::pair{a.wanted, a.lastUse} < std::pair{b.wanted, b.lastUse};
-    });
-    for (Spare& s : spare) {
-        if (bytes <= spareBudget_ && spareBudget_ > 0) break;
-        if (s.entry->kept) continue;
-        bytes -= s.bytes;
-        letGo(*s.entry);
-    }
 }
 
 std::size_t TextureCache::releaseUnused() {

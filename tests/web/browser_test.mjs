@@ -315,8 +315,8 @@ test('screenshot_pixels_of_the_main_screen_and_a_turn_to_landscape', async () =>
 
 // Drawing only what changed gives the pixels of a whole redraw: the canvas after many frames of
 // the main screen's animation, after a resize event that leaves the canvas its size (a phone's
-// address bar going: the canvas is cleared all the same) and in the mode chooser's opening, each
-// compared with the same frame drawn again from nothing.
+// address bar going: the canvas is cleared all the same), after its 2D context came back blank,
+// and in the mode chooser's opening, each compared with the same frame drawn again from nothing.
 test('canvas_drawn_piece_by_piece_is_a_whole_redraw', async () => {
   const page = await browser.newPage();
   await page.evaluateOnNewDocument(() => {
@@ -353,6 +353,14 @@ test('canvas_drawn_piece_by_piece_is_a_whole_redraw', async () => {
   await page.evaluate(() => window.dispatchEvent(new Event('resize')));
   await clockAt(game, 3.5);
   await compare('the main screen after a resize event');
+  // A 2D context the browser takes away comes back blank.
+  await page.evaluate(() => {
+    const c = document.getElementById('canvas');
+    c.getContext('2d').clearRect(0, 0, c.width, c.height);
+    c.dispatchEvent(new Event('contextrestored'));
+  });
+  await clockAt(game, 4.0);
+  await compare('the main screen after its context came back');
   await tap(game, 380, 455);
   const chooser = await until(game, scene('Level_Screen'), 'the mode chooser');
   await clockAt(game, chooser.t + 0.3);

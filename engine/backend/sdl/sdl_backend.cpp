@@ -103,8 +103,8 @@ EM_JS(void, bt_web_webgl_renderer, (char* out, int size), {
 // game's canvas, and nothing else: the rest of the canvas keeps what it shows. The picture is
 // seen through an ImageData over the module's memory, made again only when the picture moves
 // or the memory grows. Setting a canvas' width or height clears it, even to the size it has
-// (SDL does so on the page's resize events): then the whole picture is put again, at once on
-// the next display frame.
+// (SDL does so on the page's resize events), and so does a 2D context the browser gives back
+// after taking it away: then the whole picture is put again, at once on the next display frame.
 EM_JS(void, bt_web_put_canvas, (const void* pixels, int width, int height, const int* rects,
                                 int count), {
     var put = Module["btCanvasPut"];
@@ -133,6 +133,11 @@ EM_JS(void, bt_web_put_canvas, (const void* pixels, int width, int height, const
             put.context.putImageData(put.picture(), 0, 0);
             return true;
         };
+        // A 2D context the browser took away and gave back is blank as well.
+        canvas.addEventListener("contextrestored", function () {
+            put.cleared = true;
+            requestAnimationFrame(put.again);
+        });
         ["width", "height"].forEach(function (key) {
             var own = Object.getOwnPropertyDescriptor(HTMLCanvasElement.prototype, key);
             Object.defineProperty(canvas, key, {

@@ -61,7 +61,8 @@ class TextureCache {
     /// while it runs: a dictionary of screen names to arrays of picture names, written by
     /// tools/forecast from the tour. The engine decodes a screen's list ahead once it runs.
     static constexpr const char* kForecastFile = "PictureForecast.plist";
-    /// Pixels decoded ahead of need and not yet asked for, at most.
+    /// Pixels decoded ahead of need and not yet asked for, at most, with the room the pictures
+    /// kept within the spare budget leave of it (no one holds the one or the other).
     static constexpr std::size_t kAheadBytes = std::size_t(16) << 20;
 
     TextureCache(ImageLoader& loader, const ResourcePath& path, Log& log);
@@ -147,6 +148,7 @@ class TextureCache {
     std::unordered_map<std::string, std::shared_ptr<Ahead>> ahead_;  // queued, running or done
     std::size_t aheadBytes_ = 0;                                     // of the done ones
     std::size_t keptBytes_ = 0;  // of the pictures no one holds that the forecast names
+    std::size_t spareRoom_ = 0;  // of the spare budget, what its pictures leave
     std::vector<std::shared_ptr<const void>> discard_;  // pictures the worker is to free
     std::size_t aheadBudget_ = kAheadBytes;
     bool stopping_ = false;
