@@ -108,6 +108,13 @@ bool TextureCache::takeAhead(const std::string& name, const std::string& path, O
         ahead_.erase(it);
         return false;
     }
+    if (a->slicing) {  // half decoded between frames: finished now
+        while (!a->slicing->step(1 << 30)) {
+        }
+        finishSliced(a);
+        if (a == slicing_) slicing_.reset();
+        if (!a->done) return false;  // decoded here, as it would have been
+    }
     // While the worker decodes it, the picture queued next, the one a screen being built most
     // likely asks for next, is decoded here: two threads on a screen's pictures instead of one.
     // Not one much bigger than the one waited for: it might not be asked for in this frame.
@@ -148,7 +155,6 @@ void TextureCache::decodeAhead(const std::vector<std::string>& names) {
         if (auto it = cache_.find(*path); it != cache_.end() && !it->second.texture)
             revive(it->second, name);
     }
-#ifndef __EMSCRIPTEN__  // no threads in the page
     {
         std::lock_guard<std::mutex> lock(mutex_);
         // What the last call asked for and no one took goes, unless it is asked for again. Its
@@ -168,9 +174,7 @@ void TextureCache::decodeAhead(const std::vector<std::string>& names) {
         }
         queue_.clear();
     }
-#endif
     trimSpare();
-#ifndef __EMSCRIPTEN__
     std::vector<std::shared_ptr<Ahead>> queued;
     for (const std::string& name : aheadBudget_ > 0 ? names : std::vector<std::string>{}) {
         const auto path = path_.find(name);
@@ -188,10 +192,12 @@ void TextureCache::decodeAhead(const std::vector<std::string>& names) {
             ahead_[a->name] = a;
             queue_.push_back(std::move(a));
         }
-        if (!worker_.joinable() && !queue_.empty()) worker_ = std::thread([this] { work(); });
+#ifndef __EMSCRIPTEN__  // no threads in the page
+        if (!betweenFrames_ && !worker_.joinable() && !queue_.empty())
+            worker_ = std::thread([this] { work(); });
+#endif
     }
     changed_.notify_all();
-#endif
 }
 
 void TextureCache::work() {
@@ -230,6 +236,65 @@ void TextureCache::decodeNext(std::unique_lock<std::mutex>& lock) {
     if (auto it = ahead_.find(a->name); it != ahead_.end() && it->second == a)
         aheadBytes_ += pixelBytes(a->outcome.picture);
     changed_.notify_all();
+}
+
+// [SECTION] Decoding ahead between frames (builds without threads)
+
+bool TextureCache::decodeBetweenFrames(const std::function<bool()>& more) {
+    if (!betweenFrames_) return false;
+    std::unique_lock<std::mutex> lock(mutex_);
+    auto room = [&] {
+        return !queue_.empty() && aheadBudget_ > 0 &&
+               aheadBytes_ + keptBytes_ < aheadBudget_ + spareRoom_;
+    };
+    while (more()) {
+        if (!discard_.empty()) {  // what the last screen's list left, freed here
+            std::vector<std::shared_ptr<const void>> gone;
+            gone.swap(discard_);
+            lock.unlock();
+            gone.clear();
+            lock.lock();
+            continue;
+        }
+        if (!slicing_) {
+            if (!room()) return false;
+            slicing_ = queue_.front();
+            queue_.pop_front();
+            slicing_->started = true;
+            slicing_->slicing = loader_.beginSliced(slicing_->path);
+            if (!slicing_->slicing) {  // decoded when asked for
+                if (auto it = ahead_.find(slicing_->name);
+                    it != ahead_.end() && it->second == slicing_)
+                    ahead_.erase(it);
+                slicing_.reset();
+            }
+            continue;
+        }
+        if (slicing_->slicing->step(kBandRows)) {
+            finishSliced(slicing_);
+            slicing_.reset();
+        }
+    }
+    return slicing_ != nullptr || room();
+}
+
+// A picture decoded between frames is done, or given up (then it is decoded when asked for,
+// which gives its pixels or its error line). Called with mutex_ held.
+void TextureCache::finishSliced(const std::shared_ptr<Ahead>& a) {
+    Texture picture;
+    const bool ok = a->slicing->take(picture) && picture.width > 0 && picture.height > 0;
+    a->slicing.reset();
+    const auto it = ahead_.find(a->name);
+    const bool listed = it != ahead_.end() && it->second == a;
+    if (!ok) {
+        if (listed) ahead_.erase(it);
+        return;
+    }
+    a->outcome.decoded = true;
+    a->outcome.ok = true;
+    a->outcome.picture = std::move(picture);
+    a->done = true;
+    if (listed) aheadBytes_ += pixelBytes(a->outcome.picture);
 }
 
 void TextureCache::setAheadBudget(std::size_t bytes) {
@@ -350,11 +415,7 @@ void TextureCache::trimSpare() {
             {w != wanted_.end(), w != wanted_.end() ? w->second : 0, entry.lastUse, b, &entry});
     }
     std::unique_lock<std::mutex> lock(mutex_);
-#ifdef __EMSCRIPTEN__
-    const std::size_t keepBudget = 0;  // nothing is decoded ahead in the page
-#else
     const std::size_t keepBudget = aheadBudget_ > aheadBytes_ ? aheadBudget_ - aheadBytes_ : 0;
-#endif
     std::sort(spare.begin(), spare.end(),
               [](const Spare& a, const Spare& b) { return a.place < b.place; });
     std::size_t kept = 0, bytes = 0;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -55,6 +56,45 @@ bool SdlImageLoader::load(const std::string& path, Texture& out, std::string& er
     out.image = std::shared_ptr<void>(
         surface, [](void* s) { SDL_FreeSurface(static_cast<SDL_Surface*>(s)); });
     return true;
+}
+
+namespace {
+// A picture decoded a band of rows at a time into the surface load() would give.
+class SlicedSurface : public SlicedImage {
+  public:
+    explicit SlicedSurface(const std::string& path)
+        : decode_(path, [this](int w, int h, std::ptrdiff_t& stride) -> std::uint8_t* {
+              surface_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_BGRA32);
+              if (!surface_) return nullptr;
+              stride = surface_->pitch;
+              return static_cast<std::uint8_t*>(surface_->pixels);
+          }) {}
+    ~SlicedSurface() override {
+        if (surface_) SDL_FreeSurface(surface_);
+    }
+    bool step(int rows) override { return decode_.step(rows); }
+    bool take(Texture& out) override {
+        if (!decode_.ok() || !surface_) return false;
+        out.width = surface_->w;
+        out.height = surface_->h;
+        out.opaqueKnown = true;
+        out.opaque = decode_.opaque();
+        out.image = std::shared_ptr<void>(
+            surface_, [](void* s) { SDL_FreeSurface(static_cast<SDL_Surface*>(s)); });
+        surface_ = nullptr;
+        return true;
+    }
+
+  private:
+    SDL_Surface* surface_ = nullptr;
+    SlicedPngDecode decode_;
+};
+}  // namespace
+
+std::unique_ptr<SlicedImage> SdlImageLoader::beginSliced(const std::string& path) {
+    // Where B, G, R, A in memory is not the renderer's format, load() converts it.
+    if (SDL_PIXELFORMAT_BGRA32 != SDL_PIXELFORMAT_ARGB8888) return nullptr;
+    return std::make_unique<SlicedSurface>(path);
 }
 
 // [SECTION] Platform

@@ -24,6 +24,7 @@
 #include "engine/scene_manager.h"
 #include "engine/sdl/sdl_backend.h"
 #include "engine/sdl/window_loop.h"
+#include "engine/texture_cache.h"
 
 // What the page calls (web/pre.js, tests/web); each is defined at the end of this file.
 extern "C" {
@@ -60,6 +61,10 @@ EM_JS(int, bt_web_store_touched, (), {
     return touched ? 1 : 0;
 });
 // clang-format on
+
+// Pictures are decoded ahead until this long after a frame began, in milliseconds: a band of
+// rows takes a small part of one, and a frame's callback stays well under 8 ms.
+constexpr double kDecodeAheadMs = 5.0;
 
 // A look at the folder at least this often, in frames, whatever the page saw.
 constexpr int kLookEvery = 60;
@@ -116,6 +121,10 @@ void frame(void*) {
     // The loop's last step writes the store and the trace's last line itself.
     const bool going = page.loop->step((now - page.start) / 1000.0);
     if (page.store.changed()) bt_web_save_store();
+    // What the next screens show is decoded in what is left of the frame's time, a band of rows
+    // at a time (the page has no thread to decode it on).
+    const double until = now + kDecodeAheadMs;
+    page.engine->textures().decodeBetweenFrames([until] { return emscripten_get_now() < until; });
     if (!going) {
         emscripten_cancel_main_loop();
         bt_web_game_ended();

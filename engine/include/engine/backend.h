@@ -2,6 +2,7 @@
 // What a backend gives the engine core: pictures, sound, font metrics, a view, drawing.
 // The core never opens a window, a sound device or a clock itself.
 
+#include <memory>
 #include <string>
 
 #include "engine/geometry.h"
@@ -15,6 +16,17 @@ class Label;
 class ParticleSystem;
 struct Texture;
 
+/// A picture being decoded a band of rows at a time (ImageLoader::beginSliced).
+class SlicedImage {
+  public:
+    virtual ~SlicedImage() = default;
+    /// Decodes up to `rows` more rows; true once finished.
+    virtual bool step(int rows) = 0;
+    /// Once finished: the picture, as load() would give it; false when it could not be decoded
+    /// this way (it is then to be decoded by load(), which gives its pixels or its error).
+    virtual bool take(Texture& out) = 0;
+};
+
 /// Decodes picture files.
 class ImageLoader {
   public:
@@ -22,6 +34,10 @@ class ImageLoader {
     /// Decodes `path` into `out` (width, height, image). Returns false when the file cannot be
     /// read or decoded, with `error` set to one clear line.
     virtual bool load(const std::string& path, Texture& out, std::string& error) = 0;
+    /// Starts decoding `path` a band of rows at a time, or null where the loader cannot.
+    virtual std::unique_ptr<SlicedImage> beginSliced(const std::string& /*path*/) {
+        return nullptr;
+    }
 };
 
 /// Measures text.

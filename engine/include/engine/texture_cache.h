@@ -17,6 +17,7 @@
 namespace engine {
 
 class ImageLoader;
+class SlicedImage;
 class ResourcePath;
 class Log;
 
@@ -82,6 +83,16 @@ class TextureCache {
     /// nothing is decoded ahead). Pictures no one holds that the running screen's forecast names
     /// are kept within the same budget, before the spare one, and never decoded again ahead.
     void setAheadBudget(std::size_t bytes);
+    /// Decoding ahead without a thread (the default where threads are not available): the
+    /// pictures decodeAhead names are decoded by decodeBetweenFrames, a band of rows at a time,
+    /// within the same budgets; a picture asked for while half decoded is finished at once.
+    void setDecodeBetweenFrames(bool on) { betweenFrames_ = on; }
+    /// Rows decoded in one band between frames.
+    static constexpr int kBandRows = 8;
+    /// Decodes what decodeAhead queued, a band of rows at a time, while `more()` says so (asked
+    /// before each band: a time budget, or a count in tests); does nothing with a thread.
+    /// Returns whether work is left.
+    bool decodeBetweenFrames(const std::function<bool()>& more);
     /// Pictures decoded ahead and not yet asked for, or being decoded (for tests).
     std::size_t aheadCount();
     /// Called with each name asked for (to learn which pictures a screen needs).
@@ -122,12 +133,14 @@ class TextureCache {
         std::string name, path;
         bool started = false, done = false;
         Outcome outcome;
+        std::shared_ptr<SlicedImage> slicing;  // being decoded between frames
     };
     static std::size_t pixelBytes(const Texture& texture);
     Outcome decodeFile(const std::string& name, const std::string* path);
     bool takeAhead(const std::string& name, const std::string& path, Outcome& outcome);
     void work();
     void decodeNext(std::unique_lock<std::mutex>& lock);
+    void finishSliced(const std::shared_ptr<Ahead>& a);
     void letGo(Entry& entry);
     bool revive(Entry& entry, const std::string& name);
     void trimSpare();
@@ -153,6 +166,12 @@ class TextureCache {
     std::size_t aheadBudget_ = kAheadBytes;
     bool stopping_ = false;
     std::thread worker_;
+#ifdef __EMSCRIPTEN__
+    bool betweenFrames_ = true;  // no threads in the page
+#else
+    bool betweenFrames_ = false;
+#endif
+    std::shared_ptr<Ahead> slicing_;  // the picture being decoded between frames
 };
 
 }  // namespace engine

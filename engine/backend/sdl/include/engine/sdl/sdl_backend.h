@@ -20,6 +20,7 @@ namespace engine::sdl {
 class SdlImageLoader : public ImageLoader {
   public:
     bool load(const std::string& path, Texture& out, std::string& error) override;
+    std::unique_ptr<SlicedImage> beginSliced(const std::string& path) override;
 };
 
 /// Links and the debug log on a desktop. Headless runs open no link (the trace records it).
