@@ -90,7 +90,7 @@ function countDrawing() {
 const server = await serve({ root: site });
 const base = `http://127.0.0.1:${server.address().port}`;
 for (let run = 0; run < runs; ++run) {
-  const profile = fs.mkdtempSync('/tmp/webrest-');
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'bt-idle-'));
   const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
     '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`,
     '--lang=en-US', '--accept-lang=en-US,en', '--autoplay-policy=no-user-gesture-required'];
