@@ -391,11 +391,12 @@ TEST(TextureCache, TheScreenExpectedNextHasItsPicturesDecodedAheadBeforeTheOther
     const std::size_t before = cache.decodeCount();
     EXPECT_NE(cache.get("x.png")->image, nullptr);
     EXPECT_NE(cache.get("y.png")->image, nullptr);
-    EXPECT_EQ(loader.loaded().size(), 5u) << "the expected pictures are taken, not decoded";
     EXPECT_EQ(cache.decodeCount(), before + 2);
     cache.get("a.png");  // let go for the expected ones: decoded here again
+    // (c may be decoding now: the budget has room again.)
     const auto loaded = loader.loaded();
-    EXPECT_EQ(std::count(loaded.begin(), loaded.end(), "a.png"), 2);
+    for (const auto& [name, times] : {std::pair{"x.png", 1}, {"y.png", 1}, {"a.png", 2}})
+        EXPECT_EQ(std::count(loaded.begin(), loaded.end(), name), times) << name;
 
     // With no budget (headless runs) the hint decodes nothing.
     TextureCache headless(loader, path, log);
