@@ -35,6 +35,10 @@ std::optional<Route> runningRoute();
 /// black of `fadeSeconds` when that is above 0.
 void openRoute(Route route, double fadeSeconds = 0);
 
+/// Says that the route's screen opens next (a tap that opens it after a delay), so that its
+/// first pictures are decoded ahead before it is built. Changes nothing on the screen.
+void expectRoute(Route route);
+
 /// A new settings panel for a learning screen; never null.
 std::unique_ptr<GameLayer> makeSettingsPanel();
 

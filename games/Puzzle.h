@@ -23,7 +23,9 @@ class Puzzle : public GameLayer, public CelebrationSteps<Puzzle> {
 
     static std::unique_ptr<engine::Scene> scene();
     static std::unique_ptr<Puzzle> create();
-    const char* className() const override { return "Puzzle"; }
+    /// The class name, which names its scene (the forecast, the trace).
+    static constexpr const char* kClassName = "Puzzle";
+    const char* className() const override { return kClassName; }
 
     bool init() override;
     void onTouchesBegan(const std::vector<engine::Touch>& touches) override;

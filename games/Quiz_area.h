@@ -20,7 +20,9 @@ class Quiz_area : public GameLayer {
     static std::unique_ptr<engine::Scene> scene();
     /// The layer factory; null when the creation steps fail.
     static std::unique_ptr<Quiz_area> create();
-    const char* className() const override { return "Quiz_area"; }
+    /// The class name, which names its scene (the forecast, the trace).
+    static constexpr const char* kClassName = "Quiz_area";
+    const char* className() const override { return kClassName; }
 
     Quiz_area();
     bool init() override;

@@ -26,7 +26,9 @@ class Spalling_level : public GameLayer, public CelebrationSteps<Spalling_level>
     static std::unique_ptr<engine::Scene> scene();
     /// The layer factory: null when the creation steps fail.
     static std::unique_ptr<Spalling_level> create();
-    const char* className() const override { return "Spalling_level"; }
+    /// The class name, which names its scene (the forecast, the trace).
+    static constexpr const char* kClassName = "Spalling_level";
+    const char* className() const override { return kClassName; }
 
     Spalling_level();
     bool init() override;

@@ -20,7 +20,9 @@ class card_level : public GameLayer {
     static std::unique_ptr<engine::Scene> scene();
     /// The layer factory; null when the creation steps fail.
     static std::unique_ptr<card_level> create();
-    const char* className() const override { return "card_level"; }
+    /// The class name, which names its scene (the forecast, the trace).
+    static constexpr const char* kClassName = "card_level";
+    const char* className() const override { return kClassName; }
 
     card_level();
     bool init() override;

@@ -28,7 +28,9 @@ class play_area : public GameLayer {
     static std::unique_ptr<engine::Scene> scene();
     /// The layer factory; null when creation fails.
     static std::unique_ptr<play_area> create();
-    const char* className() const override { return "play_area"; }
+    /// The class name, which names its scene (the forecast, the trace).
+    static constexpr const char* kClassName = "play_area";
+    const char* className() const override { return kClassName; }
 
     play_area();
     /// Builds the screen and starts the game (first balloon 3 s later).

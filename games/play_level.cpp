@@ -106,6 +106,7 @@ void play_level::onTouchesBegan(const std::vector<engine::Touch>& touches) {
         touchLocked = true;
         playSound("button_more.mp3");
         pressPulse(playButton, kPulse);
+        expectRoute(Route::BalloonGame);
         scheduleOnce([this] { play_area(); }, kPlayDelay, "play_area");
     }
 }

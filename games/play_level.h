@@ -25,7 +25,9 @@ class play_level : public GameLayer {
     static std::unique_ptr<engine::Scene> scene();
     /// The layer factory; null when creation fails.
     static std::unique_ptr<play_level> create();
-    const char* className() const override { return "play_level"; }
+    /// The class name, which names its scene (the forecast, the trace).
+    static constexpr const char* kClassName = "play_level";
+    const char* className() const override { return kClassName; }
 
     play_level();
     /// Builds the screen; sets `play_int` to 1, so the chooser always opens on animal 1.

@@ -86,6 +86,7 @@ void Level_Screen::onTouchesBegan(const std::vector<engine::Touch>& touches) {
         touchLocked = true;
         playSound("button_more.mp3");
         pressPulse(homeButton, 0.95f);
+        expectRoute(Route::Main);
         scheduleOnce([this] { home_effect(); }, 0.3, "home_effect");
     }
     // The pulses below leave a button's pop-up running: a button still growing keeps growing.
@@ -97,6 +98,7 @@ void Level_Screen::onTouchesBegan(const std::vector<engine::Touch>& touches) {
             touchLocked = true;
             playSound("levelButtonClick.mp3");
             pressPulse(modeButtons[i], 0.95f);
+            expectRoute(kModeRoutes[i - 1]);
             scheduleOnce([this] { level_effect(); }, 0.3, "level_effect");
         } else {
             requestedUnlock = i;

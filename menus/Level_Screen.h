@@ -13,7 +13,9 @@ class Level_Screen : public GameLayer {
     static std::unique_ptr<engine::Scene> scene();
     /// The layer factory; null when the creation steps fail.
     static std::unique_ptr<Level_Screen> create();
-    const char* className() const override { return "Level_Screen"; }
+    /// The class name, which names its scene (the forecast, the trace).
+    static constexpr const char* kClassName = "Level_Screen";
+    const char* className() const override { return kClassName; }
 
     /// The creation steps: host calls, board, the buttons popping up, the locks.
     bool init() override;

@@ -47,6 +47,7 @@ void main_Screen::onTouchesBegan(const std::vector<engine::Touch>& touches) {
         playButton->stopAllActions();
         playSound("play_btn_click.mp3");
         pressPulse(playButton, 0.95f);
+        expectRoute(Route::ModeChooser);
         scheduleOnce([this] { playarea(); }, 0.3, "playarea");
     } else if (!touchLocked && hits(moreAppsButton, point)) {
         touchLocked = true;

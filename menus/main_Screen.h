@@ -13,7 +13,9 @@ class main_Screen : public GameLayer {
     static std::unique_ptr<engine::Scene> scene();
     /// The layer factory; null when the creation steps fail.
     static std::unique_ptr<main_Screen> create();
-    const char* className() const override { return "main_Screen"; }
+    /// The class name, which names its scene (the forecast, the trace).
+    static constexpr const char* kClassName = "main_Screen";
+    const char* className() const override { return kClassName; }
 
     /// The creation steps: host call, sprites, the entry animation 1.0 s later.
     bool init() override;

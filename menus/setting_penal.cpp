@@ -57,6 +57,7 @@ void setting_penal::onTouchesBegan(const std::vector<engine::Touch>& touches) {
             playSound("button_more.mp3");
             touchLocked = true;
             scheduleOnce([this] { Touch_true(); }, 0.8, "Touch_true");
+            expectRoute(Route::Main);
             scheduleOnce([this] { Home_page(); }, 0.4, "Home_page");
             panelPulse(settingButtons[2]);
             break;

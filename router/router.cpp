@@ -66,6 +66,38 @@ std::optional<Route> runningRoute() {
     return std::nullopt;
 }
 
+namespace {
+
+// The name of the route's scene (the name of its screen's class).
+const char* sceneNameOf(Route route) {
+    switch (route) {
+        case Route::Main:
+            return main_Screen::kClassName;
+        case Route::ModeChooser:
+            return Level_Screen::kClassName;
+        case Route::Cards:
+            return card_level::kClassName;
+        case Route::Puzzle:
+            return Puzzle::kClassName;
+        case Route::Spelling:
+            return Spalling_level::kClassName;
+        case Route::PlayChooser:
+            return play_level::kClassName;
+        case Route::BalloonGame:
+            return play_area::kClassName;
+        case Route::Quiz:
+            return Quiz_area::kClassName;
+    }
+    assert(false && "a route without a screen");
+    return main_Screen::kClassName;
+}
+
+}  // namespace
+
+void expectRoute(Route route) {
+    engine::engine().expectScene(sceneNameOf(route));
+}
+
 void openRoute(Route route, double fadeSeconds) {
     auto& scenes = engine::engine().sceneManager();
     if (fadeSeconds > 0) {

@@ -66,6 +66,10 @@ SceneManager& Engine::sceneManager() {
 TextureCache& Engine::textures() {
     return *d_->textures;
 }
+void Engine::expectScene(const std::string& screenName) {
+    if (auto it = d_->firstPictures.find(screenName); it != d_->firstPictures.end())
+        d_->textures->expectNext(it->second);
+}
 ResourcePath& Engine::resources() {
     return d_->resources;
 }
@@ -180,11 +184,18 @@ void Engine::Detail::loadForecast() {
     std::string error;
     const auto list = loadPropertyList(*path, error);
     if (!list || !list->isDict()) return;
-    for (const auto& [screen, names] : list->entries()) {
-        std::vector<std::string>& out = forecast[screen];
-        for (const PlistValue& name : names.items())
+    auto names = [](const PlistValue& array) {
+        std::vector<std::string> out;
+        for (const PlistValue& name : array.items())
             if (name.type() == PlistValue::Type::String) out.push_back(name.text());
+        return out;
+    };
+    for (const auto& [screen, value] : list->entries()) {
+        if (value.isArray()) forecast[screen] = names(value);
     }
+    if (const PlistValue* first = list->find(TextureCache::kFirstPicturesKey);
+        first && first->isDict())
+        for (const auto& [screen, value] : first->entries()) firstPictures[screen] = names(value);
 }
 
 void Engine::Detail::bury(std::unique_ptr<Node> node) {

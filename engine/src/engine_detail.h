@@ -158,6 +158,9 @@ struct Engine::Detail {
     // The pictures each screen (by its name) has been seen to ask for while it runs, its own and
     // the next screens': decoded ahead once it runs.
     std::unordered_map<std::string, std::vector<std::string>> forecast;
+    // The pictures each screen asks for as it is built, by its name: decoded first once it is
+    // expected (Engine::expectScene).
+    std::unordered_map<std::string, std::vector<std::string>> firstPictures;
 
     // Nodes with actions, in order of their first action.
     NodeRegistry actionNodes{&Node::Detail::actionRegIndex};

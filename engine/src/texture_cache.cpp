@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -200,6 +201,60 @@ void TextureCache::decodeAhead(const std::vector<std::string>& names) {
     changed_.notify_all();
 }
 
+void TextureCache::expectNext(const std::vector<std::string>& names) {
+#ifdef __EMSCRIPTEN__  // nothing is decoded ahead in the page
+    (void)names;
+#else
+    std::vector<std::shared_ptr<Ahead>> first;
+    for (const std::string& name : names) {
+        const auto path = path_.find(name);
+        if (!path) continue;  // reported when asked for
+        if (auto it = cache_.find(*path); it != cache_.end() && it->second.texture) continue;
+        auto a = std::make_shared<Ahead>();
+        a->name = name;
+        a->path = *path;
+        first.push_back(std::move(a));
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (aheadBudget_ == 0 || first.empty()) return;
+    // Queued in the hint's order before the rest; what is decoded or decoding already stays.
+    std::uint64_t needed = 0;
+    std::vector<std::shared_ptr<Ahead>> front;
+    for (auto& a : first) {
+        if (auto it = ahead_.find(a->name); it != ahead_.end()) {
+            if (it->second->started) continue;
+            a = it->second;
+            queue_.erase(std::find(queue_.begin(), queue_.end(), a));
+        } else {
+            ahead_[a->name] = a;
+        }
+        needed += declaredBytes(a->path);
+        front.push_back(std::move(a));
+    }
+    queue_.insert(queue_.begin(), front.begin(), front.end());
+    // Room for them: what was decoded ahead for the other screens goes, the end of the running
+    // screen's list first.
+    std::vector<std::pair<std::size_t, std::string>> others;
+    for (const auto& [name, a] : ahead_) {
+        if (!a->done || std::find(names.begin(), names.end(), name) != names.end()) continue;
+        const auto w = wanted_.find(a->path);
+        others.emplace_back(w != wanted_.end() ? w->second : wanted_.size(), name);
+    }
+    std::sort(others.begin(), others.end(), std::greater<>());
+    const std::size_t room = aheadBudget_ + spareRoom_;
+    for (const auto& [place, name] : others) {
+        if (aheadBytes_ + keptBytes_ + needed <= room) break;
+        auto it = ahead_.find(name);
+        aheadBytes_ -= pixelBytes(it->second->outcome.picture);
+        discard_.push_back(std::move(it->second->outcome.picture.image));
+        ahead_.erase(it);
+    }
+    if (!worker_.joinable()) worker_ = std::thread([this] { work(); });
+    lock.unlock();
+    changed_.notify_all();
+#endif
+}
+
 void TextureCache::work() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
@@ -309,6 +364,11 @@ void TextureCache::setAheadBudget(std::size_t bytes) {
 std::size_t TextureCache::aheadCount() {
     std::lock_guard<std::mutex> lock(mutex_);
     return ahead_.size();
+}
+
+std::size_t TextureCache::aheadBytes() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return aheadBytes_;
 }
 
 std::shared_ptr<const Texture> TextureCache::get(const std::string& name) {

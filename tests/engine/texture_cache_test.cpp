@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 
 #include "engine/backend.h"
 #include "engine/log.h"
@@ -328,6 +331,99 @@ TEST(TextureCache, AScreenThatRunsHasItsForecastDecodedAhead) {
     stage.layer->add(Sprite::create("next.png"));
     EXPECT_EQ(cache.aheadCount(), 0u);
     EXPECT_EQ(cache.decodeCount(), 2u);
+    EXPECT_TRUE(stage.harness.errors().empty());
+}
+
+namespace {
+// Waits (a bounded number of turns) until `bytes` of pixels are decoded ahead.
+bool waitForAhead(TextureCache& cache, std::size_t bytes) {
+    for (long turn = 0; turn < 50'000'000; ++turn) {
+        if (cache.aheadBytes() == bytes) return true;
+        std::this_thread::yield();
+    }
+    return false;
+}
+
+// Records the files it decodes, in order, from whichever thread.
+class RecordingLoader : public PixelLoader {
+  public:
+    bool load(const std::string& path, Texture& out, std::string& error) override {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            loaded_.push_back(std::filesystem::path(path).filename().string());
+        }
+        return PixelLoader::load(path, out, error);
+    }
+    std::vector<std::string> loaded() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return loaded_;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::vector<std::string> loaded_;
+};
+}  // namespace
+
+TEST(TextureCache, TheScreenExpectedNextHasItsPicturesDecodedAheadBeforeTheOthers) {
+    TempDir dir;
+    for (const char* name : {"a.png", "b.png", "c.png", "x.png", "y.png", "held.png"})
+        fixtures::writePng(dir.file(name), 100, 100);  // 40,000 bytes each
+    RecordingLoader loader;
+    ResourcePath path;
+    path.setSearchPaths({dir.path()});
+    Log log;
+    TextureCache cache(loader, path, log);
+    cache.setSpareBudget(0);
+    cache.setAheadBudget(2 * 40000);
+    const auto held = cache.get("held.png");
+    // The running screen's list, for every screen that may come next: room for two.
+    cache.decodeAhead({"a.png", "b.png", "c.png", "x.png", "y.png"});
+    ASSERT_TRUE(waitForAhead(cache, 2 * 40000));
+    // The tap names the next screen: its pictures go before c, and what a and b took is freed
+    // for them (held pictures are not decoded again).
+    cache.expectNext({"held.png", "y.png", "x.png"});
+    ASSERT_TRUE(waitForAhead(cache, 2 * 40000));
+    ASSERT_EQ(loader.loaded().size(), 5u);
+    EXPECT_EQ(loader.loaded(),
+              (std::vector<std::string>{"held.png", "a.png", "b.png", "y.png", "x.png"}));
+    EXPECT_EQ(cache.aheadCount(), 3u);  // y and x done, c queued: the budget is full
+    const std::size_t before = cache.decodeCount();
+    EXPECT_NE(cache.get("x.png")->image, nullptr);
+    EXPECT_NE(cache.get("y.png")->image, nullptr);
+    EXPECT_EQ(cache.decodeCount(), before + 2);
+    cache.get("a.png");  // let go for the expected ones: decoded here again
+    // (c may be decoding now: the budget has room again.)
+    const auto loaded = loader.loaded();
+    for (const auto& [name, times] : {std::pair{"x.png", 1}, {"y.png", 1}, {"a.png", 2}})
+        EXPECT_EQ(std::count(loaded.begin(), loaded.end(), name), times) << name;
+
+    // With no budget (headless runs) the hint decodes nothing.
+    TextureCache headless(loader, path, log);
+    headless.setAheadBudget(0);
+    headless.expectNext({"b.png"});
+    EXPECT_EQ(headless.aheadCount(), 0u);
+}
+
+TEST(TextureCache, AScreenExpectedNextByItsNameHasItsFirstPicturesDecodedAhead) {
+    TempDir dir;
+    fixtures::writePng(dir.file("next.png"), 12, 6);
+    fixtures::writePng(dir.file("first.png"), 12, 6);
+    fixtures::writeFile(dir.file(TextureCache::kForecastFile), R"(<plist><dict>
+        <key>layer</key><array><string>first.png</string></array>
+        <key>first pictures</key><dict>
+          <key>card</key><array><string>next.png</string></array></dict></dict></plist>)");
+    Stage stage(dir);
+    auto& cache = stage.harness.engine().textures();
+    stage.layer->add(Sprite::create("first.png"));
+    stage.harness.frames(1);
+    EXPECT_EQ(cache.aheadCount(), 0u);
+    stage.harness.engine().expectScene("elsewhere");
+    EXPECT_EQ(cache.aheadCount(), 0u);
+    stage.harness.engine().expectScene("card");
+    EXPECT_EQ(cache.aheadCount(), 1u);
+    stage.layer->add(Sprite::create("next.png"));
+    EXPECT_EQ(cache.aheadCount(), 0u);
     EXPECT_TRUE(stage.harness.errors().empty());
 }
 

@@ -179,6 +179,49 @@ TEST_P(AlphaBlitTest, OpaqueCopiesGiveSdlsPixelsAndLeaveTheRestToSdl) {
     EXPECT_FALSE(engine::sdl::copyOpaque(other.s, target.s, {0, 0, 37, 23}, nullptr));
 }
 
+// A faded or tinted picture onto the window's format (no alpha) against SDL's blit, each path on
+// its own: every alpha and source value of every channel over a spread of destinations, under
+// modulations of every kind (alpha only, colour only, black, both, the extremes).
+TEST(AlphaBlit, ModulatedBlendsGiveSdlsPixelsOntoATargetWithoutAlpha) {
+    using engine::sdl::detail::BlendPath;
+    constexpr int kWidth = 256 * 32;
+    Surface source(kWidth, 256, SDL_PIXELFORMAT_ARGB8888);
+    Surface start(kWidth, 256, SDL_PIXELFORMAT_RGB888);
+    for (Uint32 a = 0; a < 256; ++a)
+        for (Uint32 v = 0; v < static_cast<Uint32>(kWidth); ++v) {
+            const Uint32 s = v >> 5, d = (v & 31) * 8 + (a & 7);
+            const int x = static_cast<int>(v), y = static_cast<int>(a);
+            source.at(x, y) = ((a + v) & 0xff) << 24 | s << 16 | (255 - s) << 8 | (s ^ 0x5a);
+            start.at(x, y) = (a * 97 & 0xff) << 24 | d << 16 | (255 - d) << 8 | (d ^ 0xa5);
+        }
+    const SDL_Color mods[] = {{255, 255, 255, 128}, {255, 255, 255, 0}, {0, 0, 0, 150},
+                              {200, 100, 50, 255},  {1, 254, 0, 1},     {255, 255, 255, 255}};
+    SDL_SetSurfaceBlendMode(source.s, SDL_BLENDMODE_BLEND);
+    for (const SDL_Color& m : mods) {
+        SCOPED_TRACE(testing::Message() << "modulation " << int(m.r) << " " << int(m.g) << " "
+                                        << int(m.b) << " " << int(m.a));
+        Surface sdl(kWidth, 256, SDL_PIXELFORMAT_RGB888), ours(kWidth, 256, SDL_PIXELFORMAT_RGB888);
+        SDL_SetSurfaceBlendMode(start.s, SDL_BLENDMODE_NONE);
+        ASSERT_EQ(SDL_BlitSurface(start.s, nullptr, sdl.s, nullptr), 0);
+        ASSERT_EQ(SDL_BlitSurface(start.s, nullptr, ours.s, nullptr), 0);
+        SDL_SetSurfaceColorMod(source.s, m.r, m.g, m.b);
+        SDL_SetSurfaceAlphaMod(source.s, m.a);
+        ASSERT_EQ(SDL_BlitSurface(source.s, nullptr, sdl.s, nullptr), 0);
+        ASSERT_TRUE(engine::sdl::blendPixelAlpha(source.s, ours.s, {0, 0, kWidth, 256}, nullptr));
+        ASSERT_EQ(pixels(ours), pixels(sdl));
+        if (m.r == 255 && m.g == 255 && m.b == 255 && m.a == 255) continue;
+        for (int y = 0; y < 256; ++y) {
+            std::vector<Uint32> row(kWidth);
+            for (int x = 0; x < kWidth; ++x) row[static_cast<std::size_t>(x)] = start.at(x, y);
+            engine::sdl::detail::blendRowModulated(&source.at(0, y), row.data(), kWidth, m,
+                                                   BlendPath::OnePixel);
+            for (int x = 0; x < kWidth; ++x)
+                ASSERT_EQ(row[static_cast<std::size_t>(x)], sdl.at(x, y))
+                    << "one pixel at a time, alpha " << ((y + x) & 0xff) << ", source " << (x >> 5);
+        }
+    }
+}
+
 // Turned copies against SDL's software renderer drawing the same copy: every kind of angle
 // (seeded draws, whole quarter turns, just off them), both mirrors, scaled up and down, at
 // fractional places, reaching past the target's edges, cut by a clip.
@@ -203,6 +246,7 @@ TEST_P(AlphaBlitTest, TurnedCopiesGiveSdlsPixels) {
         double angle;
         SDL_RendererFlip flip;
         bool clipped;
+        SDL_Color mod = {255, 255, 255, 255};  // faded or tinted
     };
     std::vector<Case> cases = {
         {{50, 60, 41, 27}, 90, SDL_FLIP_NONE, false},
@@ -214,6 +258,8 @@ TEST_P(AlphaBlitTest, TurnedCopiesGiveSdlsPixels) {
         {{-20.5f, -15.25f, 80, 60}, 45, SDL_FLIP_NONE, false},
         {{130, 140, 64, 50}, -30, SDL_FLIP_VERTICAL, false},
         {{60, 60, 1, 1}, 17, SDL_FLIP_NONE, false},
+        {{40, 50, 41, 27}, 33, SDL_FLIP_NONE, true, {255, 255, 255, 128}},
+        {{40, 50, 60, 40}, 90, SDL_FLIP_NONE, false, {0, 0, 0, 150}},
     };
     for (int i = 0; i < 60; ++i) {
         const float w = 2 + static_cast<float>(next() % 9000) / 100,
@@ -223,6 +269,11 @@ TEST_P(AlphaBlitTest, TurnedCopiesGiveSdlsPixels) {
                          static_cast<double>(next() % 720000) / 1000 - 360,
                          static_cast<SDL_RendererFlip>(next() % 4),
                          next() % 2 == 0});
+        if (i % 3 == 0) {
+            const Uint32 m = next();
+            cases.back().mod = {static_cast<Uint8>(m), static_cast<Uint8>(m >> 8),
+                                static_cast<Uint8>(m >> 16), static_cast<Uint8>(m >> 24)};
+        }
     }
     const SDL_Rect clip{40, 50, 70, 45};
     for (const Case& c : cases) {
@@ -231,6 +282,8 @@ TEST_P(AlphaBlitTest, TurnedCopiesGiveSdlsPixels) {
                 for (int x = 0; x < kSide; ++x)
                     s->at(x, y) = static_cast<Uint32>(x * 40503 + y * 9973) * 2246822519u;
         SDL_RenderSetClipRect(renderer, c.clipped ? &clip : nullptr);
+        SDL_SetTextureColorMod(texture, c.mod.r, c.mod.g, c.mod.b);
+        SDL_SetTextureAlphaMod(texture, c.mod.a);
         ASSERT_EQ(SDL_RenderCopyExF(renderer, texture, nullptr, &c.dst, c.angle, nullptr, c.flip),
                   0);
         SDL_RenderFlush(renderer);
@@ -240,6 +293,15 @@ TEST_P(AlphaBlitTest, TurnedCopiesGiveSdlsPixels) {
         SDL_SetSurfaceBlendMode(picture.s, SDL_BLENDMODE_NONE);
         ASSERT_EQ(SDL_BlitScaled(picture.s, nullptr, sized.s, nullptr), 0);
         SDL_SetSurfaceBlendMode(sized.s, SDL_BLENDMODE_BLEND);
+        SDL_SetSurfaceColorMod(sized.s, c.mod.r, c.mod.g, c.mod.b);
+        SDL_SetSurfaceAlphaMod(sized.s, c.mod.a);
+        const bool modulated = c.mod.r != 255 || c.mod.g != 255 || c.mod.b != 255 || c.mod.a != 255;
+        if (modulated && GetParam() == SDL_PIXELFORMAT_ARGB8888) {
+            // Onto a target with alpha a faded or tinted picture is SDL's to draw.
+            EXPECT_FALSE(engine::sdl::blendTurned(sized.s, ours.s, {c.dst, c.angle, c.flip},
+                                                  c.clipped ? &clip : nullptr));
+            continue;
+        }
         ASSERT_TRUE(engine::sdl::blendTurned(sized.s, ours.s, {c.dst, c.angle, c.flip},
                                              c.clipped ? &clip : nullptr));
         ASSERT_EQ(pixels(ours), pixels(theirs))

@@ -1,8 +1,9 @@
 // bramble-forecast: plays the tour headless and writes, for each screen, the pictures asked for
 // while it runs (its own later pictures and those of the screens opened from it), in the order
-// first asked for. The engine decodes a screen's list ahead while the screen plays, so a
-// screen opened from it finds its pictures decoded. Written to assets/PictureForecast.plist;
-// run again when the screens or the tour change (an outdated list only costs speed).
+// first asked for, and under "first pictures" those each screen asks for as it is built. The engine
+// decodes a screen's list ahead while the screen plays, so a screen opened from it finds its
+// pictures decoded. Written to assets/PictureForecast.plist; run again when the screens or the tour
+// change (an outdated list only costs speed).
 //
 //   bramble-forecast TOUR_SCRIPT OUT.plist [SEED ...]      (default seed 7, the tour's)
 #define SDL_MAIN_HANDLED
@@ -59,6 +60,19 @@ struct Forecast {
     };
     std::vector<std::string> order;  // screens in the order first seen
     std::map<std::string, Screen> screens;
+    // For each screen, the pictures asked for in the frame that first built it, in order:
+    // decoded first when a screen says it opens next. (A screen built again for its next item
+    // shows other pictures; the first visit is the one the forecast's budget cannot cover.)
+    std::vector<std::string> builtOrder;
+    std::map<std::string, std::vector<std::string>> first;
+
+    void addFirst(const std::string& screen, const std::vector<std::string>& pictures) {
+        if (!first.try_emplace(screen).second) return;
+        builtOrder.push_back(screen);
+        for (const std::string& p : pictures)
+            if (std::find(first[screen].begin(), first[screen].end(), p) == first[screen].end())
+                first[screen].push_back(p);
+    }
 
     void add(const std::string& screen, const std::string& group, const std::string& picture) {
         auto [it, fresh] = screens.try_emplace(screen);
@@ -124,8 +138,12 @@ bool play(const std::string& text, std::uint64_t seed, Forecast& forecast) {
             const bool more = player.frame(double(k) * kFrame, kFrame);
             const engine::Scene* after = engine.sceneManager().getRunningScene();
             const std::string group = after && after != before ? engine::sceneName(*after) : "";
-            for (const auto& [screen, name] : asked)
+            std::vector<std::string> built;
+            for (const auto& [screen, name] : asked) {
                 forecast.add(screen, group == screen ? "" : group, name);
+                built.push_back(name);
+            }
+            if (!group.empty()) forecast.addFirst(group, built);
             asked.clear();
             if (!more) break;
         }
@@ -176,7 +194,14 @@ int main(int argc, char** argv) {
             out << "    <string>" << escaped(p) << "</string>\n";
         out << "  </array>\n";
     }
-    out << "</dict>\n</plist>\n";
+    out << "  <key>" << engine::TextureCache::kFirstPicturesKey << "</key>\n  <dict>\n";
+    for (const std::string& screen : forecast.builtOrder) {
+        out << "    <key>" << escaped(screen) << "</key>\n    <array>\n";
+        for (const std::string& p : forecast.first.at(screen))
+            out << "      <string>" << escaped(p) << "</string>\n";
+        out << "    </array>\n";
+    }
+    out << "  </dict>\n</dict>\n</plist>\n";
     std::ofstream file(argv[2], std::ios::binary);
     file << out.str();
     file.close();

@@ -129,18 +129,101 @@ void blendRow(const Uint32* src, Uint32* dst, int count, BlendPath path) {
     for (; i < count; ++i) dst[i] = blendPixel(src[i], dst[i]);
 }
 
+namespace {
+
+// x / 255 for x up to 255 · 255, as SDL's division gives it.
+Uint32 div255(Uint32 x) {
+    return (x + 1 + (x >> 8)) >> 8;
+}
+
+// One pixel as SDL's blitter blends a source with colour and alpha modulation onto a target
+// without alpha: each channel and the alpha modulated (x · m / 255), the channels weighted by the
+// modulated alpha, the target weighted by 255 − that alpha; the target's fourth byte 0.
+Uint32 blendModulatedPixel(Uint32 s, Uint32 d, SDL_Color m) {
+    const Uint32 a = div255((s >> 24) * m.a);
+    const Uint32 mods[3] = {m.b, m.g, m.r};
+    Uint32 out = 0;
+    for (int c = 0; c < 3; ++c) {
+        const int shift = c * 8;
+        const Uint32 sc = div255(div255(((s >> shift) & 0xff) * mods[c]) * a);
+        out |= (sc + div255((255 - a) * ((d >> shift) & 0xff))) << shift;
+    }
+    return out;
+}
+
+#if defined(BT_BLEND_AVX2)
+__attribute__((target("avx2"))) inline __m256i div255Wide(__m256i x) {
+    const __m256i one = _mm256_set1_epi16(1);
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(x, one), _mm256_srli_epi16(x, 8)),
+                             8);
+}
+
+// Four pixels in 16-bit lanes (B, G, R, A each), blended as blendModulatedPixel.
+__attribute__((target("avx2"))) inline __m256i blendModulatedWide(__m256i s16, __m256i d16,
+                                                                  __m256i mod) {
+    const __m256i alphaLane =
+        _mm256_set_epi16(255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0);
+    const __m256i m = div255Wide(_mm256_mullo_epi16(s16, mod));  // channels and alpha modulated
+    __m256i a = _mm256_shufflelo_epi16(m, _MM_SHUFFLE(3, 3, 3, 3));
+    a = _mm256_shufflehi_epi16(a, _MM_SHUFFLE(3, 3, 3, 3));
+    // Weighted by the alpha (x · 255 / 255 is x: nothing to tell apart for an opaque pixel).
+    const __m256i p = div255Wide(_mm256_mullo_epi16(m, a));
+    const __m256i keep =
+        div255Wide(_mm256_mullo_epi16(d16, _mm256_xor_si256(a, _mm256_set1_epi16(255))));
+    return _mm256_andnot_si256(alphaLane, _mm256_add_epi16(p, keep));
+}
+
+__attribute__((target("avx2"))) int blendRowModulatedAvx2(const Uint32* src, Uint32* dst, int count,
+                                                          SDL_Color m) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i mod = _mm256_set_epi16(m.a, m.r, m.g, m.b, m.a, m.r, m.g, m.b, m.a, m.r, m.g, m.b,
+                                         m.a, m.r, m.g, m.b);
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        auto* out = reinterpret_cast<__m256i*>(dst + i);
+        const __m256i d = _mm256_loadu_si256(out);
+        const __m256i lo =
+            blendModulatedWide(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero), mod);
+        const __m256i hi =
+            blendModulatedWide(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero), mod);
+        _mm256_storeu_si256(out, _mm256_packus_epi16(lo, hi));
+    }
+    return i;
+}
+#endif
+
+}  // namespace
+
+void blendRowModulated(const Uint32* src, Uint32* dst, int count, SDL_Color mod, BlendPath path) {
+    (void)path;
+    int i = 0;
+#if defined(BT_BLEND_AVX2)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2 && path == BlendPath::Widest) i = blendRowModulatedAvx2(src, dst, count, mod);
+#endif
+    for (; i < count; ++i) dst[i] = blendModulatedPixel(src[i], dst[i], mod);
+}
+
 }  // namespace detail
 
 namespace {
 
-bool plainPixelAlpha(SDL_Surface* source) {
+// A source with its own alpha, blended, neither keyed nor run-length coded; its modulation in
+// `mod`.
+bool pixelAlpha(SDL_Surface* source, SDL_Color& mod) {
     SDL_BlendMode blend{};
-    Uint8 r = 0, g = 0, b = 0, a = 0;
     return source->format->format == SDL_PIXELFORMAT_ARGB8888 &&
            SDL_GetSurfaceBlendMode(source, &blend) == 0 && blend == SDL_BLENDMODE_BLEND &&
-           SDL_GetSurfaceColorMod(source, &r, &g, &b) == 0 && r == 255 && g == 255 && b == 255 &&
-           SDL_GetSurfaceAlphaMod(source, &a) == 0 && a == 255 && !SDL_HasColorKey(source) &&
+           SDL_GetSurfaceColorMod(source, &mod.r, &mod.g, &mod.b) == 0 &&
+           SDL_GetSurfaceAlphaMod(source, &mod.a) == 0 && !SDL_HasColorKey(source) &&
            !SDL_HasSurfaceRLE(source) && !SDL_MUSTLOCK(source);
+}
+
+constexpr SDL_Color kUnmodulated{255, 255, 255, 255};
+
+bool unmodulated(SDL_Color mod) {
+    return mod.r == 255 && mod.g == 255 && mod.b == 255 && mod.a == 255;
 }
 
 // Whether this SDL blends these formats as blendRow does: a table of sources (every alpha,
@@ -204,10 +287,75 @@ bool targetTaken(Uint32 format) {
 
 }  // namespace
 
+namespace {
+
+// Whether this SDL blends a modulated source onto a target without alpha as
+// blendRowModulated does: every alpha under modulations of every kind, compared pixel for pixel.
+bool modulatesAsSdl() {
+    constexpr int kSide = 256, kRows = 8;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kSide, kRows, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* d = SDL_CreateRGBSurfaceWithFormat(0, kSide, kRows, 32, SDL_PIXELFORMAT_RGB888);
+    bool same = s && d;
+    static constexpr SDL_Color kMods[] = {
+        {255, 255, 255, 128}, {0, 0, 0, 150}, {200, 100, 50, 255}, {17, 254, 1, 3}};
+    std::uint32_t seed = 4242;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed;
+    };
+    std::vector<Uint32> expected(static_cast<std::size_t>(kSide) * kRows);
+    for (const SDL_Color& mod : kMods) {
+        if (!same) break;
+        for (int y = 0; y < kRows; ++y) {
+            auto* sr = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+            auto* dr = reinterpret_cast<Uint32*>(static_cast<Uint8*>(d->pixels) + y * d->pitch);
+            Uint32* e = expected.data() + y * kSide;
+            for (int x = 0; x < kSide; ++x) {
+                sr[x] = (static_cast<Uint32>(x) << 24) | (next() & 0xffffff);
+                dr[x] = e[x] = next() & 0xffffff;
+            }
+            detail::blendRowModulated(sr, e, kSide, mod);
+        }
+        SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_BLEND);
+        SDL_SetSurfaceColorMod(s, mod.r, mod.g, mod.b);
+        SDL_SetSurfaceAlphaMod(s, mod.a);
+        same = SDL_BlitSurface(s, nullptr, d, nullptr) == 0;
+        for (int y = 0; y < kRows && same; ++y) {
+            const auto* dr =
+                reinterpret_cast<const Uint32*>(static_cast<Uint8*>(d->pixels) + y * d->pitch);
+            for (int x = 0; x < kSide && same; ++x) same = dr[x] == expected[y * kSide + x];
+        }
+    }
+    if (s) SDL_FreeSurface(s);
+    if (d) SDL_FreeSurface(d);
+    return same;
+}
+
+// How a row of `source` (its modulation in `mod`) is blended onto `target`'s format: false when
+// not as SDL would.
+bool rowTaken(SDL_Surface* source, Uint32 format, SDL_Color& mod) {
+    if (!pixelAlpha(source, mod)) return false;
+    if (unmodulated(mod)) return targetTaken(format);
+    // Onto a target with alpha SDL's modulated blend weighs the alpha otherwise: left to SDL.
+    if (format != SDL_PIXELFORMAT_RGB888) return false;
+    static const bool modulated = modulatesAsSdl();
+    return modulated;
+}
+
+void blendAnyRow(const Uint32* src, Uint32* dst, int count, SDL_Color mod) {
+    if (unmodulated(mod))
+        detail::blendRow(src, dst, count);
+    else
+        detail::blendRowModulated(src, dst, count, mod);
+}
+
+}  // namespace
+
 bool blendPixelAlpha(SDL_Surface* source, SDL_Surface* target, const SDL_Rect& at,
                      const SDL_Rect* clip) {
     if (!source || !target || at.w != source->w || at.h != source->h) return false;
-    if (!plainPixelAlpha(source) || !targetTaken(target->format->format)) return false;
+    SDL_Color mod{};
+    if (!rowTaken(source, target->format->format, mod)) return false;
     SDL_Rect area{0, 0, target->w, target->h};
     if (clip && !SDL_IntersectRect(&area, clip, &area)) return true;
     SDL_Rect cut{};
@@ -220,7 +368,7 @@ bool blendPixelAlpha(SDL_Surface* source, SDL_Surface* target, const SDL_Rect& a
         auto* d =
             reinterpret_cast<Uint32*>(static_cast<Uint8*>(target->pixels) + y * target->pitch) +
             cut.x;
-        detail::blendRow(s, d, cut.w);
+        blendAnyRow(s, d, cut.w, mod);
     }
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
     return true;
@@ -456,12 +604,11 @@ bool turnable(SDL_Surface* source, const TurnedCopy& copy) {
     const int w = static_cast<int>(copy.dst.w), h = static_cast<int>(copy.dst.h);
     return std::isfinite(copy.angle) && std::isfinite(copy.dst.x) && std::isfinite(copy.dst.y) &&
            std::fabs(copy.dst.x) < kLargest && std::fabs(copy.dst.y) < kLargest && w > 0 && h > 0 &&
-           w <= kLargest && h <= kLargest && source->w == w && source->h == h &&
-           plainPixelAlpha(source);
+           w <= kLargest && h <= kLargest && source->w == w && source->h == h;
 }
 
 void drawTurned(SDL_Surface* source, SDL_Surface* target, const TurnedCopy& copy,
-                const SDL_Rect* clip) {
+                const SDL_Rect* clip, SDL_Color mod) {
     const TurnPlan p = planTurn(copy, source->w, source->h);
     SDL_Rect area{0, 0, target->w, target->h};
     if (clip && !SDL_IntersectRect(&area, clip, &area)) return;
@@ -477,11 +624,19 @@ void drawTurned(SDL_Surface* source, SDL_Surface* target, const TurnedCopy& copy
     for (int y = cut.y; y < cut.y + cut.h; ++y) {
         int first = 0, last = 0;
         gatherRow(p, source, y - p.box.y, cut.x - p.box.x, cut.w, row.data(), first, last);
+        if (!unmodulated(mod)) {
+            // SDL's modulated blend writes every pixel of the box, clear ones too (their
+            // fourth byte): the whole row goes through it.
+            std::fill(row.begin(), row.begin() + std::max(first, 0), 0u);
+            std::fill(row.begin() + std::max(first, last), row.end(), 0u);
+            first = 0;
+            last = cut.w;
+        }
         if (first >= last) continue;
         auto* d =
             reinterpret_cast<Uint32*>(static_cast<Uint8*>(target->pixels) + y * target->pitch) +
             cut.x;
-        detail::blendRow(row.data() + first, d + first, last - first);
+        blendAnyRow(row.data() + first, d + first, last - first, mod);
     }
 }
 
@@ -553,7 +708,7 @@ bool turnsAsSdl(Uint32 targetFormat) {
                 SDL_SetSurfaceBlendMode(sized, SDL_BLENDMODE_BLEND);
                 const TurnedCopy copy{c.dst, c.angle, c.flip};
                 same = same && turnable(sized, copy);
-                if (same) drawTurned(sized, ours, copy, clipped ? &clip : nullptr);
+                if (same) drawTurned(sized, ours, copy, clipped ? &clip : nullptr, kUnmodulated);
             }
             if (sized) SDL_FreeSurface(sized);
             for (int y = 0; y < kSide && same; ++y) {
@@ -588,10 +743,12 @@ bool turnTaken(Uint32 format) {
 
 bool blendTurned(SDL_Surface* source, SDL_Surface* target, const TurnedCopy& copy,
                  const SDL_Rect* clip) {
-    if (!source || !target || !turnable(source, copy) || !turnTaken(target->format->format))
+    SDL_Color mod{};
+    if (!source || !target || !turnable(source, copy) ||
+        !rowTaken(source, target->format->format, mod) || !turnTaken(target->format->format))
         return false;
     if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return false;
-    drawTurned(source, target, copy, clip);
+    drawTurned(source, target, copy, clip, mod);
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
     return true;
 }

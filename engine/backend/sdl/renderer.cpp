@@ -584,19 +584,18 @@ void SdlRenderer::execute(const Item& item, const SDL_Rect* clip) {
 }
 
 bool SdlRenderer::turnOwn(const Item& item, const SDL_Rect* clip) {
-    // The engine's own turn gives SDL's pixels for a nearest-pixel copy with nothing to modulate;
-    // it reads the picture at its size on screen (kept while it stays that size) and blends
-    // straight into the target, where SDL would scale, turn into a new surface, then blit it.
+    // The engine's own turn gives SDL's pixels for a nearest-pixel copy; it reads the picture
+    // at its size on screen (kept while it stays that size) and blends straight into the
+    // target, where SDL would scale, turn into a new surface, then blit it.
     SDL_ScaleMode mode{};
-    if (item.blend != SDL_BLENDMODE_BLEND || item.color.r != 255 || item.color.g != 255 ||
-        item.color.b != 255 || item.color.a != 255 ||
-        SDL_GetTextureScaleMode(item.texture, &mode) != 0 || mode != SDL_ScaleModeNearest)
+    if (item.blend != SDL_BLENDMODE_BLEND || SDL_GetTextureScaleMode(item.texture, &mode) != 0 ||
+        mode != SDL_ScaleModeNearest)
         return false;
     SDL_Surface* source = turnSource(item);
     if (!source) return false;
     SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_BLEND);
-    SDL_SetSurfaceColorMod(source, 255, 255, 255);
-    SDL_SetSurfaceAlphaMod(source, 255);
+    SDL_SetSurfaceColorMod(source, item.color.r, item.color.g, item.color.b);
+    SDL_SetSurfaceAlphaMod(source, item.color.a);
     SDL_RenderFlush(renderer_);  // what was queued before draws first
     return blendTurned(source, target_, TurnedCopy{item.dst, item.angle, item.flip}, clip);
 }

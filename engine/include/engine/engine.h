@@ -58,6 +58,10 @@ class Engine {
     Log& log();
     Trace& trace();
     Backend& backend();
+    /// The screen whose layer's class is `screenName` (its scene's name) opens next: the
+    /// pictures the forecast says it shows first are decoded ahead before any other. Changes
+    /// nothing that is drawn, only when pictures are decoded; nothing where there is no forecast.
+    void expectScene(const std::string& screenName);
 
     // ---- Frame loop (driven by a backend or a test) ---------------------------------------
     /// Queues an input event for the next frame.

@@ -62,6 +62,9 @@ class TextureCache {
     /// while it runs: a dictionary of screen names to arrays of picture names, written by
     /// tools/forecast from the tour. The engine decodes a screen's list ahead once it runs.
     static constexpr const char* kForecastFile = "PictureForecast.plist";
+    /// The forecast's entry (a dictionary of screen names to arrays of picture names, no
+    /// screen's list) naming the pictures each screen asks for as it is built.
+    static constexpr const char* kFirstPicturesKey = "first pictures";
     /// Pixels decoded ahead of need and not yet asked for, at most, with the room the pictures
     /// kept within the spare budget leave of it (no one holds the one or the other).
     static constexpr std::size_t kAheadBytes = std::size_t(16) << 20;
@@ -79,6 +82,12 @@ class TextureCache {
     /// before other pictures no one holds. Replaces what an earlier call asked for and was not
     /// yet decoded or asked for. Decodes nothing where threads are not available.
     void decodeAhead(const std::vector<std::string>& names);
+    /// The screen that comes next (known before it is built: a tap that opens it after a delay)
+    /// shows these first: they are decoded ahead before anything else queued, and pictures
+    /// decoded ahead for other screens are let go (freed on the cache's thread) while these do
+    /// not fit in the ahead budget beside them. Names held already are passed over; the next
+    /// decodeAhead replaces the hint with the running screen's list as usual.
+    void expectNext(const std::vector<std::string>& names);
     /// Bytes of pixels that may be decoded ahead and not yet asked for (default kAheadBytes; 0:
     /// nothing is decoded ahead). Pictures no one holds that the running screen's forecast names
     /// are kept within the same budget, before the spare one, and never decoded again ahead.
@@ -95,6 +104,8 @@ class TextureCache {
     bool decodeBetweenFrames(const std::function<bool()>& more);
     /// Pictures decoded ahead and not yet asked for, or being decoded (for tests).
     std::size_t aheadCount();
+    /// Bytes of the pictures decoded ahead and not yet asked for (for tests).
+    std::size_t aheadBytes();
     /// Called with each name asked for (to learn which pictures a screen needs).
     void setRequestObserver(std::function<void(const std::string&)> observer) {
         observer_ = std::move(observer);

@@ -4,12 +4,12 @@
 
 namespace engine::sdl {
 
-/// Blends `source` (ARGB8888, its own alpha per pixel, no colour or alpha modulation) onto
-/// `target` (ARGB8888 or RGB888) at `at` (the source's own size), cut by `clip` (null: the
-/// whole target), giving the pixels SDL_BlitSurface gives, four or eight pixels at a time.
-/// Returns false and draws nothing when it cannot promise SDL's pixels for these surfaces
-/// (another format pair, a modulated or keyed source, or this SDL blending differently);
-/// the caller then blits with SDL.
+/// Blends `source` (ARGB8888, its own alpha per pixel; a colour or alpha modulation only onto
+/// RGB888) onto `target` (ARGB8888 or RGB888) at `at` (the source's own size), cut by `clip`
+/// (null: the whole target), giving the pixels SDL_BlitSurface gives, four or eight pixels at a
+/// time. Returns false and draws nothing when it cannot promise SDL's pixels for these surfaces
+/// (another format pair, a modulated source onto ARGB8888, a keyed source, or this SDL blending
+/// differently); the caller then blits with SDL.
 [[nodiscard]] bool blendPixelAlpha(SDL_Surface* source, SDL_Surface* target, const SDL_Rect& at,
                                    const SDL_Rect* clip);
 
@@ -28,8 +28,9 @@ struct TurnedCopy {
     SDL_RendererFlip flip = SDL_FLIP_NONE;
 };
 
-/// Blends `source` (ARGB8888, its own alpha per pixel, no colour or alpha modulation, already
-/// at `copy.dst`'s whole-pixel size) onto `target` (ARGB8888 or RGB888) turned as `copy` says,
+/// Blends `source` (ARGB8888, its own alpha per pixel, modulated only as blendPixelAlpha takes
+/// it, already at `copy.dst`'s whole-pixel size) onto `target` (ARGB8888 or RGB888) turned as
+/// `copy` says,
 /// cut by `clip` (null: the whole target), giving the pixels SDL's software renderer gives for
 /// that copy, without its temporary turned surface. Returns false and draws nothing when it
 /// cannot promise SDL's pixels (another format, a modulated or keyed source, a size that is not
@@ -45,6 +46,12 @@ enum class BlendPath { Widest, Sse2, OnePixel };
 
 /// The same blend over one row of `count` pixels, `dst` updated in place; for tests.
 void blendRow(const Uint32* src, Uint32* dst, int count, BlendPath path = BlendPath::Widest);
+
+/// The blend of a source modulated by `mod` (colour and alpha) onto a target without alpha
+/// (RGB888: the fourth byte written 0), as SDL's blitter does it; AVX2 (Widest) or one pixel at
+/// a time.
+void blendRowModulated(const Uint32* src, Uint32* dst, int count, SDL_Color mod,
+                       BlendPath path = BlendPath::Widest);
 
 }  // namespace detail
 
