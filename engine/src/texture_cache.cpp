@@ -202,9 +202,6 @@ void TextureCache::decodeAhead(const std::vector<std::string>& names) {
 }
 
 void TextureCache::expectNext(const std::vector<std::string>& names) {
-#ifdef __EMSCRIPTEN__  // nothing is decoded ahead in the page
-    (void)names;
-#else
     std::vector<std::shared_ptr<Ahead>> first;
     for (const std::string& name : names) {
         const auto path = path_.find(name);
@@ -249,10 +246,11 @@ void TextureCache::expectNext(const std::vector<std::string>& names) {
         discard_.push_back(std::move(it->second->outcome.picture.image));
         ahead_.erase(it);
     }
-    if (!worker_.joinable()) worker_ = std::thread([this] { work(); });
+#ifndef __EMSCRIPTEN__  // no threads in the page
+    if (!betweenFrames_ && !worker_.joinable()) worker_ = std::thread([this] { work(); });
+#endif
     lock.unlock();
     changed_.notify_all();
-#endif
 }
 
 void TextureCache::work() {

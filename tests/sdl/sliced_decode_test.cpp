@@ -2,9 +2,8 @@
 // decode at the moment a picture is asked for: the same pixels, the same error lines.
 
 #include <SDL.h>
-#include <png.h>
-
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -81,8 +80,7 @@ void writeKind(const std::string& path, const Kind& k) {
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (k.colour == PNG_COLOR_TYPE_PALETTE) {
         std::vector<png_color> palette(std::size_t(1) << k.depth);
-        for (auto& c : palette)
-            c = {png_byte(rng()), png_byte(rng()), png_byte(rng())};
+        for (auto& c : palette) c = {png_byte(rng()), png_byte(rng()), png_byte(rng())};
         png_set_PLTE(png, info, palette.data(), int(palette.size()));
     }
     if (k.trns) {
