@@ -148,28 +148,30 @@ bool SlicedPngDecode::start() {
     return pixels_ && stride_ >= std::ptrdiff_t(width_) * 4;
 }
 
+// Whether row `y` has a pixel with an alpha under 255.
+bool SlicedPngDecode::transparent(int y) const {
+    if (!hasAlpha_) return false;
+    const std::uint8_t* row = pixels_ + std::ptrdiff_t(y) * stride_;
+    for (int x = 0; x < width_; ++x)
+        if (row[x * 4 + 3] != 255) return true;
+    return false;
+}
+
 // The rows in the order the simplified reader reads them: each pass over every row.
 bool SlicedPngDecode::rows(int count) {
     auto png = static_cast<png_structp>(png_);
     if (setjmp(png_jmpbuf(png))) return false;
     for (int n = 0; n < count && pass_ < passes_; ++n) {
         png_read_row(png, pixels_ + std::ptrdiff_t(row_) * stride_, nullptr);
+        // Opaque or not, worked out on each row while it is fresh (once all passes are done).
+        if (pass_ == passes_ - 1) scanned_ = !transparent(row_) && scanned_;
         if (++row_ == height_) {
             row_ = 0;
             ++pass_;
         }
     }
     if (pass_ < passes_) return true;
-    opaque_ = true;
-    for (int y = 0; hasAlpha_ && y < height_ && opaque_; ++y) {
-        const std::uint8_t* row = pixels_ + std::ptrdiff_t(y) * stride_;
-        for (int x = 0; x < width_; ++x) {
-            if (row[x * 4 + 3] != 255) {
-                opaque_ = false;
-                break;
-            }
-        }
-    }
+    opaque_ = scanned_;
     state_ = State::Done;
     auto info = static_cast<png_infop>(info_);
     png_destroy_read_struct(&png, &info, nullptr);

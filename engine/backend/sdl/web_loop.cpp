@@ -64,7 +64,7 @@ EM_JS(int, bt_web_store_touched, (), {
 
 // Pictures are decoded ahead until this long after a frame began, in milliseconds: a band of
 // rows takes a small part of one, and a frame's callback stays well under 8 ms.
-constexpr double kDecodeAheadMs = 5.0;
+constexpr double kDecodeAheadMs = 3.0;
 
 // A look at the folder at least this often, in frames, whatever the page saw.
 constexpr int kLookEvery = 60;

@@ -49,6 +49,7 @@ class SlicedPngDecode {
     bool start();
     bool rows(int count);
     void giveUp();
+    bool transparent(int y) const;
     std::string path_;
     PixelAllocator allocate_;
     State state_ = State::Going;
@@ -58,7 +59,7 @@ class SlicedPngDecode {
     std::uint8_t* pixels_ = nullptr;
     std::ptrdiff_t stride_ = 0;
     int width_ = 0, height_ = 0, passes_ = 0, pass_ = 0, row_ = 0;
-    bool started_ = false, hasAlpha_ = false, opaque_ = false;
+    bool started_ = false, hasAlpha_ = false, opaque_ = false, scanned_ = true;
 };
 
 }  // namespace engine
