@@ -118,15 +118,17 @@ TEST_P(AlphaBlitTest, BlitsCutByEdgesAndClipLandWhereSdlsDo) {
     }
 }
 
-TEST(AlphaBlit, LeavesModulatedSourcesAndOtherFormatsToSdl) {
+TEST(AlphaBlit, LeavesKeyedSourcesAndOtherFormatsToSdl) {
     Surface target(8, 8, SDL_PIXELFORMAT_ARGB8888);
     Surface source(8, 8, SDL_PIXELFORMAT_ARGB8888);
     SDL_SetSurfaceBlendMode(source.s, SDL_BLENDMODE_BLEND);
     SDL_SetSurfaceAlphaMod(source.s, 128);
-    EXPECT_FALSE(engine::sdl::blendPixelAlpha(source.s, target.s, {0, 0, 8, 8}, nullptr));
+    Surface otherTarget(8, 8, SDL_PIXELFORMAT_ABGR8888);
+    EXPECT_FALSE(engine::sdl::blendPixelAlpha(source.s, otherTarget.s, {0, 0, 8, 8}, nullptr));
     SDL_SetSurfaceAlphaMod(source.s, 255);
-    SDL_SetSurfaceColorMod(source.s, 255, 0, 255);
+    SDL_SetColorKey(source.s, SDL_TRUE, 0);
     EXPECT_FALSE(engine::sdl::blendPixelAlpha(source.s, target.s, {0, 0, 8, 8}, nullptr));
+    SDL_SetColorKey(source.s, SDL_FALSE, 0);
     Surface other(8, 8, SDL_PIXELFORMAT_ABGR8888);
     SDL_SetSurfaceBlendMode(other.s, SDL_BLENDMODE_BLEND);
     EXPECT_FALSE(engine::sdl::blendPixelAlpha(other.s, target.s, {0, 0, 8, 8}, nullptr));
@@ -179,14 +181,16 @@ TEST_P(AlphaBlitTest, OpaqueCopiesGiveSdlsPixelsAndLeaveTheRestToSdl) {
     EXPECT_FALSE(engine::sdl::copyOpaque(other.s, target.s, {0, 0, 37, 23}, nullptr));
 }
 
-// A faded or tinted picture onto the window's format (no alpha) against SDL's blit, each path on
-// its own: every alpha and source value of every channel over a spread of destinations, under
+// A faded or tinted picture onto the window's format (no alpha) and onto one with alpha (the
+// browser's and the headless screen's) against SDL's blit, each path on its own: every alpha and
+// source value of every channel over a spread of destinations (their alphas too), under
 // modulations of every kind (alpha only, colour only, black, both, the extremes).
-TEST(AlphaBlit, ModulatedBlendsGiveSdlsPixelsOntoATargetWithoutAlpha) {
+TEST_P(AlphaBlitTest, ModulatedBlendsGiveSdlsPixels) {
     using engine::sdl::detail::BlendPath;
     constexpr int kWidth = 256 * 32;
+    const bool withAlpha = GetParam() == SDL_PIXELFORMAT_ARGB8888;
     Surface source(kWidth, 256, SDL_PIXELFORMAT_ARGB8888);
-    Surface start(kWidth, 256, SDL_PIXELFORMAT_RGB888);
+    Surface start(kWidth, 256, GetParam());
     for (Uint32 a = 0; a < 256; ++a)
         for (Uint32 v = 0; v < static_cast<Uint32>(kWidth); ++v) {
             const Uint32 s = v >> 5, d = (v & 31) * 8 + (a & 7);
@@ -200,7 +204,7 @@ TEST(AlphaBlit, ModulatedBlendsGiveSdlsPixelsOntoATargetWithoutAlpha) {
     for (const SDL_Color& m : mods) {
         SCOPED_TRACE(testing::Message() << "modulation " << int(m.r) << " " << int(m.g) << " "
                                         << int(m.b) << " " << int(m.a));
-        Surface sdl(kWidth, 256, SDL_PIXELFORMAT_RGB888), ours(kWidth, 256, SDL_PIXELFORMAT_RGB888);
+        Surface sdl(kWidth, 256, GetParam()), ours(kWidth, 256, GetParam());
         SDL_SetSurfaceBlendMode(start.s, SDL_BLENDMODE_NONE);
         ASSERT_EQ(SDL_BlitSurface(start.s, nullptr, sdl.s, nullptr), 0);
         ASSERT_EQ(SDL_BlitSurface(start.s, nullptr, ours.s, nullptr), 0);
@@ -213,8 +217,12 @@ TEST(AlphaBlit, ModulatedBlendsGiveSdlsPixelsOntoATargetWithoutAlpha) {
         for (int y = 0; y < 256; ++y) {
             std::vector<Uint32> row(kWidth);
             for (int x = 0; x < kWidth; ++x) row[static_cast<std::size_t>(x)] = start.at(x, y);
-            engine::sdl::detail::blendRowModulated(&source.at(0, y), row.data(), kWidth, m,
-                                                   BlendPath::OnePixel);
+            if (withAlpha)
+                engine::sdl::detail::blendRowModulatedAlpha(&source.at(0, y), row.data(), kWidth,
+                                                            m, BlendPath::OnePixel);
+            else
+                engine::sdl::detail::blendRowModulated(&source.at(0, y), row.data(), kWidth, m,
+                                                       BlendPath::OnePixel);
             for (int x = 0; x < kWidth; ++x)
                 ASSERT_EQ(row[static_cast<std::size_t>(x)], sdl.at(x, y))
                     << "one pixel at a time, alpha " << ((y + x) & 0xff) << ", source " << (x >> 5);
@@ -295,13 +303,6 @@ TEST_P(AlphaBlitTest, TurnedCopiesGiveSdlsPixels) {
         SDL_SetSurfaceBlendMode(sized.s, SDL_BLENDMODE_BLEND);
         SDL_SetSurfaceColorMod(sized.s, c.mod.r, c.mod.g, c.mod.b);
         SDL_SetSurfaceAlphaMod(sized.s, c.mod.a);
-        const bool modulated = c.mod.r != 255 || c.mod.g != 255 || c.mod.b != 255 || c.mod.a != 255;
-        if (modulated && GetParam() == SDL_PIXELFORMAT_ARGB8888) {
-            // Onto a target with alpha a faded or tinted picture is SDL's to draw.
-            EXPECT_FALSE(engine::sdl::blendTurned(sized.s, ours.s, {c.dst, c.angle, c.flip},
-                                                  c.clipped ? &clip : nullptr));
-            continue;
-        }
         ASSERT_TRUE(engine::sdl::blendTurned(sized.s, ours.s, {c.dst, c.angle, c.flip},
                                              c.clipped ? &clip : nullptr));
         ASSERT_EQ(pixels(ours), pixels(theirs))

@@ -136,9 +136,11 @@ Uint32 div255(Uint32 x) {
     return (x + 1 + (x >> 8)) >> 8;
 }
 
-// One pixel as SDL's blitter blends a source with colour and alpha modulation onto a target
-// without alpha: each channel and the alpha modulated (x · m / 255), the channels weighted by the
-// modulated alpha, the target weighted by 255 − that alpha; the target's fourth byte 0.
+// One pixel as SDL's blitter blends a source with colour and alpha modulation: each channel and
+// the alpha modulated (x · m / 255), the channels weighted by the modulated alpha, the target
+// weighted by 255 − that alpha. Onto a target without alpha its fourth byte is 0; onto one with
+// alpha that alpha is the modulated one plus the target's weighted by 255 − it.
+template <bool TargetAlpha>
 Uint32 blendModulatedPixel(Uint32 s, Uint32 d, SDL_Color m) {
     const Uint32 a = div255((s >> 24) * m.a);
     const Uint32 mods[3] = {m.b, m.g, m.r};
@@ -148,6 +150,7 @@ Uint32 blendModulatedPixel(Uint32 s, Uint32 d, SDL_Color m) {
         const Uint32 sc = div255(div255(((s >> shift) & 0xff) * mods[c]) * a);
         out |= (sc + div255((255 - a) * ((d >> shift) & 0xff))) << shift;
     }
+    if constexpr (TargetAlpha) out |= (a + div255((255 - a) * (d >> 24))) << 24;
     return out;
 }
 
@@ -159,6 +162,7 @@ __attribute__((target("avx2"))) inline __m256i div255Wide(__m256i x) {
 }
 
 // Four pixels in 16-bit lanes (B, G, R, A each), blended as blendModulatedPixel.
+template <bool TargetAlpha>
 __attribute__((target("avx2"))) inline __m256i blendModulatedWide(__m256i s16, __m256i d16,
                                                                   __m256i mod) {
     const __m256i alphaLane =
@@ -166,13 +170,20 @@ __attribute__((target("avx2"))) inline __m256i blendModulatedWide(__m256i s16, _
     const __m256i m = div255Wide(_mm256_mullo_epi16(s16, mod));  // channels and alpha modulated
     __m256i a = _mm256_shufflelo_epi16(m, _MM_SHUFFLE(3, 3, 3, 3));
     a = _mm256_shufflehi_epi16(a, _MM_SHUFFLE(3, 3, 3, 3));
-    // Weighted by the alpha (x · 255 / 255 is x: nothing to tell apart for an opaque pixel).
-    const __m256i p = div255Wide(_mm256_mullo_epi16(m, a));
     const __m256i keep =
         div255Wide(_mm256_mullo_epi16(d16, _mm256_xor_si256(a, _mm256_set1_epi16(255))));
-    return _mm256_andnot_si256(alphaLane, _mm256_add_epi16(p, keep));
+    // Weighted by the alpha (x · 255 / 255 is x: nothing to tell apart for an opaque pixel);
+    // the alpha itself weighed by 255, so kept as it is.
+    if constexpr (TargetAlpha) {
+        const __m256i w = _mm256_or_si256(a, alphaLane);
+        return _mm256_add_epi16(div255Wide(_mm256_mullo_epi16(m, w)), keep);
+    } else {
+        const __m256i p = div255Wide(_mm256_mullo_epi16(m, a));
+        return _mm256_andnot_si256(alphaLane, _mm256_add_epi16(p, keep));
+    }
 }
 
+template <bool TargetAlpha>
 __attribute__((target("avx2"))) int blendRowModulatedAvx2(const Uint32* src, Uint32* dst, int count,
                                                           SDL_Color m) {
     const __m256i zero = _mm256_setzero_si256();
@@ -183,10 +194,10 @@ __attribute__((target("avx2"))) int blendRowModulatedAvx2(const Uint32* src, Uin
         const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
         auto* out = reinterpret_cast<__m256i*>(dst + i);
         const __m256i d = _mm256_loadu_si256(out);
-        const __m256i lo =
-            blendModulatedWide(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero), mod);
-        const __m256i hi =
-            blendModulatedWide(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero), mod);
+        const __m256i lo = blendModulatedWide<TargetAlpha>(_mm256_unpacklo_epi8(s, zero),
+                                                           _mm256_unpacklo_epi8(d, zero), mod);
+        const __m256i hi = blendModulatedWide<TargetAlpha>(_mm256_unpackhi_epi8(s, zero),
+                                                           _mm256_unpackhi_epi8(d, zero), mod);
         _mm256_storeu_si256(out, _mm256_packus_epi16(lo, hi));
     }
     return i;
@@ -195,14 +206,29 @@ __attribute__((target("avx2"))) int blendRowModulatedAvx2(const Uint32* src, Uin
 
 }  // namespace
 
-void blendRowModulated(const Uint32* src, Uint32* dst, int count, SDL_Color mod, BlendPath path) {
-    (void)path;
+namespace {
+
+template <bool TargetAlpha>
+void modulatedRow(const Uint32* src, Uint32* dst, int count, SDL_Color mod, BlendPath path) {
+    (void)path;  // a build without AVX2 (the browser's) has one path
     int i = 0;
 #if defined(BT_BLEND_AVX2)
     static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2 && path == BlendPath::Widest) i = blendRowModulatedAvx2(src, dst, count, mod);
+    if (avx2 && path == BlendPath::Widest)
+        i = blendRowModulatedAvx2<TargetAlpha>(src, dst, count, mod);
 #endif
-    for (; i < count; ++i) dst[i] = blendModulatedPixel(src[i], dst[i], mod);
+    for (; i < count; ++i) dst[i] = blendModulatedPixel<TargetAlpha>(src[i], dst[i], mod);
+}
+
+}  // namespace
+
+void blendRowModulated(const Uint32* src, Uint32* dst, int count, SDL_Color mod, BlendPath path) {
+    modulatedRow<false>(src, dst, count, mod, path);
+}
+
+void blendRowModulatedAlpha(const Uint32* src, Uint32* dst, int count, SDL_Color mod,
+                            BlendPath path) {
+    modulatedRow<true>(src, dst, count, mod, path);
 }
 
 }  // namespace detail
@@ -289,12 +315,21 @@ bool targetTaken(Uint32 format) {
 
 namespace {
 
-// Whether this SDL blends a modulated source onto a target without alpha as
-// blendRowModulated does: every alpha under modulations of every kind, compared pixel for pixel.
-bool modulatesAsSdl() {
+void modulatedAnyRow(const Uint32* src, Uint32* dst, int count, SDL_Color mod, Uint32 format) {
+    if (format == SDL_PIXELFORMAT_ARGB8888)
+        detail::blendRowModulatedAlpha(src, dst, count, mod);
+    else
+        detail::blendRowModulated(src, dst, count, mod);
+}
+
+// Whether this SDL blends a modulated source onto `targetFormat` as blendRowModulated (or, onto
+// ARGB8888, blendRowModulatedAlpha) does: every alpha under modulations of every kind over
+// targets of every alpha, compared pixel for pixel.
+bool modulatesAsSdl(Uint32 targetFormat) {
     constexpr int kSide = 256, kRows = 8;
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kSide, kRows, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_Surface* d = SDL_CreateRGBSurfaceWithFormat(0, kSide, kRows, 32, SDL_PIXELFORMAT_RGB888);
+    SDL_Surface* d = SDL_CreateRGBSurfaceWithFormat(0, kSide, kRows, 32, targetFormat);
+    const Uint32 keep = targetFormat == SDL_PIXELFORMAT_ARGB8888 ? 0xffffffffu : 0xffffffu;
     bool same = s && d;
     static constexpr SDL_Color kMods[] = {
         {255, 255, 255, 128}, {0, 0, 0, 150}, {200, 100, 50, 255}, {17, 254, 1, 3}};
@@ -312,9 +347,9 @@ bool modulatesAsSdl() {
             Uint32* e = expected.data() + y * kSide;
             for (int x = 0; x < kSide; ++x) {
                 sr[x] = (static_cast<Uint32>(x) << 24) | (next() & 0xffffff);
-                dr[x] = e[x] = next() & 0xffffff;
+                dr[x] = e[x] = next() & keep;
             }
-            detail::blendRowModulated(sr, e, kSide, mod);
+            modulatedAnyRow(sr, e, kSide, mod, targetFormat);
         }
         SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_BLEND);
         SDL_SetSurfaceColorMod(s, mod.r, mod.g, mod.b);
@@ -336,17 +371,23 @@ bool modulatesAsSdl() {
 bool rowTaken(SDL_Surface* source, Uint32 format, SDL_Color& mod) {
     if (!pixelAlpha(source, mod)) return false;
     if (unmodulated(mod)) return targetTaken(format);
-    // Onto a target with alpha SDL's modulated blend weighs the alpha otherwise: left to SDL.
-    if (format != SDL_PIXELFORMAT_RGB888) return false;
-    static const bool modulated = modulatesAsSdl();
-    return modulated;
+    // Asked once per format, as targetTaken.
+    if (format == SDL_PIXELFORMAT_ARGB8888) {
+        static const bool argb = modulatesAsSdl(SDL_PIXELFORMAT_ARGB8888);
+        return argb;
+    }
+    if (format == SDL_PIXELFORMAT_RGB888) {
+        static const bool rgb = modulatesAsSdl(SDL_PIXELFORMAT_RGB888);
+        return rgb;
+    }
+    return false;
 }
 
-void blendAnyRow(const Uint32* src, Uint32* dst, int count, SDL_Color mod) {
+void blendAnyRow(const Uint32* src, Uint32* dst, int count, SDL_Color mod, Uint32 format) {
     if (unmodulated(mod))
         detail::blendRow(src, dst, count);
     else
-        detail::blendRowModulated(src, dst, count, mod);
+        modulatedAnyRow(src, dst, count, mod, format);
 }
 
 }  // namespace
@@ -368,7 +409,7 @@ bool blendPixelAlpha(SDL_Surface* source, SDL_Surface* target, const SDL_Rect& a
         auto* d =
             reinterpret_cast<Uint32*>(static_cast<Uint8*>(target->pixels) + y * target->pitch) +
             cut.x;
-        blendAnyRow(s, d, cut.w, mod);
+        blendAnyRow(s, d, cut.w, mod, target->format->format);
     }
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
     return true;
@@ -636,7 +677,7 @@ void drawTurned(SDL_Surface* source, SDL_Surface* target, const TurnedCopy& copy
         auto* d =
             reinterpret_cast<Uint32*>(static_cast<Uint8*>(target->pixels) + y * target->pitch) +
             cut.x;
-        blendAnyRow(row.data() + first, d + first, last - first, mod);
+        blendAnyRow(row.data() + first, d + first, last - first, mod, target->format->format);
     }
 }
 

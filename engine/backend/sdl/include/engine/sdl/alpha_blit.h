@@ -4,12 +4,10 @@
 
 namespace engine::sdl {
 
-/// Blends `source` (ARGB8888, its own alpha per pixel; a colour or alpha modulation only onto
-/// RGB888) onto `target` (ARGB8888 or RGB888) at `at` (the source's own size), cut by `clip`
+/// Blends `source` (ARGB8888, its own alpha per pixel, colour and alpha modulated or not) onto `target` (ARGB8888 or RGB888) at `at` (the source's own size), cut by `clip`
 /// (null: the whole target), giving the pixels SDL_BlitSurface gives, four or eight pixels at a
 /// time. Returns false and draws nothing when it cannot promise SDL's pixels for these surfaces
-/// (another format pair, a modulated source onto ARGB8888, a keyed source, or this SDL blending
-/// differently); the caller then blits with SDL.
+/// (another format pair, a keyed source, or this SDL blending differently); the caller then blits with SDL.
 [[nodiscard]] bool blendPixelAlpha(SDL_Surface* source, SDL_Surface* target, const SDL_Rect& at,
                                    const SDL_Rect* clip);
 
@@ -33,7 +31,7 @@ struct TurnedCopy {
 /// `copy` says,
 /// cut by `clip` (null: the whole target), giving the pixels SDL's software renderer gives for
 /// that copy, without its temporary turned surface. Returns false and draws nothing when it
-/// cannot promise SDL's pixels (another format, a modulated or keyed source, a size that is not
+/// cannot promise SDL's pixels (another format, a keyed source, a size that is not
 /// the copy's, or this SDL turning or blending differently); the caller then draws with SDL.
 [[nodiscard]] bool blendTurned(SDL_Surface* source, SDL_Surface* target, const TurnedCopy& copy,
                                const SDL_Rect* clip);
@@ -52,6 +50,11 @@ void blendRow(const Uint32* src, Uint32* dst, int count, BlendPath path = BlendP
 /// a time.
 void blendRowModulated(const Uint32* src, Uint32* dst, int count, SDL_Color mod,
                        BlendPath path = BlendPath::Widest);
+
+/// The same onto a target with alpha (ARGB8888): the result's alpha is the modulated source's
+/// plus the target's weighted by 255 − it, as SDL's blitter gives it.
+void blendRowModulatedAlpha(const Uint32* src, Uint32* dst, int count, SDL_Color mod,
+                            BlendPath path = BlendPath::Widest);
 
 }  // namespace detail
 
