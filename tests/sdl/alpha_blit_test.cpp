@@ -218,8 +218,8 @@ TEST_P(AlphaBlitTest, ModulatedBlendsGiveSdlsPixels) {
             std::vector<Uint32> row(kWidth);
             for (int x = 0; x < kWidth; ++x) row[static_cast<std::size_t>(x)] = start.at(x, y);
             if (withAlpha)
-                engine::sdl::detail::blendRowModulatedAlpha(&source.at(0, y), row.data(), kWidth,
-                                                            m, BlendPath::OnePixel);
+                engine::sdl::detail::blendRowModulatedAlpha(&source.at(0, y), row.data(), kWidth, m,
+                                                            BlendPath::OnePixel);
             else
                 engine::sdl::detail::blendRowModulated(&source.at(0, y), row.data(), kWidth, m,
                                                        BlendPath::OnePixel);

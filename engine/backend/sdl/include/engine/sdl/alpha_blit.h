@@ -4,10 +4,11 @@
 
 namespace engine::sdl {
 
-/// Blends `source` (ARGB8888, its own alpha per pixel, colour and alpha modulated or not) onto `target` (ARGB8888 or RGB888) at `at` (the source's own size), cut by `clip`
-/// (null: the whole target), giving the pixels SDL_BlitSurface gives, four or eight pixels at a
-/// time. Returns false and draws nothing when it cannot promise SDL's pixels for these surfaces
-/// (another format pair, a keyed source, or this SDL blending differently); the caller then blits with SDL.
+/// Blends `source` (ARGB8888, its own alpha per pixel, colour and alpha modulated or not) onto
+/// `target` (ARGB8888 or RGB888) at `at` (the source's own size), cut by `clip` (null: the whole
+/// target), giving the pixels SDL_BlitSurface gives, four or eight pixels at a time. Returns false
+/// and draws nothing when it cannot promise SDL's pixels for these surfaces (another format pair, a
+/// keyed source, or this SDL blending differently); the caller then blits with SDL.
 [[nodiscard]] bool blendPixelAlpha(SDL_Surface* source, SDL_Surface* target, const SDL_Rect& at,
                                    const SDL_Rect* clip);
 
