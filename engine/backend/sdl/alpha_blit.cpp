@@ -208,6 +208,38 @@ __attribute__((target("avx2"))) int blendRowModulatedAvx2(const Uint32* src, Uin
 
 namespace {
 
+// A pixel's four bytes each in a 16-bit lane of 64 bits, so that one multiplication weighs all
+// four by one factor (x · 255 fits a lane), and back.
+constexpr std::uint64_t kLanesLow = 0x00ff00ff00ff00ffull;
+
+std::uint64_t spread(Uint32 p) {
+    std::uint64_t x = p;
+    x = (x | (x << 16)) & 0x0000ffff0000ffffull;
+    return (x | (x << 8)) & kLanesLow;
+}
+
+Uint32 gather(std::uint64_t x) {
+    x = (x | (x >> 8)) & 0x0000ffff0000ffffull;
+    return static_cast<Uint32>(x | (x >> 16));
+}
+
+// div255 in each lane.
+std::uint64_t div255Lanes(std::uint64_t x) {
+    return ((x + 0x0001000100010001ull + ((x >> 8) & kLanesLow)) >> 8) & kLanesLow;
+}
+
+// blendModulatedPixel for a fade alone (the colour unmodulated: x · 255 / 255 is x), the four
+// bytes weighed at once; the same sums.
+template <bool TargetAlpha>
+Uint32 fadePixel(Uint32 s, Uint32 d, Uint32 modA) {
+    constexpr std::uint64_t kColour = 0x0000ffffffffffffull;
+    const Uint32 a = div255((s >> 24) * modA);
+    // The source's alpha lane weighed by 255 gives the alpha itself; without a target alpha, 0.
+    const std::uint64_t sl = (spread(s) & kColour) | (TargetAlpha ? 255ull << 48 : 0);
+    const std::uint64_t dl = TargetAlpha ? spread(d) : spread(d) & kColour;
+    return gather(div255Lanes(sl * a) + div255Lanes(dl * (255 - a)));
+}
+
 template <bool TargetAlpha>
 void modulatedRow(const Uint32* src, Uint32* dst, int count, SDL_Color mod, BlendPath path) {
     (void)path;  // a build without AVX2 (the browser's) has one path
@@ -217,6 +249,10 @@ void modulatedRow(const Uint32* src, Uint32* dst, int count, SDL_Color mod, Blen
     if (avx2 && path == BlendPath::Widest)
         i = blendRowModulatedAvx2<TargetAlpha>(src, dst, count, mod);
 #endif
+    if (mod.r == 255 && mod.g == 255 && mod.b == 255) {
+        for (; i < count; ++i) dst[i] = fadePixel<TargetAlpha>(src[i], dst[i], mod.a);
+        return;
+    }
     for (; i < count; ++i) dst[i] = blendModulatedPixel<TargetAlpha>(src[i], dst[i], mod);
 }
 
