@@ -177,15 +177,7 @@ void TextureCache::decodeAhead(const std::vector<std::string>& names) {
     }
     trimSpare();
     std::vector<std::shared_ptr<Ahead>> queued;
-    for (const std::string& name : aheadBudget_ > 0 ? names : std::vector<std::string>{}) {
-        const auto path = path_.find(name);
-        if (!path) continue;  // reported when asked for
-        if (auto it = cache_.find(*path); it != cache_.end() && it->second.texture) continue;
-        auto a = std::make_shared<Ahead>();
-        a->name = name;
-        a->path = *path;
-        queued.push_back(std::move(a));
-    }
+    if (aheadBudget_ > 0) queued = notYetDecoded(names);
     {
         std::lock_guard<std::mutex> lock(mutex_);
         for (auto& a : queued) {
@@ -201,8 +193,10 @@ void TextureCache::decodeAhead(const std::vector<std::string>& names) {
     changed_.notify_all();
 }
 
-void TextureCache::expectNext(const std::vector<std::string>& names) {
-    std::vector<std::shared_ptr<Ahead>> first;
+// The pictures of `names` that would be decoded ahead: found, and not held decoded already.
+std::vector<std::shared_ptr<TextureCache::Ahead>> TextureCache::notYetDecoded(
+    const std::vector<std::string>& names) {
+    std::vector<std::shared_ptr<Ahead>> found;
     for (const std::string& name : names) {
         const auto path = path_.find(name);
         if (!path) continue;  // reported when asked for
@@ -210,8 +204,13 @@ void TextureCache::expectNext(const std::vector<std::string>& names) {
         auto a = std::make_shared<Ahead>();
         a->name = name;
         a->path = *path;
-        first.push_back(std::move(a));
+        found.push_back(std::move(a));
     }
+    return found;
+}
+
+void TextureCache::expectNext(const std::vector<std::string>& names) {
+    std::vector<std::shared_ptr<Ahead>> first = notYetDecoded(names);
     std::unique_lock<std::mutex> lock(mutex_);
     if (aheadBudget_ == 0 || first.empty()) return;
     // Queued in the hint's order before the rest; what is decoded or decoding already stays.

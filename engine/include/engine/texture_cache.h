@@ -147,6 +147,7 @@ class TextureCache {
         std::shared_ptr<SlicedImage> slicing;  // being decoded between frames
     };
     static std::size_t pixelBytes(const Texture& texture);
+    std::vector<std::shared_ptr<Ahead>> notYetDecoded(const std::vector<std::string>& names);
     Outcome decodeFile(const std::string& name, const std::string* path);
     bool takeAhead(const std::string& name, const std::string& path, Outcome& outcome);
     void work();
