@@ -288,6 +288,32 @@ bool unmodulated(SDL_Color mod) {
     return mod.r == 255 && mod.g == 255 && mod.b == 255 && mod.a == 255;
 }
 
+// Whether the first `rows` rows of `d` hold `expected` (rows of `side` pixels).
+bool rowsHold(const SDL_Surface* d, const std::vector<Uint32>& expected, int side, int rows) {
+    for (int y = 0; y < rows; ++y) {
+        const auto* dr =
+            reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(d->pixels) + y * d->pitch);
+        if (!std::equal(dr, dr + side, expected.data() + static_cast<std::size_t>(y) * side))
+            return false;
+    }
+    return true;
+}
+
+// `check(format)` for the two target formats the blends know, asked once each (SDL's own
+// blitter does not change while the game runs); false for any other format.
+template <bool (*check)(Uint32)>
+bool askedOnce(Uint32 format) {
+    if (format == SDL_PIXELFORMAT_ARGB8888) {
+        static const bool argb = check(SDL_PIXELFORMAT_ARGB8888);
+        return argb;
+    }
+    if (format == SDL_PIXELFORMAT_RGB888) {
+        static const bool rgb = check(SDL_PIXELFORMAT_RGB888);
+        return rgb;
+    }
+    return false;
+}
+
 // Whether this SDL blends these formats as blendRow does: a table of sources (every alpha,
 // many colours) over a table of destinations, once each way, compared pixel for pixel.
 bool sameAsSdl(Uint32 targetFormat) {
@@ -321,30 +347,16 @@ bool sameAsSdl(Uint32 targetFormat) {
             detail::blendRow(sr, e, kSide);
         }
         SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_BLEND);
-        same = SDL_BlitSurface(s, nullptr, d, nullptr) == 0;
-        for (int y = 0; y < kRows && same; ++y) {
-            const auto* dr =
-                reinterpret_cast<const Uint32*>(static_cast<Uint8*>(d->pixels) + y * d->pitch);
-            for (int x = 0; x < kSide && same; ++x) same = dr[x] == expected[y * kSide + x];
-        }
+        same = SDL_BlitSurface(s, nullptr, d, nullptr) == 0 && rowsHold(d, expected, kSide, kRows);
     }
     if (s) SDL_FreeSurface(s);
     if (d) SDL_FreeSurface(d);
     return same;
 }
 
+// Asked once per format, when first drawn into.
 bool targetTaken(Uint32 format) {
-    // Asked once per format, when first drawn into: SDL's own blitter does not change while
-    // the game runs.
-    if (format == SDL_PIXELFORMAT_ARGB8888) {
-        static const bool argb = sameAsSdl(SDL_PIXELFORMAT_ARGB8888);
-        return argb;
-    }
-    if (format == SDL_PIXELFORMAT_RGB888) {
-        static const bool rgb = sameAsSdl(SDL_PIXELFORMAT_RGB888);
-        return rgb;
-    }
-    return false;
+    return askedOnce<sameAsSdl>(format);
 }
 
 }  // namespace
@@ -390,12 +402,7 @@ bool modulatesAsSdl(Uint32 targetFormat) {
         SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_BLEND);
         SDL_SetSurfaceColorMod(s, mod.r, mod.g, mod.b);
         SDL_SetSurfaceAlphaMod(s, mod.a);
-        same = SDL_BlitSurface(s, nullptr, d, nullptr) == 0;
-        for (int y = 0; y < kRows && same; ++y) {
-            const auto* dr =
-                reinterpret_cast<const Uint32*>(static_cast<Uint8*>(d->pixels) + y * d->pitch);
-            for (int x = 0; x < kSide && same; ++x) same = dr[x] == expected[y * kSide + x];
-        }
+        same = SDL_BlitSurface(s, nullptr, d, nullptr) == 0 && rowsHold(d, expected, kSide, kRows);
     }
     if (s) SDL_FreeSurface(s);
     if (d) SDL_FreeSurface(d);
@@ -407,16 +414,7 @@ bool modulatesAsSdl(Uint32 targetFormat) {
 bool rowTaken(SDL_Surface* source, Uint32 format, SDL_Color& mod) {
     if (!pixelAlpha(source, mod)) return false;
     if (unmodulated(mod)) return targetTaken(format);
-    // Asked once per format, as targetTaken.
-    if (format == SDL_PIXELFORMAT_ARGB8888) {
-        static const bool argb = modulatesAsSdl(SDL_PIXELFORMAT_ARGB8888);
-        return argb;
-    }
-    if (format == SDL_PIXELFORMAT_RGB888) {
-        static const bool rgb = modulatesAsSdl(SDL_PIXELFORMAT_RGB888);
-        return rgb;
-    }
-    return false;
+    return askedOnce<modulatesAsSdl>(format);
 }
 
 void blendAnyRow(const Uint32* src, Uint32* dst, int count, SDL_Color mod, Uint32 format) {
@@ -804,16 +802,12 @@ bool turnsAsSdl(Uint32 targetFormat) {
     return same;
 }
 
+bool turnsAndBlendsAsSdl(Uint32 format) {
+    return targetTaken(format) && turnsAsSdl(format);
+}
+
 bool turnTaken(Uint32 format) {
-    if (format == SDL_PIXELFORMAT_ARGB8888) {
-        static const bool argb = targetTaken(format) && turnsAsSdl(format);
-        return argb;
-    }
-    if (format == SDL_PIXELFORMAT_RGB888) {
-        static const bool rgb = targetTaken(format) && turnsAsSdl(format);
-        return rgb;
-    }
-    return false;
+    return askedOnce<turnsAndBlendsAsSdl>(format);
 }
 
 }  // namespace
