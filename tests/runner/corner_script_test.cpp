@@ -12,7 +12,7 @@
 
 #include "host/grown_ups_corner.h"
 #include "runner/binary_fixture.h"
-#include "runner/gate_keys.h"
+#include "tests/support/gate_keys.h"
 
 namespace {
 

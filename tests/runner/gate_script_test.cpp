@@ -9,7 +9,7 @@
 #include <string>
 
 #include "runner/binary_fixture.h"
-#include "runner/gate_keys.h"
+#include "tests/support/gate_keys.h"
 
 namespace {
 

@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "host/grown_ups_corner.h"
+#include "tests/support/gate_keys.h"
 #include "tests/support/read_file.h"
 #include "tests/support/temp_dir.h"
 #include "tests/window/xvfb.h"
@@ -290,6 +290,28 @@ class WindowTest : public ::testing::Test {
         XFlush(x_);
     }
 
+    // The overlays of the scene dump the script writes to out/gate.json ("" when none came).
+    std::string gateOverlays() {
+        std::string dump;
+        for (int i = 0; i < kPatienceMs / 50 && dump.empty(); ++i) {
+            ::usleep(50 * 1000);
+            dump = bt_test::readFile(dir.file("out/gate.json"));
+        }
+        const auto overlays = dump.find("\"overlays\"");
+        return overlays == std::string::npos ? std::string() : dump.substr(overlays);
+    }
+
+    // Taps the keys of the gate the trace line `shown` asks for, as a grown-up reads them.
+    void tapGateKeys(const std::string& shown, const std::string& overlays) {
+        const auto at = shown.find(R"("digits":")");
+        ASSERT_NE(at, std::string::npos) << shown;
+        for (const char d : shown.substr(at + 10, 4)) {
+            const auto centre = fixture::gateKeyCentre(overlays, d);
+            ASSERT_TRUE(centre) << d << " in " << overlays;
+            click(centre->x, centre->y);
+        }
+    }
+
     // The game's exit code, once its trace has ended (the process is then on its way out).
     int exitCode() {
         std::string line;
@@ -487,28 +509,12 @@ TEST_F(WindowTest, InKioskModeEveryWayOutAsksTheGateFirst) {
         way.ask(*this);
         ASSERT_TRUE(waitFor(R"("ev":"gate","for":"quit","state":"shown")")) << stderrText();
         const std::string shown = seen.back();
-        const auto at = shown.find(R"("digits":")");
-        ASSERT_NE(at, std::string::npos) << shown;
-        const std::string digits = shown.substr(at + 10, 4);
         if (way.again) way.ask(*this);
-        std::string dump;
-        for (int i = 0; i < kPatienceMs / 50 && dump.empty(); ++i) {
-            ::usleep(50 * 1000);
-            dump = bt_test::readFile(dir.file("out/gate.json"));
-        }
-        const auto overlays = dump.find("\"overlays\"");
-        ASSERT_NE(overlays, std::string::npos) << dump;
+        const std::string overlays = gateOverlays();
+        ASSERT_FALSE(overlays.empty()) << "no gate in the dump";
         EXPECT_FALSE(trace_->ended()) << "the game is still running";
-        for (const char d : digits) {
-            const auto label = dump.find(std::string("\"text\": \"") + d + "\"", overlays);
-            ASSERT_NE(label, std::string::npos) << d;
-            const auto box = dump.find("\"box\": [", label);
-            double b[4] = {};
-            ASSERT_EQ(std::sscanf(dump.c_str() + box, "\"box\": [%lf, %lf, %lf, %lf]", &b[0], &b[1],
-                                  &b[2], &b[3]),
-                      4);
-            click(b[0] + b[2] / 2, b[1] + b[3] / 2);
-        }
+        tapGateKeys(shown, overlays);
+        ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(waitFor(R"("ev":"gate","for":"quit","state":"passed")")) << stderrText();
         EXPECT_EQ(exitCode(), 0) << stderrText();
         ASSERT_GE(seen.size(), 2u);
@@ -527,26 +533,10 @@ TEST_F(WindowTest, TheCornersSoundAndFullScreenActOnTheWindowAndAreKept) {
           {"--shots", dir.file("out"), "--settings", conf});
     ASSERT_TRUE(waitFor(R"("ev":"gate","for":"corner","state":"shown")")) << stderrText();
     const std::string shown = seen.back();
-    const auto at = shown.find(R"("digits":")");
-    ASSERT_NE(at, std::string::npos) << shown;
-    const std::string digits = shown.substr(at + 10, 4);
-    std::string dump;
-    for (int i = 0; i < kPatienceMs / 50 && dump.empty(); ++i) {
-        ::usleep(50 * 1000);
-        dump = bt_test::readFile(dir.file("out/gate.json"));
-    }
-    const auto overlays = dump.find("\"overlays\"");
-    ASSERT_NE(overlays, std::string::npos) << dump;
-    for (const char d : digits) {
-        const auto label = dump.find(std::string("\"text\": \"") + d + "\"", overlays);
-        ASSERT_NE(label, std::string::npos) << d;
-        const auto box = dump.find("\"box\": [", label);
-        double b[4] = {};
-        ASSERT_EQ(std::sscanf(dump.c_str() + box, "\"box\": [%lf, %lf, %lf, %lf]", &b[0], &b[1],
-                              &b[2], &b[3]),
-                  4);
-        click(b[0] + b[2] / 2, b[1] + b[3] / 2);
-    }
+    const std::string overlays = gateOverlays();
+    ASSERT_FALSE(overlays.empty()) << "no gate in the dump";
+    tapGateKeys(shown, overlays);
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(waitFor(R"("ev":"corner","state":"shown")")) << stderrText();
     click(host::corner_layout::kMute.x, host::corner_layout::kMute.y);
     ASSERT_TRUE(waitFor(R"("changed":"muted","value":true)"));
