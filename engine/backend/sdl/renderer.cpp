@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
 
 #include "engine/file_writer.h"
@@ -273,9 +274,11 @@ void SdlRenderer::endFrame() {
     computeDamage();
     for (const SDL_Rect& r : damage_) replay(&r);
     lastDamage_ = damage_.size() == 1 ? damage_[0] : SDL_Rect{0, 0, 0, 0};
-    SDL_RenderSetClipRect(renderer_, nullptr);
-    if (target_) SDL_SetClipRect(target_, nullptr);
-    SDL_RenderFlush(renderer_);
+    if (!damage_.empty()) {  // a still frame set no clip and queued nothing
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        if (target_) SDL_SetClipRect(target_, nullptr);
+        SDL_RenderFlush(renderer_);
+    }
     previous_.clear();
     previous_.reserve(items_.size());
     for (const Item& item : items_) previous_.push_back({item.hash, item.bounds});
@@ -616,16 +619,14 @@ void SdlRenderer::trimCaches() {
             it = scaled_.erase(it);
             continue;
         }
-        if (idle > kScaledIdleFrames) idleCopies_.push_back(it->first);
+        if (idle > kScaledIdleFrames) idleCopies_.push_back({it->second.lastFrame, it->first});
         ++it;
     }
     if (!idleCopies_.empty()) {
         // The most recently drawn first; past the budget the rest go.
-        std::sort(idleCopies_.begin(), idleCopies_.end(), [&](std::uint64_t a, std::uint64_t b) {
-            return scaled_.at(a).lastFrame > scaled_.at(b).lastFrame;
-        });
+        std::sort(idleCopies_.begin(), idleCopies_.end(), std::greater<>());
         std::size_t bytes = 0;
-        for (const std::uint64_t key : idleCopies_) {
+        for (const auto& [lastFrame, key] : idleCopies_) {
             auto it = scaled_.find(key);
             const SDL_Surface* copy = it->second.surface;
             bytes += static_cast<std::size_t>(copy->pitch) * static_cast<std::size_t>(copy->h);
