@@ -338,6 +338,7 @@ const Moment kMoments[] = {
     {"chooser_buttons_popping_up", tourPrefix(3.0, 10), 3.5, 0},
     {"cards_playing", tourPrefix(7.5, 15), 7.6, 0},
     {"exit_popup_in_settings_panel", tourPrefix(13.0, 20), 14.0, 0},
+    {"chooser_fading_in", tourPrefix(17.0, 20), 17.05, 0},  // back from the exit popup's leave
     {"puzzle_celebration_peak", tourPrefix(28.5, 60), -1, 28.5},
     {"spelling_celebration_peak", tourPrefix(60.0, 90), -1, 60.0},
     {"play_chooser_sliding", tourPrefix(79.0, 85), 79.05, 0},
