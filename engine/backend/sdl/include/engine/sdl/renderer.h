@@ -144,6 +144,9 @@ class SdlRenderer : public Renderer {
     std::unordered_map<const void*, CachedPicture> pictures_;
     std::unordered_map<std::string, CachedText> texts_;
     std::unordered_map<std::uint64_t, Scaled> scaled_;  // (surface, size) → scaled copy
+    /// Pixels of scaled copies not drawn lately kept for their pictures' return.
+    static constexpr std::size_t kSpareScaledBytes = 4u << 20;
+    std::vector<std::uint64_t> idleCopies_;  // trimCaches' list, kept for its memory
     SDL_Texture* placeholder_ = nullptr;
     // The frame being recorded, and what the last one drew.
     std::vector<Item> items_;
