@@ -140,7 +140,13 @@ function countDrawing() {
   }
 }
 
-// The reference pages, the game's canvas as index.html lays it out.
+// The reference pages, the game's canvas as index.html lays it out. The put page takes, in its
+// address (--query): tiles=N (the canvas cut into N bands of canvases, each put only where the
+// rectangle falls), wrf and desync (the 2D context's willReadFrequently and desynchronized),
+// css=RULES (added to each canvas' style), y=ROW (the rectangle's top), and its pace: every=N
+// (every Nth display frame), timeout=MS (a timer instead of display frames), tr=MS (a timer,
+// then the next display frame); worker (the canvas handed to a worker, which puts what the page
+// posts it).
 const CANVAS = `<!doctype html><meta name="viewport" content="width=device-width, initial-scale=1">
 <style>html, body { margin: 0; height: 100%; overflow: hidden; background: #000; }
 canvas { position: fixed; left: 0; top: 0; width: 100vw; height: 100vh; display: block; }</style>
@@ -156,63 +162,60 @@ window.btStats = { frames: 0, frameTimes: [], firstFrame: 0 };
 </script>`,
   put: `${CANVAS}<script>
 const q = new URLSearchParams(location.search);
-const tiles = Number(q.get('tiles') || 1);
-const first = document.getElementById('canvas');
 const W = innerWidth * devicePixelRatio, H = innerHeight * devicePixelRatio;
-const band = Math.ceil(H / tiles);
-const opts = { alpha: false, desynchronized: q.has('desync'), willReadFrequently: q.has('wrf') };
-const canvases = [];
-if (q.has('worker')) {
-  first.width = W; first.height = H;
-  const off = first.transferControlToOffscreen();
-  const src = "let cx; onmessage = (e) => { if (e.data.canvas) { cx = e.data.canvas.getContext('2d', { alpha: false }); return; } const d = e.data; cx.putImageData(new ImageData(new Uint8ClampedArray(d.buffer), d.w, d.h), d.x, d.y); };";
-  const worker = new Worker(URL.createObjectURL(new Blob([src], { type: 'text/javascript' })));
-  worker.postMessage({ canvas: off }, [off]);
-  window.btStats = { frames: 0, frameTimes: [], firstFrame: 0 };
-  const x = (W - ${putW}) >> 1, y = Number(q.get('y') || 200);
-  const timeout = Number(q.get('timeout') || 0);
-  const next = (f) => timeout ? setTimeout(f, timeout) : requestAnimationFrame(f);
-  (function frame() {
-    const t0 = performance.now();
-    btStats.firstFrame ||= t0;
-    const rect = new Uint8ClampedArray(${putW} * ${putH} * 4);
-    rect.fill(btStats.frames++ & 255);
-    worker.postMessage({ buffer: rect.buffer, x, y, w: ${putW}, h: ${putH} }, [rect.buffer]);
-    btStats.frameTimes.push(performance.now() - t0);
-    next(frame);
-  })();
-}
-for (let i = 0; i < (q.has('worker') ? 0 : tiles); ++i) {
-  const c = i ? document.body.appendChild(document.createElement('canvas')) : first;
-  c.width = W;
-  c.height = Math.min(band, H - i * band);
-  c.style.cssText = 'position: fixed; left: 0; width: 100vw; display: block; top: ' +
-    (i * band) / devicePixelRatio + 'px; height: ' + c.height / devicePixelRatio + 'px;' + (q.get('css') || '');
-  canvases.push({ c, context: c.getContext('2d', opts), y: i * band });
-}
-const pixels = new Uint8ClampedArray(W * H * 4);
-const image = new ImageData(pixels, W, H);
-if (!q.has('worker')) {
-window.btStats = { frames: 0, frameTimes: [], firstFrame: 0 };
-for (const t of canvases) t.context.putImageData(image, 0, -t.y);
 const x = (W - ${putW}) >> 1, y = Number(q.get('y') || 200);
-const every = Number(q.get('every') || 1), timeout = Number(q.get('timeout') || 0), tr = Number(q.get('tr') || 0);
+const every = Number(q.get('every') || 1), timeout = Number(q.get('timeout') || 0);
+const tr = Number(q.get('tr') || 0);
+const next = (f) => (timeout ? setTimeout(f, timeout)
+  : tr ? setTimeout(() => requestAnimationFrame(f), tr) : requestAnimationFrame(f));
+window.btStats = { frames: 0, frameTimes: [], firstFrame: 0 };
+const first = document.getElementById('canvas');
+let put;  // puts the rectangle of the picture as it stands
+if (q.has('worker')) {
+  first.width = W;
+  first.height = H;
+  const off = first.transferControlToOffscreen();
+  const code = 'let cx; onmessage = (e) => { if (e.data.canvas) { cx = e.data.canvas.getContext("2d", { alpha: false }); return; } ' +
+    'const d = e.data; cx.putImageData(new ImageData(new Uint8ClampedArray(d.buffer), d.w, d.h), d.x, d.y); };';
+  const worker = new Worker(URL.createObjectURL(new Blob([code], { type: 'text/javascript' })));
+  worker.postMessage({ canvas: off }, [off]);
+  put = (shade) => {
+    const rect = new Uint8ClampedArray(${putW} * ${putH} * 4).fill(shade);
+    worker.postMessage({ buffer: rect.buffer, x, y, w: ${putW}, h: ${putH} }, [rect.buffer]);
+  };
+} else {
+  const tiles = Number(q.get('tiles') || 1);
+  const band = Math.ceil(H / tiles);
+  const options = { alpha: false, desynchronized: q.has('desync'), willReadFrequently: q.has('wrf') };
+  const canvases = [];
+  for (let i = 0; i < tiles; ++i) {
+    const c = i ? document.body.appendChild(document.createElement('canvas')) : first;
+    c.width = W;
+    c.height = Math.min(band, H - i * band);
+    c.style.cssText = 'position: fixed; left: 0; width: 100vw; display: block; top: ' +
+      (i * band) / devicePixelRatio + 'px; height: ' + c.height / devicePixelRatio + 'px;' + (q.get('css') || '');
+    canvases.push({ c, context: c.getContext('2d', options), y: i * band });
+  }
+  const pixels = new Uint8ClampedArray(W * H * 4);
+  const image = new ImageData(pixels, W, H);
+  for (const t of canvases) t.context.putImageData(image, 0, -t.y);
+  put = (shade) => {
+    for (let i = 0; i < pixels.length; i += 4 * 97) pixels[i] = shade;
+    for (const t of canvases) {
+      const top = Math.max(y, t.y), bottom = Math.min(y + ${putH}, t.y + t.c.height);
+      if (top < bottom) t.context.putImageData(image, 0, -t.y, x, top, ${putW}, bottom - top);
+    }
+  };
+}
 let display = 0;
-const next = (f) => timeout ? setTimeout(f, timeout) : tr ? setTimeout(() => requestAnimationFrame(f), tr) : requestAnimationFrame(f);
 (function frame() {
   if (++display % every) return next(frame);
   const t0 = performance.now();
   btStats.firstFrame ||= t0;
-  const shade = btStats.frames++ & 255;
-  for (let i = 0; i < pixels.length; i += 4 * 97) pixels[i] = shade;
-  for (const t of canvases) {
-    const top = Math.max(y, t.y), bottom = Math.min(y + ${putH}, t.y + t.c.height);
-    if (top < bottom) t.context.putImageData(image, 0, -t.y, x, top, ${putW}, bottom - top);
-  }
+  put(btStats.frames++ & 255);
   btStats.frameTimes.push(performance.now() - t0);
   next(frame);
 })();
-}
 </script>`,
 };
 const pages = fs.mkdtempSync(path.join(os.tmpdir(), 'bt-idle-pages-'));
