@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
 
 #include "engine/file_writer.h"
@@ -273,9 +274,11 @@ void SdlRenderer::endFrame() {
     computeDamage();
     for (const SDL_Rect& r : damage_) replay(&r);
     lastDamage_ = damage_.size() == 1 ? damage_[0] : SDL_Rect{0, 0, 0, 0};
-    SDL_RenderSetClipRect(renderer_, nullptr);
-    if (target_) SDL_SetClipRect(target_, nullptr);
-    SDL_RenderFlush(renderer_);
+    if (!damage_.empty()) {  // a still frame set no clip and queued nothing
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        if (target_) SDL_SetClipRect(target_, nullptr);
+        SDL_RenderFlush(renderer_);
+    }
     previous_.clear();
     previous_.reserve(items_.size());
     for (const Item& item : items_) previous_.push_back({item.hash, item.bounds});
@@ -616,16 +619,36 @@ bool SdlRenderer::turnOwn(const Item& item, const SDL_Rect* clip) {
 }
 
 void SdlRenderer::trimCaches() {
-    // Scaled copies live while they are drawn; pictures and texts not drawn for a while are let
-    // go (their files come back through the texture cache when a screen needs them again).
+    // Scaled copies live while they are drawn, and a while after within a small budget: a
+    // picture that comes back at the sizes it had (an idling animal's frames, a button
+    // breathing, a title pulsing) is not scaled again each time. Pictures and texts not drawn
+    // for a while are let go (their files come back through the texture cache when a screen
+    // needs them again).
     constexpr std::uint64_t kScaledIdleFrames = 30;
     constexpr std::uint64_t kPictureIdleFrames = 600;
+    idleCopies_.clear();
     for (auto it = scaled_.begin(); it != scaled_.end();) {
-        if (frame_ - it->second.lastFrame > kScaledIdleFrames) {
+        const std::uint64_t idle = frame_ - it->second.lastFrame;
+        if (idle > kPictureIdleFrames) {
             freeCopy(it->second.surface);
             it = scaled_.erase(it);
-        } else {
-            ++it;
+            continue;
+        }
+        if (idle > kScaledIdleFrames) idleCopies_.push_back({it->second.lastFrame, it->first});
+        ++it;
+    }
+    if (!idleCopies_.empty()) {
+        // The most recently drawn first; past the budget the rest go.
+        std::sort(idleCopies_.begin(), idleCopies_.end(), std::greater<>());
+        std::size_t bytes = 0;
+        for (const auto& [lastFrame, key] : idleCopies_) {
+            auto it = scaled_.find(key);
+            const SDL_Surface* copy = it->second.surface;
+            bytes += static_cast<std::size_t>(copy->pitch) * static_cast<std::size_t>(copy->h);
+            if (bytes > kSpareScaledBytes) {
+                freeCopy(it->second.surface);
+                scaled_.erase(it);
+            }
         }
     }
     // A picture no one else holds any more (its screen is gone and the texture cache let it
