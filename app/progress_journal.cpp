@@ -72,15 +72,31 @@ std::string_view momentName(Moment m) {
     return "";
 }
 
-std::chrono::sys_days localToday() {
-    const std::time_t now = std::time(nullptr);
+std::chrono::sys_days localDayAt(std::time_t when) {
     std::tm local{};
-    localtime_r(&now, &local);
+    localtime_r(&when, &local);
     const std::chrono::year_month_day ymd{
         std::chrono::year{local.tm_year + 1900},
         std::chrono::month{static_cast<unsigned>(local.tm_mon + 1)},
         std::chrono::day{static_cast<unsigned>(local.tm_mday)}};
     return std::chrono::sys_days{ymd};
+}
+
+std::chrono::sys_days MinuteCalendar::at(std::time_t when) {
+    if (when < from_ || when >= until_) {
+        constexpr std::time_t kMinuteSeconds = 60;
+        std::time_t into = when % kMinuteSeconds;
+        if (into < 0) into += kMinuteSeconds;
+        from_ = when - into;
+        until_ = from_ + kMinuteSeconds;
+        day_ = calendar_(when);
+    }
+    return day_;
+}
+
+std::chrono::sys_days localToday() {
+    thread_local MinuteCalendar calendar(localDayAt);
+    return calendar.at(std::time(nullptr));
 }
 
 std::string journalPathBeside(const std::string& storePath) {

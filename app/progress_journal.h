@@ -7,6 +7,7 @@
 
 #include <array>
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -44,7 +45,25 @@ inline constexpr int kChartDays = 14;
 
 /// Today's date on the device's calendar (local time). Tests give their own.
 using Today = std::function<std::chrono::sys_days()>;
+/// The device's calendar, asked once a minute at most (the play time asks every frame).
 std::chrono::sys_days localToday();
+/// The date on the device's calendar at `when`.
+std::chrono::sys_days localDayAt(std::time_t when);
+
+/// A calendar asked once a minute: every time zone's offset is whole minutes, so local
+/// midnight falls on a whole minute of the system clock and the date found for a minute holds
+/// for all of it. A clock set back or forward is asked again at once.
+class MinuteCalendar {
+  public:
+    using Calendar = std::chrono::sys_days (*)(std::time_t);
+    explicit MinuteCalendar(Calendar calendar) : calendar_(calendar) {}
+    std::chrono::sys_days at(std::time_t when);
+
+  private:
+    Calendar calendar_;
+    std::time_t from_ = 0, until_ = 0;  // the minute [from_, until_) `day_` holds for
+    std::chrono::sys_days day_{};
+};
 
 /// The journal's file beside the store's: "<store's folder>/progress"; empty (memory only) for
 /// a store kept in memory.

@@ -9,7 +9,8 @@
 #   bench/window_cpu.sh side A B   the idle main screen of the binaries A, B, ... at the same
 #                                  time, each on a display of its own: on a machine others load,
 #                                  before and after side by side under the same load
-#                                  (BT_SIDE_CARDS=1: the animal cards, the animal idling)
+#                                  (BT_SIDE_CARDS=1: the animal cards, the animal idling;
+#                                  BT_SIDE_CHOOSER=1: the mode chooser, nothing moving)
 # BT_GAME names another binary (say, an earlier build); BT_XVFB_ARGS adds arguments to Xvfb
 # ("-extension MIT-SHM": a display without shared memory, where the game pushes its frames
 # through SDL).
@@ -110,11 +111,19 @@ at 7.5 tap 213 291
 at 600 quit
 SCRIPT
 
+# The mode chooser, once its buttons have come in: nothing on it moves.
+cat >"$work/chooser.script" <<'SCRIPT'
+at 3.0 tap 380 455
+at 600 quit
+SCRIPT
+
 # side BINARY...: each binary's idle main screen (or cards) at once, on displays of their own.
 side() {
   local pids=() names=("$@") i=0 b screen="main screen, idle" warmup=3 script=()
   if [[ -n "${BT_SIDE_CARDS:-}" ]]; then
     screen="animal cards, the animal idling" warmup=14 script=(--script "$work/cards.script")
+  elif [[ -n "${BT_SIDE_CHOOSER:-}" ]]; then
+    screen="mode chooser, standing still" warmup=8 script=(--script "$work/chooser.script")
   fi
   for b in "$@"; do
     new_display

@@ -184,6 +184,47 @@ TEST_F(JournalTest, AWriteThatFailsIsOneLineAndTheGameGoesOn) {
     EXPECT_EQ(errors.size(), 1u);
 }
 
+// A calendar for MinuteCalendar: UTC moved by `offsetSeconds` (Nepal's 5:45, Newfoundland's
+// −3:30), counting how often it is asked.
+std::time_t offsetSeconds = 0;
+int asked = 0;
+sys_days shiftedDay(std::time_t when) {
+    ++asked;
+    return floor<days>(sys_seconds{seconds{when + offsetSeconds}});
+}
+
+TEST(MinuteCalendar, TurnsAtLocalMidnightToTheSecondAndAsksOnceAMinute) {
+    for (const std::time_t offset :
+         {std::time_t{0}, std::time_t{5 * 3600 + 45 * 60}, std::time_t{-(3 * 3600 + 30 * 60)}}) {
+        SCOPED_TRACE(offset);
+        offsetSeconds = offset;
+        asked = 0;
+        progress::MinuteCalendar calendar(shiftedDay);
+        // Local midnight starting Christmas Day, on the system clock.
+        const std::time_t midnight = sys_seconds{kChristmas}.time_since_epoch().count() - offset;
+        EXPECT_EQ(calendar.at(midnight - 61), kChristmas - days{1});
+        EXPECT_EQ(calendar.at(midnight - 1), kChristmas - days{1});
+        EXPECT_EQ(calendar.at(midnight), kChristmas);
+        for (std::time_t t = midnight; t < midnight + 60; ++t)
+            EXPECT_EQ(calendar.at(t), kChristmas);
+        EXPECT_EQ(asked, 3);  // three minutes
+        // A clock set back to the day before, and forward again, is asked at once.
+        EXPECT_EQ(calendar.at(midnight - 30), kChristmas - days{1});
+        EXPECT_EQ(calendar.at(midnight + 30), kChristmas);
+        EXPECT_EQ(asked, 5);
+    }
+}
+
+TEST(MinuteCalendar, TheDevicesCalendarGivesTheDateOfTheLocalClock) {
+    const std::time_t before = std::time(nullptr);
+    const sys_days today = progress::localToday();
+    const std::time_t after = std::time(nullptr);
+    // Both answers are of the same minute unless it turned in between.
+    if (before / 60 == after / 60) {
+        EXPECT_EQ(today, progress::localDayAt(before));
+    }
+}
+
 TEST(JournalPath, LiesBesideTheStore) {
     EXPECT_EQ(progress::journalPathBeside("/data/bramble-tots/store"),
               "/data/bramble-tots/progress");

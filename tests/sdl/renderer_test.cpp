@@ -225,6 +225,35 @@ TEST_F(RendererTest, OpaquePicturesAreCopiedWithTheSamePixelsAsBlending) {
     EXPECT_TRUE(near(at(50, 600), 255, 255, 255));  // the copied background
 }
 
+TEST_F(RendererTest, ScaledCopiesNotDrawnLatelyStayWithinABudgetTheMostRecentFirst) {
+    Offscreen off(768, 1024, &run->backend.fontLibrary(), kDesignSize);
+    auto* red = add("red.png", 384, 512);
+    // 64 × 64 at 12, 11 and 10 times: copies of 2.4, 2.0 and 1.6 MB, the last drawn last.
+    for (const float scale : {12.0f, 11.0f, 10.0f}) {
+        red->setScale(scale);
+        draw(off);
+    }
+    const std::size_t held = off.renderer().texturesHeld();
+    ASSERT_GE(held, 3u);
+    red->setVisible(false);  // still held by its sprite, not drawn
+    auto idle = [&](int frames) {
+        for (int i = 0; i < frames; ++i) draw(off);
+    };
+    idle(29);
+    EXPECT_EQ(off.renderer().texturesHeld(), held) << "the 2.4 MB copy idle, within the budget";
+    idle(1);
+    EXPECT_EQ(off.renderer().texturesHeld(), held - 1) << "with the 2.0 MB one past it: it goes";
+    // Back at a size kept: the same pixels, from the kept copy.
+    red->setVisible(true);
+    draw(off);
+    EXPECT_EQ(off.renderer().texturesHeld(), held - 1);
+    EXPECT_TRUE(near(off.pixel(384, 512), 255, 0, 0));
+    EXPECT_TRUE(near(off.pixel(384 - 315, 512), 255, 0, 0));  // inside 640 × 640, centred
+    red->setVisible(false);
+    idle(601);
+    EXPECT_EQ(off.renderer().texturesHeld(), held - 3) << "not drawn for 10 s: gone";
+}
+
 TEST_F(RendererTest, APictureNoOneHoldsGoesWithItsScaledCopyOnceAFrameDoesNotDrawIt) {
     Offscreen off(768, 1024, &run->backend.fontLibrary(), kDesignSize);
     whiteBackground();

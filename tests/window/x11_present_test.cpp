@@ -193,4 +193,59 @@ TEST(X11Present, WithoutMitShmOrX11ItIsNotHadAndSaysWhy) {
     }
 }
 
+// The window loop pumps SDL's events only when its connection has something (or every few
+// frames): whatever comes, from the server or from SDL's own queue, is seen without a pump.
+TEST(X11InputWatch, SeesWhatTheServerSentAndWhatSdlQueuedWithoutReadingIt) {
+    bt_test::XvfbServer server;
+    if (!server.ok()) GTEST_SKIP() << "no Xvfb";
+    Video video(server.name(), "x11");
+    ASSERT_TRUE(video.ok()) << SDL_GetError();
+    SDL_Window* window = video.window(0, 0);
+    ASSERT_NE(window, nullptr);
+    auto watch = engine::sdl::X11InputWatch::open(window);
+    ASSERT_TRUE(watch);
+    // Everything the window's opening brought, taken.
+    auto drained = [&] {
+        SDL_Event e;
+        for (int i = 0; i < 50; ++i) {
+            while (SDL_PollEvent(&e)) {
+            }
+            if (!watch->waiting()) return true;
+            SDL_Delay(10);
+        }
+        return false;
+    };
+    ASSERT_TRUE(drained());
+
+    SDL_Event user{};
+    user.type = SDL_USEREVENT;
+    ASSERT_EQ(SDL_PushEvent(&user), 1);
+    EXPECT_TRUE(watch->waiting()) << "an event in SDL's queue";
+    ASSERT_TRUE(drained());
+
+    // A key sent to the window by another client: seen in the socket, before any pump.
+    ::Display* x = XOpenDisplay(server.name().c_str());
+    ASSERT_NE(x, nullptr);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(window, &info));
+    XEvent key{};
+    key.xkey.type = KeyPress;
+    key.xkey.display = x;
+    key.xkey.window = info.info.x11.window;
+    key.xkey.root = DefaultRootWindow(x);
+    key.xkey.keycode = XKeysymToKeycode(x, XK_space);
+    key.xkey.same_screen = True;
+    ASSERT_NE(XSendEvent(x, info.info.x11.window, True, KeyPressMask, &key), 0);
+    XSync(x, False);
+    bool seen = false;
+    for (int i = 0; i < 100 && !seen; ++i) {
+        seen = watch->waiting();
+        if (!seen) SDL_Delay(10);
+    }
+    EXPECT_TRUE(seen) << "the key in the socket";
+    EXPECT_TRUE(drained());
+    XCloseDisplay(x);
+}
+
 }  // namespace

@@ -16,5 +16,11 @@ target_link_options(bramble-tots PRIVATE
   -lnodefs.js
   "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/store_merge.js"
   "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/pre.js")
+# A build for profiling keeps the functions' names in the module (the DevTools profiler then
+# names them); the default build leaves them out, they add to the download.
+option(BT_WEB_PROFILING_FUNCS "Keep function names in the browser module, for profiling" OFF)
+if(BT_WEB_PROFILING_FUNCS)
+  target_link_options(bramble-tots PRIVATE --profiling-funcs)
+endif()
 set_property(TARGET bramble-tots APPEND PROPERTY LINK_DEPENDS "${BT_WEB_PRE_JS}"
   "${CMAKE_SOURCE_DIR}/tools/web/library_funcs.json")

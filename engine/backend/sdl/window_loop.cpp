@@ -44,6 +44,7 @@ WindowLoop::WindowLoop(Engine& engine, SdlBackend& backend, const script::Script
         vsync_ = SDL_GetRendererInfo(gpu, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
     }
     guardWindow(window_);
+    input_ = X11InputWatch::open(window_);
     // Closing the last window sends its own close event and no SDL_QUIT, so that a close the
     // hooks refuse leaves nothing behind that ends the run anyway.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
@@ -284,8 +285,16 @@ void WindowLoop::redrawWhole() {
 bool WindowLoop::step(double now) {
     if (!running_) return false;
     presented_ = false;
-    SDL_Event e;
-    while (running_ && SDL_PollEvent(&e)) handle(e);
+    // SDL's pump reads and flushes its connection each time, though nearly every frame finds
+    // nothing: where the connection can be watched, it is pumped when something waits, and
+    // every few frames anyway for what SDL does on its own (keeping the screen saver off, the
+    // quit a signal asks for).
+    constexpr std::uint64_t kPumpEvery = 6;
+    if (!input_ || background_ || frames_ - pumped_ >= kPumpEvery || input_->waiting()) {
+        pumped_ = frames_;
+        SDL_Event e;
+        while (running_ && SDL_PollEvent(&e)) handle(e);
+    }
     if (running_ && guardedWindowLost()) end(RunResult::End::WindowClosed);
     if (running_ && !background_) {
         if (!started_) {

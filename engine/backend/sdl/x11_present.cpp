@@ -308,7 +308,41 @@ bool X11Present::push(const SDL_Rect* rects, int count, std::string& why) {
     return true;
 }
 
+// [SECTION] SDL's connection, watched
+
+struct X11InputWatch::State {
+    ::Display* display = nullptr;  // SDL's, not ours
+};
+
+std::unique_ptr<X11InputWatch> X11InputWatch::open(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 ||
+        !info.info.x11.display)
+        return nullptr;
+    auto s = std::make_unique<State>();
+    s->display = info.info.x11.display;
+    return std::unique_ptr<X11InputWatch>(new X11InputWatch(std::move(s)));
+}
+
+bool X11InputWatch::waiting() const {
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
+    if (XEventsQueued(state_->display, QueuedAlready) > 0) return true;
+    pollfd p{ConnectionNumber(state_->display), POLLIN, 0};
+    return ::poll(&p, 1, 0) != 0;  // an error too: the pump finds out what it is
+}
+
 #else
+
+struct X11InputWatch::State {};
+
+std::unique_ptr<X11InputWatch> X11InputWatch::open(SDL_Window*) {
+    return nullptr;
+}
+
+bool X11InputWatch::waiting() const {
+    return true;
+}
 
 struct X11Present::State {};
 
@@ -338,5 +372,9 @@ bool X11Present::push(const SDL_Rect*, int, std::string& why) {
 }
 
 #endif
+
+X11InputWatch::X11InputWatch(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+X11InputWatch::~X11InputWatch() = default;
 
 }  // namespace engine::sdl

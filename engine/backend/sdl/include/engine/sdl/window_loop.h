@@ -17,6 +17,7 @@ namespace engine::sdl {
 
 class SdlBackend;
 class SdlRenderer;
+class X11InputWatch;
 class X11Present;
 
 /// A drawer for the backend's window: through its GPU renderer where it has one, else in
@@ -101,9 +102,11 @@ class WindowLoop {
     DesktopSettings settings_;
     InputTranslator translator_;
     std::vector<InputEvent> events_;
-    std::unique_ptr<X11Present> present_;  // the window's pixels shared with X, when used
-    bool pushX11_ = true;                  // until it fails once
-    SDL_Renderer* software_ = nullptr;     // ours: draws into the window's surface
+    std::unique_ptr<X11Present> present_;   // the window's pixels shared with X, when used
+    std::unique_ptr<X11InputWatch> input_;  // SDL's connection, when it can be watched
+    std::uint64_t pumped_ = 0;              // the frame SDL's events were last pumped in
+    bool pushX11_ = true;                   // until it fails once
+    SDL_Renderer* software_ = nullptr;      // ours: draws into the window's surface
     std::unique_ptr<SdlRenderer> drawer_;
     RunResult result_;
     double clock_ = 0;

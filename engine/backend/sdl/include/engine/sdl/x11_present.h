@@ -48,4 +48,26 @@ class X11Present {
     std::unique_ptr<State> state_;
 };
 
+/// Whether SDL's own connection to the X server may have something for the game, asked without
+/// reading from it: SDL's pump reads the socket and flushes every time (two system calls and
+/// Xlib's locks, the largest part of a still frame), though nearly every frame it finds nothing.
+class X11InputWatch {
+  public:
+    /// For `window`'s connection; null where it is not an X11 window (or no X11 in this build).
+    static std::unique_ptr<X11InputWatch> open(SDL_Window* window);
+    ~X11InputWatch();
+    X11InputWatch(const X11InputWatch&) = delete;
+    X11InputWatch& operator=(const X11InputWatch&) = delete;
+
+    /// True when the socket has bytes to read, Xlib holds events already read, or SDL's queue
+    /// holds events.
+    bool waiting() const;
+
+    struct State;
+
+  private:
+    explicit X11InputWatch(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+};
+
 }  // namespace engine::sdl
