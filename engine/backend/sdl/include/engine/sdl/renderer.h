@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/backend.h"
@@ -146,7 +147,8 @@ class SdlRenderer : public Renderer {
     std::unordered_map<std::uint64_t, Scaled> scaled_;  // (surface, size) → scaled copy
     /// Pixels of scaled copies not drawn lately kept for their pictures' return.
     static constexpr std::size_t kSpareScaledBytes = 4u << 20;
-    std::vector<std::uint64_t> idleCopies_;  // trimCaches' list, kept for its memory
+    // trimCaches' list of (last frame drawn, key), kept for its memory.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> idleCopies_;
     SDL_Texture* placeholder_ = nullptr;
     // The frame being recorded, and what the last one drew.
     std::vector<Item> items_;
