@@ -36,7 +36,15 @@ long differingPixels(SDL_Surface* a, SDL_Surface* b) {
     return count;
 }
 
-TEST(DirtyRectangles, GiveThePixelsOfAFullRedrawThroughTheTour) {
+struct Shape {
+    const char* name;
+    int w, h;
+};
+
+class DirtyRectangles : public ::testing::TestWithParam<Shape> {};
+
+TEST_P(DirtyRectangles, GiveThePixelsOfAFullRedrawThroughTheTour) {
+    const Shape shape = GetParam();
     resetSharedState();
     engine::sdl::BackendOptions b;
     b.headless = true;
@@ -62,9 +70,8 @@ TEST(DirtyRectangles, GiveThePixelsOfAFullRedrawThroughTheTour) {
     options.shotsDir = ::testing::TempDir();
     engine::sdl::ScriptPlayer player(engine, backend.fontLibrary(), *script, hooks, options);
 
-    // A window of another shape than the design's, so the picture is scaled and letterboxed.
-    engine::sdl::Offscreen partial(600, 700, &backend.fontLibrary(), kDesignSize);
-    engine::sdl::Offscreen whole(600, 700, &backend.fontLibrary(), kDesignSize);
+    engine::sdl::Offscreen partial(shape.w, shape.h, &backend.fontLibrary(), kDesignSize);
+    engine::sdl::Offscreen whole(shape.w, shape.h, &backend.fontLibrary(), kDesignSize);
     ASSERT_TRUE(partial.ok() && whole.ok());
     for (auto* s : {&partial, &whole})
         s->renderer().setFit(engine::sdl::SdlRenderer::Fit::Letterbox);
@@ -81,9 +88,11 @@ TEST(DirtyRectangles, GiveThePixelsOfAFullRedrawThroughTheTour) {
         if (!player.frame(k * kFrame, kFrame)) break;
         draw(partial);
         const auto& damage = partial.renderer().damage();
-        partialFrames +=
-            !damage.empty() && !(damage.size() == 1 && damage[0].w == 600 && damage[0].h == 700);
-        if (k % kCompareEvery) continue;
+        partialFrames += !damage.empty() &&
+                         !(damage.size() == 1 && damage[0].w == shape.w && damage[0].h == shape.h);
+        // Every frame while the exit popups open over the screens and the leave fades over them.
+        const bool popups = k * kFrame > 13.0 && k * kFrame < 18.0;
+        if (k % kCompareEvery && !popups) continue;
         draw(whole);
         ++compared;
         ASSERT_EQ(differingPixels(partial.surface(), whole.surface()), 0)
@@ -94,5 +103,15 @@ TEST(DirtyRectangles, GiveThePixelsOfAFullRedrawThroughTheTour) {
     app.reset();
     host_bridge::setHost(nullptr);
 }
+
+// A window of another shape than the design's, so the picture is scaled and letterboxed; and
+// the browser's canvas at the design's shape, where a fade over a still screen is put back from
+// the last frame's pixels under it.
+INSTANTIATE_TEST_SUITE_P(Shapes, DirtyRectangles,
+                         ::testing::Values(Shape{"Letterboxed", 600, 700},
+                                           Shape{"DesignShaped", 768, 1024}),
+                         [](const ::testing::TestParamInfo<Shape>& p) {
+                             return std::string(p.param.name);
+                         });
 
 }  // namespace

@@ -313,6 +313,54 @@ TEST_P(AlphaBlitTest, TurnedCopiesGiveSdlsPixels) {
     SDL_DestroyRenderer(renderer);
 }
 
+// Blended fills (a screen's fade) against SDL's software renderer filling the same rectangle:
+// every alpha, each with a colour of its own, over every value of every channel (the target's
+// alpha too); rectangles reaching past the target's edges and cut by a clip.
+TEST_P(AlphaBlitTest, BlendedFillsGiveSdlsPixels) {
+    constexpr int kSide = 256;
+    Surface start(kSide, kSide, GetParam());
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            const auto d = static_cast<Uint32>(x), e = static_cast<Uint32>(y);
+            start.at(x, y) = (d ^ e) << 24 | d << 16 | (255 - d) << 8 | (d ^ 0xa5);
+        }
+    struct Case {
+        SDL_Color color;
+        SDL_Rect rect;
+        bool clipped;
+    };
+    std::vector<Case> cases;
+    for (int a = 0; a < 256; ++a)
+        cases.push_back({{static_cast<Uint8>(a * 7), static_cast<Uint8>(255 - a),
+                          static_cast<Uint8>(a & 0xf0), static_cast<Uint8>(a)},
+                         {0, 0, kSide, kSide},
+                         false});
+    cases.push_back({{0, 0, 0, 128}, {-10, -20, kSide + 30, kSide}, false});
+    cases.push_back({{200, 100, 50, 77}, {13, 7, 101, 203}, true});
+    cases.push_back({{17, 254, 1, 3}, {0, 0, kSide, kSide}, true});
+    const SDL_Rect clip{31, 41, 150, 90};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "colour " << int(k.color.r) << " " << int(k.color.g) << " "
+                     << int(k.color.b) << " " << int(k.color.a) << (k.clipped ? ", clipped" : ""));
+        Surface sdl(kSide, kSide, GetParam()), ours(kSide, kSide, GetParam());
+        SDL_SetSurfaceBlendMode(start.s, SDL_BLENDMODE_NONE);
+        ASSERT_EQ(SDL_BlitSurface(start.s, nullptr, sdl.s, nullptr), 0);
+        ASSERT_EQ(SDL_BlitSurface(start.s, nullptr, ours.s, nullptr), 0);
+        SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(sdl.s);
+        ASSERT_NE(renderer, nullptr);
+        SDL_RenderSetClipRect(renderer, k.clipped ? &clip : nullptr);
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(renderer, k.color.r, k.color.g, k.color.b, k.color.a);
+        const int filled = SDL_RenderFillRect(renderer, &k.rect);
+        SDL_RenderFlush(renderer);
+        SDL_DestroyRenderer(renderer);
+        ASSERT_EQ(filled, 0);
+        ASSERT_TRUE(engine::sdl::blendFill(ours.s, k.rect, k.clipped ? &clip : nullptr, k.color));
+        ASSERT_EQ(pixels(ours), pixels(sdl));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Targets, AlphaBlitTest,
                          ::testing::Values(SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_RGB888));
 

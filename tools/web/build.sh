@@ -2,6 +2,9 @@
 # Builds the browser version into build-web/ and lays out the site in build-web/site/: the page,
 # the game's code, one pack of every asset and the bundled fonts, the file list, the manifest and
 # the service worker stamped with this build's version. Prints the site's folder.
+#   tools/web/build.sh [--profiling-funcs]
+# --profiling-funcs builds into build-web-profiling/ instead, a module that keeps its functions'
+# names for the browser's profiler (larger: not the one to ship).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root="$PWD"
@@ -12,15 +15,20 @@ export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
 export EMCC_SKIP_SANITY_CHECK=1
 deps="$(tools/web/build_deps.sh)"
 build="$root/build-web"
+profiling=OFF
+if [[ "${1:-}" == --profiling-funcs ]]; then
+  build="$root/build-web-profiling"
+  profiling=ON
+fi
 site="$build/site"
 
 # Configured again when the libraries' folder moved (new source versions, a new script). The web
 # preset (CMakePresets.json) names the toolchain; warnings are errors here too.
 if [[ ! -f "$build/build.ninja" ]] ||
    ! grep -qxF "BT_WEB_DEPS:PATH=$deps" "$build/CMakeCache.txt" 2>/dev/null; then
-  cmake --preset web -DBT_WEB_DEPS="$deps" >&2
+  cmake --preset web -B "$build" -DBT_WEB_DEPS="$deps" -DBT_WEB_PROFILING_FUNCS="$profiling" >&2
 fi
-cmake --build --preset web -j"${BT_JOBS:-8}" >&2
+cmake --build "$build" --target bramble-tots -j"${BT_JOBS:-8}" >&2
 
 rm -rf "$site.new"
 mkdir -p "$site.new/assets" "$site.new/fonts"

@@ -258,6 +258,27 @@ void modulatedRow(const Uint32* src, Uint32* dst, int count, SDL_Color mod, Blen
 
 }  // namespace
 
+FillWeights::FillWeights(SDL_Color color, bool targetAlpha) : alpha(targetAlpha) {
+    const Uint32 a = color.a, keep = 255 - a;
+    for (Uint32 v = 0; v < 256; ++v) kept[v] = div255(v * keep);
+    add = (targetAlpha ? a << 24 : 0) | div255(color.r * a) << 16 | div255(color.g * a) << 8 |
+          div255(color.b * a);
+}
+
+void FillWeights::row(Uint32* dst, int count) const {
+    // Each channel's sum is at most 255, so the four are added at once.
+    for (int i = 0; i < count; ++i) {
+        const Uint32 d = dst[i];
+        const Uint32 a = alpha ? kept[d >> 24] << 24 : 0;
+        dst[i] =
+            (a | kept[(d >> 16) & 0xff] << 16 | kept[(d >> 8) & 0xff] << 8 | kept[d & 0xff]) + add;
+    }
+}
+
+void blendFillRow(Uint32* dst, int count, SDL_Color color, bool targetAlpha) {
+    FillWeights(color, targetAlpha).row(dst, count);
+}
+
 void blendRowModulated(const Uint32* src, Uint32* dst, int count, SDL_Color mod, BlendPath path) {
     modulatedRow<false>(src, dst, count, mod, path);
 }
@@ -445,6 +466,63 @@ bool blendPixelAlpha(SDL_Surface* source, SDL_Surface* target, const SDL_Rect& a
             cut.x;
         blendAnyRow(s, d, cut.w, mod, target->format->format);
     }
+    if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+    return true;
+}
+
+// [SECTION] Blended fills
+
+namespace {
+
+// Whether this SDL's software renderer fills onto `targetFormat` as blendFillRow does: colours
+// of every kind at many alphas over targets of every value, compared pixel for pixel.
+bool fillsAsSdl(Uint32 targetFormat) {
+    constexpr int kSide = 256, kRows = 4;
+    SDL_Surface* d = SDL_CreateRGBSurfaceWithFormat(0, kSide, kRows, 32, targetFormat);
+    SDL_Renderer* r = d ? SDL_CreateSoftwareRenderer(d) : nullptr;
+    bool same = r != nullptr;
+    static constexpr SDL_Color kColors[] = {
+        {0, 0, 0, 1}, {0, 0, 0, 128}, {255, 255, 255, 254}, {200, 100, 50, 77}, {17, 254, 1, 3}};
+    std::uint32_t seed = 777;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed;
+    };
+    std::vector<Uint32> expected(static_cast<std::size_t>(kSide) * kRows);
+    for (const SDL_Color& c : kColors) {
+        if (!same) break;
+        for (int y = 0; y < kRows; ++y) {
+            auto* dr = reinterpret_cast<Uint32*>(static_cast<Uint8*>(d->pixels) + y * d->pitch);
+            Uint32* e = expected.data() + y * kSide;
+            for (int x = 0; x < kSide; ++x) dr[x] = e[x] = next();
+            detail::blendFillRow(e, kSide, c, targetFormat == SDL_PIXELFORMAT_ARGB8888);
+        }
+        SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(r, c.r, c.g, c.b, c.a);
+        same = SDL_RenderFillRect(r, nullptr) == 0;
+        SDL_RenderFlush(r);
+        same = same && rowsHold(d, expected, kSide, kRows);
+    }
+    if (r) SDL_DestroyRenderer(r);
+    if (d) SDL_FreeSurface(d);
+    return same;
+}
+
+}  // namespace
+
+bool blendFill(SDL_Surface* target, const SDL_Rect& rect, const SDL_Rect* clip, SDL_Color color) {
+    if (!target || !askedOnce<fillsAsSdl>(target->format->format)) return false;
+    SDL_Rect area{0, 0, target->w, target->h};
+    if (clip && !SDL_IntersectRect(&area, clip, &area)) return true;
+    SDL_Rect cut{};
+    if (!SDL_IntersectRect(&area, &rect, &cut)) return true;
+    if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return false;
+    const detail::FillWeights weights(color, target->format->format == SDL_PIXELFORMAT_ARGB8888);
+    for (int y = cut.y; y < cut.y + cut.h; ++y)
+        weights.row(
+            reinterpret_cast<Uint32*>(static_cast<Uint8*>(target->pixels) + y * target->pitch) +
+                cut.x,
+            cut.w);
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
     return true;
 }

@@ -375,14 +375,25 @@ void SdlRenderer::replay(const SDL_Rect* clip) {
     // The one rectangle redrawn, the same as the last frame's (a picture turning or pulsing in
     // place): what lies under its first changed item is as the last frame left it, so it is
     // kept, then put back in one copy instead of drawn again layer by layer.
+    // However large: a fade over a still screen changes only its last item, and the whole
+    // screen put back in one copy costs a fraction of drawing it again.
     const bool steady = clip && target_ && damage_.size() == 1 && firstChanged_ > 0 &&
                         firstChanged_ < items_.size() && SDL_RectEquals(clip, &lastDamage_) &&
-                        contains(viewport_, *clip) && area(*clip) * 4 <= area(output_) &&
-                        target_->format->BytesPerPixel == 4 && !SDL_MUSTLOCK(target_);
+                        contains(viewport_, *clip) && target_->format->BytesPerPixel == 4 &&
+                        !SDL_MUSTLOCK(target_);
     const bool restore = steady && !backdrop_.pixels.empty() && backdrop_.frame + 1 == frame_ &&
                          backdrop_.below == firstChanged_ && SDL_RectEquals(&backdrop_.rect, clip);
+    // Only new items on top of the last frame's (a popup opening, a fade beginning): the target
+    // still holds the last frame, which is what the items under them draw.
+    const bool appended = clip && target_ && incremental_ && !restore &&
+                          firstChanged_ == previous_.size() && firstChanged_ > 0 &&
+                          firstChanged_ < items_.size();
     std::size_t from = 0;
-    if (restore) {
+    if (appended) {
+        from = firstChanged_;
+        for (std::size_t i = 0; i < from; ++i)
+            if (SDL_HasIntersection(&inside, &items_[i].bounds)) keepCopies(items_[i]);
+    } else if (restore) {
         SDL_RenderFlush(renderer_);
         copyRows(backdrop_.pixels.data(), *clip, true);
         backdrop_.frame = frame_;
@@ -578,6 +589,10 @@ void SdlRenderer::execute(const Item& item, const SDL_Rect* clip) {
                 SDL_SetTextureBlendMode(item.texture, SDL_BLENDMODE_BLEND);
             break;
         case Item::Op::Fill:
+            if (target_ && item.blend == SDL_BLENDMODE_BLEND) {
+                SDL_RenderFlush(renderer_);  // what was queued before draws first
+                if (blendFill(target_, item.rect, clip, item.color)) break;
+            }
             SDL_SetRenderDrawBlendMode(renderer_, item.blend);
             SDL_SetRenderDrawColor(renderer_, item.color.r, item.color.g, item.color.b,
                                    item.color.a);

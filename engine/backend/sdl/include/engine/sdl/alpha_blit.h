@@ -19,6 +19,14 @@ namespace engine::sdl {
 [[nodiscard]] bool copyOpaque(SDL_Surface* source, SDL_Surface* target, const SDL_Rect& at,
                               const SDL_Rect* clip);
 
+/// Blends `color` (its alpha the weight) over `rect` of `target` (ARGB8888 or RGB888), cut by
+/// `clip` (null: the whole target), giving the pixels SDL's software renderer gives for
+/// SDL_RenderFillRect in SDL_BLENDMODE_BLEND (a screen's fade). Returns false and draws nothing
+/// when it cannot promise them (another format, or this SDL blending differently); the caller
+/// then fills with SDL.
+[[nodiscard]] bool blendFill(SDL_Surface* target, const SDL_Rect& rect, const SDL_Rect* clip,
+                             SDL_Color color);
+
 /// A copy through SDL's software renderer (SDL_RenderCopyExF, whole texture, nearest pixel,
 /// turned about its centre): where it goes and how it looks.
 struct TurnedCopy {
@@ -56,6 +64,21 @@ void blendRowModulated(const Uint32* src, Uint32* dst, int count, SDL_Color mod,
 /// plus the target's weighted by 255 − it, as SDL's blitter gives it.
 void blendRowModulatedAlpha(const Uint32* src, Uint32* dst, int count, SDL_Color mod,
                             BlendPath path = BlendPath::Widest);
+
+/// A row of `count` pixels under a blended fill of `color`, as SDL's software renderer gives it:
+/// each channel x · (255 − alpha) / 255 plus the colour's channel · alpha / 255; onto a target
+/// with alpha (ARGB8888) the alpha likewise plus the colour's alpha, without (RGB888) 0.
+void blendFillRow(Uint32* dst, int count, SDL_Color color, bool targetAlpha);
+
+/// The same, its weights worked out once for the rows of one fill: each channel value's weight
+/// under the fill looked up, plus the colour weighed by its alpha (SDL's premultiplied colour).
+struct FillWeights {
+    FillWeights(SDL_Color color, bool targetAlpha);
+    void row(Uint32* dst, int count) const;
+    Uint32 kept[256];  // v · (255 − alpha) / 255, for every channel value v
+    Uint32 add = 0;    // the weighed colour, one byte a channel
+    bool alpha;        // the target has alpha (ARGB8888)
+};
 
 }  // namespace detail
 
