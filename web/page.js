@@ -112,6 +112,22 @@
     if (document.hidden) ctx.suspend(); else ctx.resume();
   });
 
+  // [SECTION] Rest: the game's loop steps less often while nobody touches the tab
+  // (engine/backend/sdl/web_loop.cpp). Each input and each change of the tab's visibility is
+  // noted, and wakes a resting loop at once: the game sees the input at the next display frame.
+  function noteInput() {
+    if (!Module) return;  // the page failed before the game
+    Module.btInputAt = performance.now();
+    if (Module._bt_web_wake) Module._bt_web_wake();
+  }
+  ['touchstart', 'touchmove', 'pointerdown', 'pointermove', 'mousedown', 'wheel', 'keydown',
+    'keyup'].forEach(function (type) {
+    document.addEventListener(type, noteInput, { capture: true, passive: true });
+  });
+  // A hidden tab's frames stop (only the display's frames do: the resting loop's timer would
+  // go on), and a tab shown again starts a new quiet spell.
+  document.addEventListener('visibilitychange', noteInput);
+
   // [SECTION] The offline copy and new versions
   var workers = 'serviceWorker' in navigator && location.protocol !== 'file:' ? navigator.serviceWorker : null;
   var controlledAtStart = Boolean(workers && workers.controller);
@@ -210,6 +226,10 @@
     page: {
       language: language,
       saveDeadline: window.btSaveDeadline,  // ms a save may take (a test gives its own)
+      // ms without input before the loop rests, and from step to step while it rests (a test
+      // or a measurement gives its own; restAfter 0: never)
+      restAfter: window.btRestAfter,
+      restStepMs: window.btRestStepMs,
       progress: progress,
       fail: fail,
       stored: function (ok) { if (ok) stats.saves++; else stats.failedSaves++; },

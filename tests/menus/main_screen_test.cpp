@@ -3,6 +3,8 @@
 #include "menus/main_Screen.h"
 
 #include <algorithm>
+#include <array>
+#include <vector>
 
 #include "engine/headless/harness.h"
 #include "menu_fixture.h"
@@ -177,6 +179,54 @@ TEST_F(MainScreenTest, KeyReleaseQuits) {
     h.keyRelease();
     EXPECT_TRUE(scenes().hasEnded());
     EXPECT_EQ(s->getNumberOfRunningActions(), 0u);
+}
+
+// The main screen at steps of one and of three frames of 60 Hz (a browser tab that rests steps
+// so): its slide, bob, breathing button and pulsing titles are the same at every moment both
+// runs see, since timers keep what a step ran past their interval and actions their elapsed time.
+class MainScreenAtSteps : public GameTest {
+  public:
+    explicit MainScreenAtSteps(double frame) : GameTest(withFrame(frame)) {}
+    void TestBody() override {}
+
+    // The board's height, the play button's and the titles' scale after each of `count` steps
+    // that follow the screen's first.
+    std::vector<std::array<float, 4>> samples(int count) {
+        main_Screen* s = start<main_Screen>(Route::Main);
+        std::vector<std::array<float, 4>> out;
+        if (!s) return out;
+        for (int i = 0; i < count; ++i) {
+            h.frames(1);
+            out.push_back({s->boardSprite->getPosition().y, s->playButton->getScaleX(),
+                           s->titleSprites[1]->getScaleX(), s->titleSprites[2]->getScaleX()});
+        }
+        return out;
+    }
+
+  private:
+    static engine::headless::HarnessOptions withFrame(double frame) {
+        engine::headless::HarnessOptions options = bt_test::gameOptions();
+        options.frame = frame;
+        return options;
+    }
+};
+
+TEST(MainScreenSteps, StepsOfThreeFramesShowWhatStepsOfOneShowAtTheSameMoments) {
+    // 7.5 s: the slide-in, the bob, three title pulses. Sample i of the coarse run is at
+    // 0.05 (i + 2) s (the screen's opening is its first step), sample j of the fine one at
+    // (j + 2) / 60 s.
+    const auto fine = MainScreenAtSteps(1.0 / 60.0).samples(3 * 150 + 2);
+    const auto coarse = MainScreenAtSteps(3.0 / 60.0).samples(150);
+    ASSERT_EQ(coarse.size(), 150u);
+    ASSERT_EQ(fine.size(), 452u);
+    int pulsing = 0;
+    for (std::size_t i = 0; i < coarse.size(); ++i) {
+        for (std::size_t k = 0; k < 4; ++k)
+            EXPECT_NEAR(coarse[i][k], fine[3 * i + 4][k], 1e-3f)
+                << "value " << k << " at " << static_cast<double>(i + 2) * 0.05 << " s";
+        pulsing += coarse[i][2] < 1.0f || coarse[i][3] < 1.0f;
+    }
+    EXPECT_GT(pulsing, 20) << "the titles pulsed";
 }
 
 }  // namespace

@@ -57,6 +57,11 @@ async function openGame(browser, url, existing) {
   const game = page.game || { page, trace: [], errors: [], lines: [], waiters: [] };
   page.game = game;
   if (fresh) {
+    // The game steps at every display frame throughout, as a player would see it: a tab that
+    // rests after a quiet spell is a test of its own, which gives its own spell first.
+    await page.evaluateOnNewDocument(() => {
+      if (window.btRestAfter === undefined) window.btRestAfter = 0;
+    });
     page.on('console', (msg) => {
       const text = msg.text();
       game.lines.push(text);
@@ -369,6 +374,54 @@ test('canvas_drawn_piece_by_piece_is_a_whole_redraw', async () => {
   await compare('the chooser\'s buttons up');
   const pieces = await page.evaluate(() => window.btPieces);
   if (pieces < 30) throw new Error(`only ${pieces} frames drew a piece of the canvas: the test tested no piece`);
+});
+
+// A tab nobody touches rests: after its quiet spell the game steps only every few display
+// frames, each step taking the time that passed, and the first touch brings every frame back at
+// once and is itself taken (the play button answers).
+test('quiet_tab_rests_and_its_first_touch_wakes_it', async () => {
+  const page = await browser.newPage();
+  // A slow rest (5 steps a second) stays slower than the display even on a loaded machine.
+  await page.evaluateOnNewDocument(() => {
+    window.btRestAfter = 3000;
+    window.btRestStepMs = 200;
+  });
+  const game = await openGame(browser, `${base}/?seed=7&trace=1&ads=off`, page);
+  // The game's steps over the next `n` display frames.
+  const stepsOver = (n) => page.evaluate((frames) => new Promise((resolve) => {
+    const first = btStats.frames;
+    let k = 0;
+    const tick = () => (++k >= frames ? resolve(btStats.frames - first) : requestAnimationFrame(tick));
+    requestAnimationFrame(tick);
+  }), n);
+  // The game clock's advance at each of the last `n` steps, in seconds.
+  const lastSteps = (n) => page.evaluate((k) => {
+    const c = btStats.frameClocks.slice(-k - 1);
+    return c.slice(1).map((t, i) => t - c[i]);
+  }, n);
+  await until(game, scene('main_Screen'), 'the main screen');
+  if (await page.evaluate(() => Module._bt_web_resting())) throw new Error('resting before its quiet spell');
+  const early = await stepsOver(20);
+  if (early < 19) throw new Error(`${early} steps in 20 display frames before the quiet spell`);
+  await page.waitForFunction(() => Module._bt_web_resting() === 1, { timeout: WAIT, polling: 'raf' });
+  const clock = await page.evaluate(() => Module._bt_web_clock());
+  if (clock < 3.0) throw new Error(`resting at ${clock} s of a quiet spell of 3 s`);
+  const resting = await stepsOver(60);
+  if (resting < 2 || resting > 30) throw new Error(`${resting} steps in 60 display frames while resting`);
+  // Each step takes the time since the last one: at least the rest's 200 ms (a timer waits
+  // that long at least, to the millisecond; the first step of a rest follows its last step of
+  // every frame at once).
+  const slow = await lastSteps(3);
+  if (slow.some((dt) => dt < 0.199)) throw new Error('steps while resting of ' + slow.join(', ') + ' s');
+  const before = game.trace.length;
+  await tap(game, 380, 455);  // play
+  if (await page.evaluate(() => Module._bt_web_resting())) throw new Error('still resting after a touch');
+  const awake = await stepsOver(20);
+  if (awake < 19) throw new Error(`${awake} steps in 20 display frames after the touch`);
+  await until(game, (g) => g.trace.slice(before).find((e) => e.ev === 'sound' && e.file === 'play_btn_click.mp3'),
+    "the play button's sound");
+  await until(game, scene('Level_Screen'), 'the mode chooser');
+  if (game.errors.length) throw new Error('errors: ' + game.errors.join(' | '));
 });
 
 test('store_survives_a_reload', async () => {

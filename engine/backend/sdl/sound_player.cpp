@@ -75,6 +75,10 @@ bool MixerSoundPlayer::openDevice(std::string& error) {
     return true;
 }
 
+bool MixerSoundPlayer::playing() const {
+    return open_ && !resting_ && (Mix_Playing(-1) > 0 || Mix_PlayingMusic());
+}
+
 void MixerSoundPlayer::rest(double now) {
     if (!open_ || resting_) return;
     if (Mix_Playing(-1) > 0 || Mix_PlayingMusic()) {

@@ -4,10 +4,18 @@
 // steps itself. The page keeps the store's folder (the store and the files beside it) in its
 // persistent storage: after any frame in which a file of that folder was written, the page is
 // asked to save it (web/pre.js).
+//
+// A tab nobody touches rests: after a quiet spell with no input, the loop steps and draws only
+// every third frame of a 60 Hz display, and goes back to every frame at once on the next touch,
+// click or key, when the tab is hidden or shown, or while a sound plays (web/page.js tells it of
+// input and the tab). Every step
+// takes the time that passed, so the screens' timers and actions keep their timings; only how
+// often they are looked at changes. A scripted run never rests.
 
 #include <emscripten.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -34,6 +42,8 @@ void bt_web_flush_store();
 const char* bt_web_scene_dump();
 double bt_web_clock();
 void bt_web_redraw_whole();
+void bt_web_wake();
+int bt_web_resting();
 }
 
 namespace engine::sdl {
@@ -60,7 +70,27 @@ EM_JS(int, bt_web_store_touched, (), {
     Module["storeTouched"] = false;
     return touched ? 1 : 0;
 });
+
+// When the page last saw an input or its tab hidden or shown, in the page's milliseconds
+// (performance.now, as emscripten_get_now); 0 before any. (web/page.js)
+EM_JS(double, bt_web_input_at, (), { return Number(Module["btInputAt"]) || 0; });
+
+// The page's number `key` of Module.page (a test or a measurement gives its own), or -1.
+EM_JS(double, bt_web_page_number, (const char* key), {
+    var value = Module["page"] && Module["page"][UTF8ToString(key)];
+    return typeof value === "number" ? value : -1;
+});
 // clang-format on
+
+// A child looks away for a few seconds and back; five seconds without a touch, a click or a key
+// is longer than any pause within play (a card's recording, a celebration), so a playing child
+// never sees the lower rate, and the screen at rest has nothing left to answer.
+constexpr double kQuietSpellMs = 5000;
+
+// Milliseconds from one step to the next while resting: three frames of a 60 Hz display (20
+// steps a second) keep the main screen's pulse and bob smooth enough for a screen nobody
+// watches closely, for a third of the frames.
+constexpr double kRestStepMs = 50;
 
 // Pictures are decoded ahead until this long after a frame began, in milliseconds: a band of
 // rows takes a small part of one, and a frame's callback stays well under 8 ms.
@@ -108,11 +138,33 @@ struct Page {
     Engine* engine = nullptr;
     std::unique_ptr<WindowLoop> loop;
     std::function<std::vector<const Node*>()> overlays;  // for scene dumps
+    SdlBackend* backend = nullptr;
     StoreWatch store;
-    double start = 0;  // emscripten_get_now() at the first frame, in milliseconds
+    double start = 0;                 // emscripten_get_now() at the first frame, in milliseconds
+    double quietSpell = 0;            // ms without input before resting; 0: never (a scripted run)
+    double restStepMs = kRestStepMs;  // ms from step to step while resting
+    bool resting = false;
+    bool ended = false;  // the loop is cancelled
 };
 
 Page* g_page = nullptr;
+
+void setResting(Page& page, bool rest) {
+    if (rest == page.resting || page.ended) return;
+    page.resting = rest;
+    if (rest) {
+        // Paced by a timer, not by the display: a display frame the loop would only skip
+        // still costs the browser a good part of a drawn one. (The rest's first step comes at
+        // once: the timer counts from the last step it paced itself.)
+        emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, static_cast<int>(page.restStepMs));
+        return;
+    }
+    // Back to the display's frames from the next one on; the timer already set goes with the
+    // loop it belongs to (a paused and resumed loop is a new one).
+    emscripten_set_main_loop_timing(EM_TIMING_RAF, 1);
+    emscripten_pause_main_loop();
+    emscripten_resume_main_loop();
+}
 
 void frame(void*) {
     Page& page = *g_page;
@@ -120,12 +172,19 @@ void frame(void*) {
     if (page.start == 0) page.start = now;
     // The loop's last step writes the store and the trace's last line itself.
     const bool going = page.loop->step((now - page.start) / 1000.0);
+    // The quiet spell counts from the first frame, or from the last input; a sound playing
+    // (started by this step, or still going) holds it off.
+    if (going && page.quietSpell > 0) {
+        const double quietSince = std::max(page.start, bt_web_input_at());
+        setResting(page, now - quietSince >= page.quietSpell && !page.backend->soundPlaying());
+    }
     if (page.store.changed()) bt_web_save_store();
     // What the next screens show is decoded in what is left of the frame's time, a band of rows
     // at a time (the page has no thread to decode it on).
     const double until = now + kDecodeAheadMs;
     page.engine->textures().decodeBetweenFrames([until] { return emscripten_get_now() < until; });
     if (!going) {
+        page.ended = true;
         emscripten_cancel_main_loop();
         bt_web_game_ended();
     }
@@ -143,6 +202,14 @@ RunResult runWindow(Engine& engine, SdlBackend& backend, const script::Script* s
     // Lives as long as the page.
     g_page = new Page;
     g_page->engine = &engine;
+    g_page->backend = &backend;
+    // The page may give its own quiet spell (restAfter, 0: never) and pace (restStepMs).
+    if (!script) {
+        const double after = bt_web_page_number("restAfter");
+        g_page->quietSpell = after < 0 ? kQuietSpellMs : after;
+    }
+    if (const double pace = bt_web_page_number("restStepMs"); pace >= 1)
+        g_page->restStepMs = std::min(pace, 1000.0);
     g_page->overlays = hooks.overlays;
     g_page->loop = std::make_unique<WindowLoop>(engine, backend, script, std::move(hooks), options,
                                                 settings ? *settings : DesktopSettings{});
@@ -202,4 +269,15 @@ extern "C" EMSCRIPTEN_KEEPALIVE double bt_web_clock() {
 // compare with what the frames drew piece by piece.
 extern "C" EMSCRIPTEN_KEEPALIVE void bt_web_redraw_whole() {
     if (engine::sdl::g_page) engine::sdl::g_page->loop->redrawWhole();
+}
+
+// Called by the page on every input and when its tab is hidden or shown: a resting loop steps
+// again at every display frame, from the next one on (a hidden tab has none).
+extern "C" EMSCRIPTEN_KEEPALIVE void bt_web_wake() {
+    if (engine::sdl::g_page) engine::sdl::setResting(*engine::sdl::g_page, false);
+}
+
+// 1 while the loop rests (steps every few display frames), else 0; for the page's tests.
+extern "C" EMSCRIPTEN_KEEPALIVE int bt_web_resting() {
+    return engine::sdl::g_page && engine::sdl::g_page->resting ? 1 : 0;
 }

@@ -86,6 +86,8 @@ class SdlBackend : public Backend {
     void restSound(double now) {
         if (mixer_) mixer_->rest(now);
     }
+    /// Whether a sound is playing now (false without a sound device).
+    bool soundPlaying() const { return mixer_ && mixer_->playing(); }
     /// The silent player, when sound goes nowhere (headless, or no audio device).
     SilentSoundPlayer* silentSound();
     /// Bytes of decoded sound the mixer keeps for the effects' next plays (0 with none).

@@ -37,6 +37,8 @@ class MixerSoundPlayer : public SoundPlayer {
     void rest(double now);
     /// The device is closed for rest (it opens again for the next effect).
     bool resting() const { return resting_; }
+    /// Whether an effect or music is playing now.
+    bool playing() const;
     void setErrorSink(std::function<void(const std::string&)> sink) { report_ = std::move(sink); }
 
     unsigned playEffect(const std::string& path, bool loop, float pitch, float pan,
