@@ -1,5 +1,10 @@
 #include "app/game_application.h"
 
+#include <cstdlib>  // says whether the C library is glibc
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "app/game_constants.h"
 #include "app/route.h"
 #include "app/texts.h"
@@ -37,4 +42,10 @@ GameApplication* gameStartHook() {
         engine::engine().platform().debugLog("main", "Bramble Tots library loaded");
     }
     return new GameApplication();
+}
+
+void keepOneHeap() {
+#if defined(__GLIBC__)
+    mallopt(M_ARENA_MAX, 1);
+#endif
 }

@@ -16,3 +16,9 @@ class GameApplication : public engine::Application {
 /// running) and returns a new GameApplication, owned by the caller. The game calls it once and
 /// keeps the application for the life of the process.
 GameApplication* gameStartHook();
+
+/// Keeps the allocations of every thread in one heap (glibc's malloc; nothing elsewhere): the
+/// threads that decode pictures ahead would each get a heap of their own, and what one frees
+/// the others never reuse (a window's peak memory 5 to 9 MB higher). The game's main() calls it
+/// first, before any thread starts.
+void keepOneHeap();

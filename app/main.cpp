@@ -15,6 +15,7 @@
 #include "app/host_bridge.h"
 #include "app/language.h"
 #include "app/progress_journal.h"
+#include "app/route.h"
 #include "engine/engine.h"
 #include "engine/file_reader.h"
 #include "engine/key_value_store.h"
@@ -232,6 +233,7 @@ std::string licencesText(const std::string& assets) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    keepOneHeap();
     for (int i = 1; i < argc; ++i) {
         if (std::string_view(argv[i]) == "--help" || std::string_view(argv[i]) == "-h") {
             usage(stdout);
@@ -321,6 +323,9 @@ int main(int argc, char** argv) {
     if (o.seed) engineOptions.random = engine::makeSeededRandom(*o.seed);
     engineOptions.trace = trace.get();
     engine::Engine engine(backend, std::move(engineOptions));
+    // The first screen's pictures are decoded while the host, the corner and the window come
+    // up (headless runs decode nothing ahead).
+    if (!o.headless) expectRoute(Route::Main);
     backend.setErrorSink([&engine](const std::string& line) { engine.log().error(line); });
 
     const bool scripted = script.has_value();

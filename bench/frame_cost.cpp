@@ -23,11 +23,13 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/game_application.h"
 #include "app/game_constants.h"
 #include "app/host_bridge.h"
+#include "app/route.h"
 #include "app/shared_state.h"
 #include "engine/engine.h"
 #include "engine/layer.h"
@@ -61,16 +63,54 @@ int countBalloons(const engine::Node* n) {
     return count;
 }
 
+/// The SDL backend, with the time its pictures take to decode on the thread that runs the
+/// frames counted (what of a slow frame was decoding; decodes ahead, on other threads, are not
+/// counted).
+class TimedBackend : public engine::Backend, public engine::ImageLoader {
+  public:
+    explicit TimedBackend(engine::sdl::SdlBackend& backend)
+        : backend_(backend), frameThread_(std::this_thread::get_id()) {}
+    engine::ImageLoader& images() override { return *this; }
+    engine::SoundPlayer& sound() override { return backend_.sound(); }
+    engine::FontMetrics& fonts() override { return backend_.fonts(); }
+    engine::Platform& platform() override { return backend_.platform(); }
+    bool hasView() const override { return backend_.hasView(); }
+    bool createView(const std::string& title, engine::Size design) override {
+        return backend_.createView(title, design);
+    }
+    bool load(const std::string& path, engine::Texture& out, std::string& error) override {
+        if (std::this_thread::get_id() != frameThread_)
+            return backend_.images().load(path, out, error);
+        const auto t0 = std::chrono::steady_clock::now();
+        const bool ok = backend_.images().load(path, out, error);
+        decodeMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                        .count();
+        ++decodes;
+        return ok;
+    }
+    std::unique_ptr<engine::SlicedImage> beginSliced(const std::string& path) override {
+        return backend_.images().beginSliced(path);
+    }
+    double decodeMs = 0;  // decoding on the frames' thread, so far
+    int decodes = 0;      // pictures decoded there, so far
+
+  private:
+    engine::sdl::SdlBackend& backend_;
+    std::thread::id frameThread_;
+};
+
 /// The game binary's set-up, in process: SDL backend (headless), engine with a seeded random
-/// source, the desktop host with advertisements off, the application launched.
+/// source, the first screen expected as a window run expects it, the desktop host with
+/// advertisements off, the application launched.
 struct Game {
-    Game() : backend(options()) {
+    Game() : backend(options()), timed(backend) {
         resetSharedState();
         engine::EngineOptions o;
         o.searchPaths = {BT_ASSETS_DIR};
         o.random = engine::makeSeededRandom(kSeed);
         o.errorCapture = &errors;
-        engine = std::make_unique<engine::Engine>(backend, std::move(o));
+        engine = std::make_unique<engine::Engine>(timed, std::move(o));
+        expectRoute(Route::Main);
         host = std::make_unique<host::DesktopHost>(*engine, host::AdMode::Off);
         host_bridge::setHost(host.get());
         app.reset(gameStartHook());
@@ -102,6 +142,7 @@ struct Game {
 
     std::vector<std::string> errors;
     engine::sdl::SdlBackend backend;
+    TimedBackend timed;
     std::unique_ptr<engine::Engine> engine;
     std::unique_ptr<host::DesktopHost> host;
     std::unique_ptr<GameApplication> app;
@@ -289,17 +330,27 @@ double threadCpuMs() {
 /// `cpu_frames_over_4ms` are the same by the CPU time of the thread that runs the frames (a
 /// wait for a picture still being decoded ahead is in the wall figures only). With
 /// BT_LIST_SLOW_FRAMES set, each frame over 4 ms is listed on standard error: when it came, on
-/// which screen, and its update and drawing apart.
+/// which screen, its update and drawing apart, the pictures decoded in it (on its thread) and
+/// its CPU time. BT_LIST_SLOWEST=N lists the N slowest frames so at the end, slowest first.
 void BM_TourSlowestFrame(benchmark::State& state) {
     constexpr double kGoalMs = 4.0;
     const bool list = std::getenv("BT_LIST_SLOW_FRAMES") != nullptr;
+    const char* const slowestList = std::getenv("BT_LIST_SLOWEST");
+    const std::size_t slowestCount = slowestList ? std::strtoul(slowestList, nullptr, 10) : 0;
+    struct Listed {
+        double ms;
+        std::string line;
+    };
     for (auto _ : state) {
         Session s(tourPrefix(1e9, 108.5));
         double slowest = 0, at = 0, slowestCpu = 0;
         int over = 0, overCpu = 0, frames = 0;
+        std::vector<Listed> listed;
         for (;;) {
             const double when = s.now();
             const double c0 = threadCpuMs();
+            const double d0 = s.game.timed.decodeMs;
+            const int n0 = s.game.timed.decodes;
             const auto t0 = std::chrono::steady_clock::now();
             const bool more = s.frame();
             const double ms =
@@ -307,11 +358,23 @@ void BM_TourSlowestFrame(benchmark::State& state) {
                     .count();
             const double cpu = threadCpuMs() - c0;
             ++frames;
-            if (list && ms > kGoalMs) {
+            if ((list && ms > kGoalMs) || slowestCount > 0) {
                 const engine::Scene* scene = s.game.engine->sceneManager().getRunningScene();
-                std::fprintf(stderr, "%.2f s, %s: %.2f ms (update %.2f, draw %.2f, CPU %.2f)\n",
-                             when, scene ? engine::sceneName(*scene).c_str() : "-", ms, s.updateMs,
-                             s.drawMs, cpu);
+                char line[200];
+                std::snprintf(line, sizeof line,
+                              "%.2f s, %s: %.2f ms (update %.2f, draw %.2f, decoded %d in %.2f, "
+                              "CPU %.2f)",
+                              when, scene ? engine::sceneName(*scene).c_str() : "-", ms, s.updateMs,
+                              s.drawMs, s.game.timed.decodes - n0, s.game.timed.decodeMs - d0, cpu);
+                if (list && ms > kGoalMs) std::fprintf(stderr, "%s\n", line);
+                if (slowestCount > 0) {
+                    listed.push_back({ms, line});
+                    const auto slower = [](const Listed& a, const Listed& b) {
+                        return a.ms > b.ms;
+                    };
+                    std::sort(listed.begin(), listed.end(), slower);
+                    if (listed.size() > slowestCount) listed.pop_back();
+                }
             }
             over += ms > kGoalMs;
             overCpu += cpu > kGoalMs;
@@ -322,6 +385,7 @@ void BM_TourSlowestFrame(benchmark::State& state) {
             }
             if (!more) break;
         }
+        for (const Listed& l : listed) std::fprintf(stderr, "%s\n", l.line.c_str());
         state.counters["slowest_ms"] = slowest;
         state.counters["slowest_at_s"] = at;
         state.counters["frames_over_4ms"] = over;
@@ -338,6 +402,7 @@ const Moment kMoments[] = {
     {"chooser_buttons_popping_up", tourPrefix(3.0, 10), 3.5, 0},
     {"cards_playing", tourPrefix(7.5, 15), 7.6, 0},
     {"exit_popup_in_settings_panel", tourPrefix(13.0, 20), 14.0, 0},
+    {"chooser_fading_in", tourPrefix(17.0, 20), 17.05, 0},  // back from the exit popup's leave
     {"puzzle_celebration_peak", tourPrefix(28.5, 60), -1, 28.5},
     {"spelling_celebration_peak", tourPrefix(60.0, 90), -1, 60.0},
     {"play_chooser_sliding", tourPrefix(79.0, 85), 79.05, 0},
@@ -348,6 +413,7 @@ const Moment kMoments[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
+    keepOneHeap();  // as the game binary does
     for (const Moment& m : kMoments) {
         benchmark::RegisterBenchmark((std::string("BM_BusiestFrame/") + m.name).c_str(),
                                      [&m](benchmark::State& st) { BM_BusiestFrame(st, m); })

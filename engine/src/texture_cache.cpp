@@ -63,7 +63,7 @@ TextureCache::~TextureCache() {
         stopping_ = true;
     }
     changed_.notify_all();
-    if (worker_.joinable()) worker_.join();
+    for (std::thread& worker : workers_) worker.join();
 }
 
 // Runs on the main thread or the worker: touches nothing of the cache but the loader (which
@@ -125,8 +125,8 @@ bool TextureCache::takeAhead(const std::string& name, const std::string& path, O
             changed_.wait(lock, [&] { return a->done || !queue_.empty(); });
             continue;
         }
-        if (waited == 0) waited = declaredBytes(a->path);
-        if (declaredBytes(queue_.front()->path) > 2 * waited) {
+        if (waited == 0) waited = declaredOf(*a);
+        if (declaredOf(*queue_.front()) > 2 * waited) {
             changed_.wait(lock, [&] { return a->done; });
             break;
         }
@@ -137,8 +137,11 @@ bool TextureCache::takeAhead(const std::string& name, const std::string& path, O
         aheadBytes_ -= pixelBytes(a->outcome.picture);
         ahead_.erase(again);
     }
+    // The threads are woken only if one can start: waking them for nothing at each picture a
+    // screen being built asks for costs that frame more than the picture.
+    const bool room = roomToDecode();
     lock.unlock();
-    changed_.notify_all();
+    if (room) changed_.notify_all();
     // Decoded from another file than the search path now finds (another language pack).
     if (a->path != path) return false;
     outcome = std::move(a->outcome);
@@ -185,10 +188,7 @@ void TextureCache::decodeAhead(const std::vector<std::string>& names) {
             ahead_[a->name] = a;
             queue_.push_back(std::move(a));
         }
-#ifndef __EMSCRIPTEN__  // no threads in the page
-        if (!betweenFrames_ && !worker_.joinable() && !queue_.empty())
-            worker_ = std::thread([this] { work(); });
-#endif
+        if (!queue_.empty()) startThreads();
     }
     changed_.notify_all();
 }
@@ -212,24 +212,26 @@ std::vector<std::shared_ptr<TextureCache::Ahead>> TextureCache::notYetDecoded(
 void TextureCache::expectNext(const std::vector<std::string>& names) {
     std::vector<std::shared_ptr<Ahead>> first = notYetDecoded(names);
     std::unique_lock<std::mutex> lock(mutex_);
-    if (aheadBudget_ == 0 || first.empty()) return;
-    // Queued in the hint's order before the rest; what is decoded or decoding already stays.
+    if (aheadBudget_ == 0) return;
+    // Queued in the hint's order instead of the rest: the screen that comes next is known, and
+    // its own list is queued once it runs. What is decoded or decoding already stays.
     std::uint64_t needed = 0;
-    std::vector<std::shared_ptr<Ahead>> front;
+    std::deque<std::shared_ptr<Ahead>> front;
     for (auto& a : first) {
         if (auto it = ahead_.find(a->name); it != ahead_.end()) {
             if (it->second->started) continue;
-            a = it->second;
-            queue_.erase(std::find(queue_.begin(), queue_.end(), a));
-        } else {
-            ahead_[a->name] = a;
+            a = it->second;  // queued already: in the hint's place now
         }
-        needed += declaredBytes(a->path);
+        const auto same = [&](const auto& b) { return b->name == a->name; };
+        if (std::any_of(front.begin(), front.end(), same)) continue;
+        needed += declaredOf(*a);
         front.push_back(std::move(a));
     }
-    queue_.insert(queue_.begin(), front.begin(), front.end());
+    for (const auto& a : queue_) ahead_.erase(a->name);
+    queue_ = std::move(front);
+    for (const auto& a : queue_) ahead_[a->name] = a;
     // Room for them: what was decoded ahead for the other screens goes, the end of the running
-    // screen's list first.
+    // screen's list first (what is being decoded counts: it is done soon).
     std::vector<std::pair<std::size_t, std::string>> others;
     for (const auto& [name, a] : ahead_) {
         if (!a->done || std::find(names.begin(), names.end(), name) != names.end()) continue;
@@ -239,27 +241,49 @@ void TextureCache::expectNext(const std::vector<std::string>& names) {
     std::sort(others.begin(), others.end(), std::greater<>());
     const std::size_t room = aheadBudget_ + spareRoom_;
     for (const auto& [place, name] : others) {
-        if (aheadBytes_ + keptBytes_ + needed <= room) break;
+        if (aheadBytes_ + startedBytes_ + keptBytes_ + needed <= room) break;
         auto it = ahead_.find(name);
         aheadBytes_ -= pixelBytes(it->second->outcome.picture);
         discard_.push_back(std::move(it->second->outcome.picture.image));
         ahead_.erase(it);
     }
-#ifndef __EMSCRIPTEN__  // no threads in the page
-    if (!betweenFrames_ && !worker_.joinable()) worker_ = std::thread([this] { work(); });
-#endif
+    startThreads();
     lock.unlock();
     changed_.notify_all();
+}
+
+// Called with mutex_ held.
+void TextureCache::startThreads() {
+#ifndef __EMSCRIPTEN__  // no threads in the page
+    if (betweenFrames_ || !workers_.empty()) return;
+    const unsigned cores = std::thread::hardware_concurrency();
+    const unsigned count = std::clamp(cores > 1 ? cores - 1 : 1u, 1u, kMaxDecodeThreads);
+    for (unsigned i = 0; i < count; ++i) workers_.emplace_back([this] { work(); });
+#endif
+}
+
+// Whether a thread may start decoding the next picture queued (mutex_ held): the pictures
+// decoded ahead, being decoded and kept are under their budget (the last one started may pass
+// it, as a single thread's would).
+bool TextureCache::roomToDecode() const {
+    return !queue_.empty() && aheadBudget_ > 0 && sizing_ == 0 &&
+           aheadBytes_ + startedBytes_ + keptBytes_ < aheadBudget_ + spareRoom_;
+}
+
+// The bytes a queued picture's pixels will take, by its header, read once (mutex_ held: a
+// header is 24 bytes of a file the decoder reads next anyway).
+std::uint64_t TextureCache::declaredOf(Ahead& a) const {
+    if (!a.sized) {
+        a.declared = declaredBytes(a.path);
+        a.sized = true;
+    }
+    return a.declared;
 }
 
 void TextureCache::work() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [&] {
-            return stopping_ || !discard_.empty() ||
-                   (!queue_.empty() && aheadBudget_ > 0 &&
-                    aheadBytes_ + keptBytes_ < aheadBudget_ + spareRoom_);
-        });
+        changed_.wait(lock, [&] { return stopping_ || !discard_.empty() || roomToDecode(); });
         if (stopping_) return;
         if (!discard_.empty()) {
             std::vector<std::shared_ptr<const void>> gone;
@@ -278,9 +302,24 @@ void TextureCache::decodeNext(std::unique_lock<std::mutex>& lock) {
     std::shared_ptr<Ahead> a = queue_.front();
     queue_.pop_front();
     a->started = true;
+    // Its header is read with the lock let go (a file opened): no other thread starts meanwhile,
+    // so what is being decoded never passes the budget by more than one picture.
+    if (!a->sized) {
+        ++sizing_;
+        lock.unlock();
+        const std::uint64_t bytes = declaredBytes(a->path);
+        lock.lock();
+        --sizing_;
+        a->declared = bytes;
+        a->sized = true;
+    }
+    const std::uint64_t declared = a->declared;
+    startedBytes_ += declared;
     lock.unlock();
+    changed_.notify_all();  // another thread may start the next one
     Outcome out = decodeFile(a->name, &a->path);
     lock.lock();
+    startedBytes_ -= declared;
     a->outcome = std::move(out);
     a->done = true;
     // Taken off the list meanwhile (asked for again elsewhere, or no longer wanted): its pixels
@@ -381,11 +420,13 @@ std::shared_ptr<const Texture> TextureCache::get(const std::string& name) {
         entry.lastUse = requests_;
         if (entry.kept) {  // in use again: room for decoding ahead
             entry.kept = false;
+            bool room = false;
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 keptBytes_ -= pixelBytes(*entry.texture);
+                room = roomToDecode();
             }
-            changed_.notify_all();
+            if (room) changed_.notify_all();
         }
         if (entry.texture || revive(entry, name)) return entry.texture;
         cache_.erase(it);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -380,22 +382,27 @@ TEST(TextureCache, TheScreenExpectedNextHasItsPicturesDecodedAheadBeforeTheOther
     // The running screen's list, for every screen that may come next: room for two.
     cache.decodeAhead({"a.png", "b.png", "c.png", "x.png", "y.png"});
     ASSERT_TRUE(waitForAhead(cache, 2 * 40000));
-    // The tap names the next screen: its pictures go before c, and what a and b took is freed
-    // for them (held pictures are not decoded again).
+    // The tap names the next screen: its pictures are decoded instead of c (the running
+    // screen's list is done with), and what a and b took is freed for them (held pictures are
+    // not decoded again).
     cache.expectNext({"held.png", "y.png", "x.png"});
     ASSERT_TRUE(waitForAhead(cache, 2 * 40000));
-    ASSERT_EQ(loader.loaded().size(), 5u);
-    EXPECT_EQ(loader.loaded(),
-              (std::vector<std::string>{"held.png", "a.png", "b.png", "y.png", "x.png"}));
-    EXPECT_EQ(cache.aheadCount(), 3u);  // y and x done, c queued: the budget is full
+    // Pictures started together may be recorded in either order (several threads decode).
+    auto loaded = loader.loaded();
+    ASSERT_EQ(loaded.size(), 5u);
+    std::sort(loaded.begin() + 1, loaded.begin() + 3);
+    std::sort(loaded.begin() + 3, loaded.end());
+    EXPECT_EQ(loaded, (std::vector<std::string>{"held.png", "a.png", "b.png", "x.png", "y.png"}));
+    EXPECT_EQ(cache.aheadCount(), 2u);  // y and x done; c no longer queued
     const std::size_t before = cache.decodeCount();
     EXPECT_NE(cache.get("x.png")->image, nullptr);
     EXPECT_NE(cache.get("y.png")->image, nullptr);
     EXPECT_EQ(cache.decodeCount(), before + 2);
     cache.get("a.png");  // let go for the expected ones: decoded here again
-    // (c may be decoding now: the budget has room again.)
-    const auto loaded = loader.loaded();
-    for (const auto& [name, times] : {std::pair{"x.png", 1}, {"y.png", 1}, {"a.png", 2}})
+    EXPECT_EQ(cache.aheadCount(), 0u);
+    loaded = loader.loaded();
+    for (const auto& [name, times] :
+         {std::pair{"x.png", 1}, {"y.png", 1}, {"a.png", 2}, {"c.png", 0}})
         EXPECT_EQ(std::count(loaded.begin(), loaded.end(), name), times) << name;
 
     // With no budget (headless runs) the hint decodes nothing.
@@ -403,6 +410,71 @@ TEST(TextureCache, TheScreenExpectedNextHasItsPicturesDecodedAheadBeforeTheOther
     headless.setAheadBudget(0);
     headless.expectNext({"b.png"});
     EXPECT_EQ(headless.aheadCount(), 0u);
+}
+
+namespace {
+// Records what it decodes; the decode of one file waits until it is let through (at most 10 s:
+// a test never hangs).
+class GatedLoader : public RecordingLoader {
+  public:
+    explicit GatedLoader(std::string gated) : gated_(std::move(gated)) {}
+    bool load(const std::string& path, Texture& out, std::string& error) override {
+        const bool gated = std::filesystem::path(path).filename() == gated_;
+        if (gated) {
+            std::unique_lock<std::mutex> lock(gate_);
+            waiting_ = true;
+            gateChanged_.notify_all();
+            gateChanged_.wait_for(lock, std::chrono::seconds(10), [&] { return open_; });
+        }
+        return RecordingLoader::load(path, out, error);
+    }
+    bool waitUntilReached() {
+        std::unique_lock<std::mutex> lock(gate_);
+        return gateChanged_.wait_for(lock, std::chrono::seconds(10), [&] { return waiting_; });
+    }
+    void open() {
+        std::lock_guard<std::mutex> lock(gate_);
+        open_ = true;
+        gateChanged_.notify_all();
+    }
+
+  private:
+    std::string gated_;
+    std::mutex gate_;
+    std::condition_variable gateChanged_;
+    bool waiting_ = false, open_ = false;
+};
+}  // namespace
+
+TEST(TextureCache, APictureBeingDecodedWhenTheHintComesCountsInTheRoomMadeForIt) {
+    TempDir dir;
+    for (const char* name : {"a.png", "slow.png", "next.png"})
+        fixtures::writePng(dir.file(name), 100, 100);  // 40,000 bytes each
+    GatedLoader loader("slow.png");
+    ResourcePath path;
+    path.setSearchPaths({dir.path()});
+    Log log;
+    TextureCache cache(loader, path, log);
+    cache.setSpareBudget(0);
+    cache.setAheadBudget(2 * 40000);
+    cache.decodeAhead({"a.png"});
+    ASSERT_TRUE(waitForAhead(cache, 40000));
+    cache.decodeAhead({"a.png", "slow.png"});
+    ASSERT_TRUE(loader.waitUntilReached());
+    // a done, slow half way: the hint's picture fits only once a goes, as slow will be done.
+    cache.expectNext({"next.png"});
+    loader.open();
+    ASSERT_TRUE(waitForAhead(cache, 2 * 40000));
+    EXPECT_EQ(cache.aheadCount(), 2u);  // slow and next
+    const std::size_t before = cache.decodeCount();
+    cache.get("next.png");
+    cache.get("slow.png");
+    EXPECT_EQ(cache.decodeCount(), before + 2);
+    const auto loaded = loader.loaded();
+    EXPECT_EQ(std::count(loaded.begin(), loaded.end(), "next.png"), 1);
+    cache.get("a.png");  // let go for the hint: decoded here again
+    const auto after = loader.loaded();
+    EXPECT_EQ(std::count(after.begin(), after.end(), "a.png"), 2);
 }
 
 TEST(TextureCache, AScreenExpectedNextByItsNameHasItsFirstPicturesDecodedAhead) {

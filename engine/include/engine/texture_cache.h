@@ -77,7 +77,10 @@ class TextureCache {
     /// the result is the same as a decode here (the same pixels, the same error line, logged
     /// now), so what decoding ahead did never shows.
     std::shared_ptr<const Texture> get(const std::string& name);
-    /// Decodes these pictures ahead of need, in order, on a thread of the cache's own, while
+    /// Threads decoding ahead at most (one fewer than the machine's cores, at least one): a
+    /// screen's first pictures are decoded by several at once in the time a tap gives.
+    static constexpr unsigned kMaxDecodeThreads = 3;
+    /// Decodes these pictures ahead of need, in order, on threads of the cache's own, while
     /// their pixels fit in kAheadBytes; names held already are passed over, and kept decoded
     /// before other pictures no one holds. Replaces what an earlier call asked for and was not
     /// yet decoded or asked for. Decodes nothing where threads are not available.
@@ -143,6 +146,8 @@ class TextureCache {
     struct Ahead {
         std::string name, path;
         bool started = false, done = false;
+        bool sized = false;
+        std::uint64_t declared = 0;  // bytes of its pixels by its header, once sized
         Outcome outcome;
         std::shared_ptr<SlicedImage> slicing;  // being decoded between frames
     };
@@ -151,6 +156,9 @@ class TextureCache {
     Outcome decodeFile(const std::string& name, const std::string* path);
     bool takeAhead(const std::string& name, const std::string& path, Outcome& outcome);
     void work();
+    void startThreads();
+    bool roomToDecode() const;
+    std::uint64_t declaredOf(Ahead& a) const;
     void decodeNext(std::unique_lock<std::mutex>& lock);
     void finishSliced(const std::shared_ptr<Ahead>& a);
     void letGo(Entry& entry);
@@ -172,12 +180,14 @@ class TextureCache {
     std::deque<std::shared_ptr<Ahead>> queue_;                       // not yet started
     std::unordered_map<std::string, std::shared_ptr<Ahead>> ahead_;  // queued, running or done
     std::size_t aheadBytes_ = 0;                                     // of the done ones
-    std::size_t keptBytes_ = 0;  // of the pictures no one holds that the forecast names
-    std::size_t spareRoom_ = 0;  // of the spare budget, what its pictures leave
+    std::uint64_t startedBytes_ = 0;  // declared, of those being decoded by decodeNext
+    int sizing_ = 0;                  // threads reading the header of the picture they start
+    std::size_t keptBytes_ = 0;       // of the pictures no one holds that the forecast names
+    std::size_t spareRoom_ = 0;       // of the spare budget, what its pictures leave
     std::vector<std::shared_ptr<const void>> discard_;  // pictures the worker is to free
     std::size_t aheadBudget_ = kAheadBytes;
     bool stopping_ = false;
-    std::thread worker_;
+    std::vector<std::thread> workers_;
 #ifdef __EMSCRIPTEN__
     bool betweenFrames_ = true;  // no threads in the page
 #else
