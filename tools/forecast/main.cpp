@@ -52,7 +52,10 @@ std::string inputOf(const std::string& path) {
 // (asked for in a frame that stayed on it) and each screen opened from it (asked for in the frame
 // that opened it, where the new screen is built). The list written interleaves the groups, one
 // picture of each in turn, so that within the cache's budget for decoding ahead every screen
-// that may come next has its first pictures ready.
+// that may come next has its first pictures ready. A screen's opening frame needs all of its
+// group at once, so a group (and each screen's first pictures) goes largest first: one picture is
+// decoded by one thread, and the largest (a background, 12 ms) must start first for the
+// several threads that decode ahead to finish together.
 struct Forecast {
     struct Screen {
         std::vector<std::string> groups;                           // "" (its own) first
@@ -65,6 +68,18 @@ struct Forecast {
     // shows other pictures; the first visit is the one the forecast's budget cannot cover.)
     std::vector<std::string> builtOrder;
     std::map<std::string, std::vector<std::string>> first;
+    std::map<std::string, long> pixels;  // of each picture seen
+
+    // The opening frames' pictures, largest first (of the same size, in the order asked for).
+    void largestFirst() {
+        auto larger = [&](const std::string& a, const std::string& b) {
+            return pixels[a] > pixels[b];
+        };
+        for (auto& [screen, s] : screens)
+            for (auto& [group, names] : s.pictures)
+                if (!group.empty()) std::stable_sort(names.begin(), names.end(), larger);
+        for (auto& [screen, names] : first) std::stable_sort(names.begin(), names.end(), larger);
+    }
 
     void addFirst(const std::string& screen, const std::vector<std::string>& pictures) {
         if (!first.try_emplace(screen).second) return;
@@ -149,6 +164,12 @@ bool play(const std::string& text, std::uint64_t seed, Forecast& forecast) {
         }
     }
     engine.textures().setRequestObserver({});
+    for (const auto& [screen, s] : forecast.screens)
+        for (const auto& [group, names] : s.pictures)
+            for (const std::string& name : names) {
+                const auto picture = engine.textures().get(name);
+                forecast.pixels[name] = long(picture->width) * picture->height;
+            }
     app.reset();
     host_bridge::setHost(nullptr);
     return ok;
@@ -186,6 +207,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "bramble-forecast: the game did not start\n");
             return 1;
         }
+    forecast.largestFirst();
     std::ostringstream out;
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n";
     for (const std::string& screen : forecast.order) {
