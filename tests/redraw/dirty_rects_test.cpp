@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "app/game_application.h"
@@ -40,6 +41,10 @@ struct Shape {
     const char* name;
     int w, h;
 };
+
+void PrintTo(const Shape& shape, std::ostream* os) {
+    *os << shape.name << " " << shape.w << "x" << shape.h;
+}
 
 class DirtyRectangles : public ::testing::TestWithParam<Shape> {};
 
@@ -81,7 +86,7 @@ TEST_P(DirtyRectangles, GiveThePixelsOfAFullRedrawThroughTheTour) {
     };
 
     constexpr double kFrame = 1.0 / 60.0;
-    constexpr double kUntil = 36.0;  // past the puzzle's celebration at its fullest
+    constexpr double kUntil = 108.0;  // the whole tour, its last exit popups too
     constexpr int kCompareEvery = 6;
     int partialFrames = 0, compared = 0;
     for (int k = 0; k * kFrame < kUntil; ++k) {
@@ -91,7 +96,8 @@ TEST_P(DirtyRectangles, GiveThePixelsOfAFullRedrawThroughTheTour) {
         partialFrames += !damage.empty() &&
                          !(damage.size() == 1 && damage[0].w == shape.w && damage[0].h == shape.h);
         // Every frame while the exit popups open over the screens and the leave fades over them.
-        const bool popups = k * kFrame > 13.0 && k * kFrame < 18.0;
+        const double t = k * kFrame;
+        const bool popups = (t > 13.0 && t < 18.0) || (t > 69.5 && t < 71.5);
         if (k % kCompareEvery && !popups) continue;
         draw(whole);
         ++compared;

@@ -4,7 +4,9 @@
 // (cached, service worker) visit, main-thread time of the busiest frames while the tour plays
 // in real time, and the tab's memory after the tour.
 //
-//   node tools/web/measure.mjs [SITE] [--wire-only]    (needs the npm packages of tests/web)
+//   node tools/web/measure.mjs [SITE] [--wire-only | --tour-only]    (needs the npm packages of tests/web)
+//
+// --tour-only plays the tour alone (its frames and the memory after it), for runs side by side.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -81,7 +83,8 @@ async function firstVisitOnTheWire(base, lang) {
   return { played, byFile, total: Object.values(byFile).reduce((a, n) => a + n, 0) };
 }
 
-{
+const tourOnly = process.argv.includes('--tour-only');
+if (!tourOnly) {
   const wireServer = await serve({ root: site });
   const wireBase = `http://127.0.0.1:${wireServer.address().port}`;
   const facts = JSON.parse(fs.readFileSync(path.join(site, 'files.json'), 'utf8'));
@@ -121,16 +124,18 @@ async function firstFrame(page, url) {
 // The browser itself starts on a blank page first, so its own start-up is not counted.
 const page = await browser.newPage();
 await page.goto('about:blank');
-const first = await firstFrame(page, `${base}/?ads=off`);
-await page.waitForFunction(async () => {
-  const reg = await navigator.serviceWorker.ready;
-  const cache = await caches.open('bramble-tots-' + window.btVersion);
-  return reg.active && navigator.serviceWorker.controller && Boolean(await cache.match(Module.list.pack));
-}, { timeout: 60000, polling: 200 });
-const seconds = [];
-for (let i = 0; i < 5; ++i) seconds.push(await firstFrame(page, `${base}/?ads=off`));
-seconds.sort((a, b) => a - b);
-console.log(`first drawn frame: first visit ${first.toFixed(0)} ms; second visit (cache) median of 5 ${seconds[2].toFixed(0)} ms (${seconds[0].toFixed(0)} to ${seconds[4].toFixed(0)})`);
+if (!tourOnly) {
+  const first = await firstFrame(page, `${base}/?ads=off`);
+  await page.waitForFunction(async () => {
+    const reg = await navigator.serviceWorker.ready;
+    const cache = await caches.open('bramble-tots-' + window.btVersion);
+    return reg.active && navigator.serviceWorker.controller && Boolean(await cache.match(Module.list.pack));
+  }, { timeout: 60000, polling: 200 });
+  const seconds = [];
+  for (let i = 0; i < 5; ++i) seconds.push(await firstFrame(page, `${base}/?ads=off`));
+  seconds.sort((a, b) => a - b);
+  console.log(`first drawn frame: first visit ${first.toFixed(0)} ms; second visit (cache) median of 5 ${seconds[2].toFixed(0)} ms (${seconds[0].toFixed(0)} to ${seconds[4].toFixed(0)})`);
+}
 
 // The tour in real time.
 await page.goto(`${base}/?seed=7&ads=off&script=tour/tour.script`);
@@ -145,6 +150,7 @@ const pct = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.leng
 const puzzle = Math.max(...framesIn(29, 38));
 const spelling = Math.max(...framesIn(60.5, 69));
 console.log(`frames after the first second: ${sorted.length}, median ${pct(0.5).toFixed(2)} ms, 99th percentile ${pct(0.99).toFixed(2)} ms, longest ${sorted.at(-1).toFixed(2)} ms`);
+console.log(`frames over 8 ms: ${sorted.filter((ms) => ms > 8).length}, over 16 ms: ${sorted.filter((ms) => ms > 16).length}`);
 // The five longest, with the tour's clock at each, to tell which screen they open.
 const longest = stats.times.map((ms, i) => [ms, stats.clocks[i]]).filter(([, t]) => t >= 1 && t < end)
   .sort((a, b) => b[0] - a[0]).slice(0, 5);

@@ -377,19 +377,27 @@ void SdlRenderer::replay(const SDL_Rect* clip) {
     // kept, then put back in one copy instead of drawn again layer by layer.
     // However large: a fade over a still screen changes only its last item, and the whole
     // screen put back in one copy costs a fraction of drawing it again.
-    const bool steady = clip && target_ && damage_.size() == 1 && firstChanged_ > 0 &&
-                        firstChanged_ < items_.size() && SDL_RectEquals(clip, &lastDamage_) &&
-                        contains(viewport_, *clip) && target_->format->BytesPerPixel == 4 &&
-                        !SDL_MUSTLOCK(target_);
+    const bool single = clip && target_ && damage_.size() == 1 && firstChanged_ > 0 &&
+                        firstChanged_ < items_.size() && contains(viewport_, *clip) &&
+                        target_->format->BytesPerPixel == 4 && !SDL_MUSTLOCK(target_);
+    const bool steady = single && SDL_RectEquals(clip, &lastDamage_);
     const bool restore = steady && !backdrop_.pixels.empty() && backdrop_.frame + 1 == frame_ &&
                          backdrop_.below == firstChanged_ && SDL_RectEquals(&backdrop_.rect, clip);
-    // Only new items on top of the last frame's (a popup opening, a fade beginning): the target
-    // still holds the last frame, which is what the items under them draw.
-    const bool appended = clip && target_ && incremental_ && !restore &&
-                          firstChanged_ == previous_.size() && firstChanged_ > 0 &&
-                          firstChanged_ < items_.size();
+    // The items under the first changed one are as the last frame drew them, and the target
+    // still holds the last frame: only where the last frame drew something above them (the
+    // rectangles `above`) must they be drawn again. A popup opening, a fade beginning over a
+    // still screen: nothing, or one button, is drawn again under the new items.
+    std::vector<SDL_Rect> above;
+    const bool kept = clip && target_ && incremental_ && !restore && firstChanged_ != kNone &&
+                      firstChanged_ > 0 && firstChanged_ < items_.size() &&
+                      drawnAbove(*clip, above);
+    // What lies under the first changed item is kept for the next frame when this rectangle
+    // may come again: it came last frame too, or only new items are drawn on top (the first
+    // frame of a fade over a still screen: the second is then put back, not drawn again).
+    const bool capture = (steady || (single && kept)) && !restore;
     std::size_t from = 0;
-    if (appended) {
+    if (kept) {
+        for (const SDL_Rect& r : above) redrawUnder(r);
         from = firstChanged_;
         for (std::size_t i = 0; i < from; ++i)
             if (SDL_HasIntersection(&inside, &items_[i].bounds)) keepCopies(items_[i]);
@@ -409,7 +417,7 @@ void SdlRenderer::replay(const SDL_Rect* clip) {
     if (!any) return;
     SDL_RenderSetClipRect(renderer_, &inside);
     for (std::size_t i = from; i < items_.size(); ++i) {
-        if (steady && !restore && i == firstChanged_) {
+        if (capture && i == firstChanged_) {
             SDL_RenderFlush(renderer_);  // what lies under it, drawn
             backdrop_.rect = *clip;
             backdrop_.below = firstChanged_;
@@ -419,6 +427,46 @@ void SdlRenderer::replay(const SDL_Rect* clip) {
         }
         if (SDL_HasIntersection(&inside, &items_[i].bounds)) execute(items_[i], &inside);
     }
+}
+
+bool SdlRenderer::drawnAbove(const SDL_Rect& clip, std::vector<SDL_Rect>& above) const {
+    above.clear();
+    for (std::size_t i = firstChanged_; i < previous_.size(); ++i)
+        if (SDL_Rect r; SDL_IntersectRect(&previous_[i].bounds, &clip, &r)) above.push_back(r);
+    if (above.empty()) return true;
+    mergeRects(above);
+    // A rectangle that cuts an item SDL would resample takes the item whole; it must stay
+    // inside the rectangle redrawn, where the items above are drawn again too.
+    for (bool grown = true; grown;) {
+        grown = false;
+        for (SDL_Rect& r : above)
+            for (std::size_t i = 0; i < firstChanged_; ++i) {
+                const Item& item = items_[i];
+                if (!item.exactUnderClip() && SDL_HasIntersection(&r, &item.bounds) &&
+                    !contains(r, item.bounds)) {
+                    r = unite(r, item.bounds);
+                    if (!contains(clip, r)) return false;
+                    grown = true;
+                }
+            }
+        if (grown) mergeRects(above);
+    }
+    long long total = 0;
+    for (const SDL_Rect& r : above) total += area(r);
+    constexpr std::size_t kMaxRects = 16;
+    return above.size() <= kMaxRects && total < area(clip);
+}
+
+void SdlRenderer::redrawUnder(const SDL_Rect& rect) {
+    SDL_RenderSetClipRect(renderer_, &rect);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, kClear.r, kClear.g, kClear.b, kClear.a);
+    SDL_RenderFillRect(renderer_, &rect);
+    SDL_Rect inside{};
+    if (!SDL_IntersectRect(&rect, &viewport_, &inside)) return;
+    SDL_RenderSetClipRect(renderer_, &inside);
+    for (std::size_t i = 0; i < firstChanged_; ++i)
+        if (SDL_HasIntersection(&inside, &items_[i].bounds)) execute(items_[i], &inside);
 }
 
 void SdlRenderer::copyRows(Uint32* kept, const SDL_Rect& rect, bool toTarget) {

@@ -120,6 +120,11 @@ class SdlRenderer : public Renderer {
     void pushItem(Item item);
     void computeDamage();
     void replay(const SDL_Rect* clip);
+    // Where in `clip` the last frame drew items from the first changed one on, as rectangles
+    // to draw again under them; false when that is not less than all of `clip`.
+    bool drawnAbove(const SDL_Rect& clip, std::vector<SDL_Rect>& above) const;
+    // The items under the first changed one, drawn again from the clear colour in `rect`.
+    void redrawUnder(const SDL_Rect& rect);
     void execute(const Item& item, const SDL_Rect* clip);
     void copyRows(Uint32* kept, const SDL_Rect& rect, bool toTarget);
     bool turnOwn(const Item& item, const SDL_Rect* clip);
