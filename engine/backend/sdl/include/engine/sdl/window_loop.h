@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,6 +62,9 @@ class WindowLoop {
     bool presentedWithVsync() const { return presented_ && vsync_; }
     /// Seconds between frames (the scene manager's interval; 1/60 when it has none).
     double interval() const;
+    /// Sleeps until `until`; where SDL's connection is watched, the sleep also tells the next
+    /// step whether anything came for it meanwhile, so that step asks nothing more.
+    void sleepUntil(std::chrono::steady_clock::time_point until);
     RunResult result() const { return result_; }
     /// False once the run is over (step has returned false).
     bool running() const { return running_; }
