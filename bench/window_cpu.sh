@@ -43,6 +43,9 @@ export SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$work/config"
 tick=$(getconf CLK_TCK)
 
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+# Nanoseconds every thread of process $1 has run so far (the scheduler's own count, finer than
+# the ticks above).
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{n += $1} END {printf "%.0f\n", n}'; }
 # Context switches of every thread of process $1, one line per thread: "name count". A thread
 # that sleeps and is woken counts one each time.
 switches() {
@@ -135,19 +138,19 @@ side() {
   sleep "$warmup"
   local t0=() t1=()
   for i in "${!pids[@]}"; do
-    t0+=("$(cpu_ticks "${pids[$i]}")")
+    t0+=("$(cpu_ns "${pids[$i]}")")
     switches "${pids[$i]}" >"$work/switches0.$i"
   done
   sleep "$measure"
   for i in "${!pids[@]}"; do
-    t1+=("$(cpu_ticks "${pids[$i]}")")
+    t1+=("$(cpu_ns "${pids[$i]}")")
     switches "${pids[$i]}" >"$work/switches1.$i"
   done
   kill "${pids[@]}"
   wait "${pids[@]}" || true
   for i in "${!pids[@]}"; do
-    awk -v n="$screen: ${names[$i]}" -v d=$((t1[i] - t0[i])) -v s="$measure" -v hz="$tick" \
-      'BEGIN { printf "%s\n  %5.2f %% of a core\n", n, 100 * d / hz / s }'
+    awk -v n="$screen: ${names[$i]}" -v d=$((t1[i] - t0[i])) -v s="$measure" \
+      'BEGIN { printf "%s\n  %5.2f %% of a core\n", n, 100 * d / 1e9 / s }'
     awk -v s="$measure" 'NR == FNR {a[$1] += $2; next} {b[$1] += $2}
       END {for (k in b) all += (b[k] - a[k]) / s; printf "  %7.1f wake-ups/s, every thread\n", all}' \
       "$work/switches0.$i" "$work/switches1.$i"

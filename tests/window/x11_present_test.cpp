@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -244,6 +245,22 @@ TEST(X11InputWatch, SeesWhatTheServerSentAndWhatSdlQueuedWithoutReadingIt) {
         if (!seen) SDL_Delay(10);
     }
     EXPECT_TRUE(seen) << "the key in the socket";
+    EXPECT_TRUE(drained());
+
+    // The sleep between frames watches the socket: it lasts to its end either way, and the
+    // next look says whether anything came.
+    using Clock = std::chrono::steady_clock;
+    const auto sleepFor = std::chrono::milliseconds(40);
+    Clock::time_point until = Clock::now() + sleepFor;
+    watch->sleepUntil(until);
+    EXPECT_GE(Clock::now(), until);
+    EXPECT_FALSE(watch->waiting()) << "nothing came";
+    ASSERT_NE(XSendEvent(x, info.info.x11.window, True, KeyPressMask, &key), 0);
+    XSync(x, False);
+    until = Clock::now() + sleepFor;
+    watch->sleepUntil(until);
+    EXPECT_GE(Clock::now(), until) << "a key wakes nothing before the frame's time";
+    EXPECT_TRUE(watch->waiting()) << "the key, seen by the sleep";
     EXPECT_TRUE(drained());
     XCloseDisplay(x);
 }

@@ -35,7 +35,7 @@ RunResult runWindow(Engine& engine, SdlBackend& backend, const script::Script* s
         }
         next += frame;
         if (next < now) next = now;  // behind: go on from now rather than catch up in a burst
-        std::this_thread::sleep_until(next);
+        loop.sleepUntil(next);
     }
     if (settings) *settings = loop.settings();
     return loop.result();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <thread>
 
 #include "engine/engine.h"
 #include "engine/key_value_store.h"
@@ -64,6 +65,13 @@ WindowLoop::~WindowLoop() {
 double WindowLoop::interval() const {
     const double i = engine_.sceneManager().getAnimationInterval();
     return i > 0 ? i : 1.0 / 60.0;
+}
+
+void WindowLoop::sleepUntil(std::chrono::steady_clock::time_point until) {
+    if (input_)
+        input_->sleepUntil(until);
+    else
+        std::this_thread::sleep_until(until);
 }
 
 bool WindowLoop::isFullscreen() const {
@@ -286,10 +294,10 @@ bool WindowLoop::step(double now) {
     if (!running_) return false;
     presented_ = false;
     // SDL's pump reads and flushes its connection each time, though nearly every frame finds
-    // nothing: where the connection can be watched, it is pumped when something waits, and
-    // every few frames anyway for what SDL does on its own (keeping the screen saver off, the
-    // quit a signal asks for).
-    constexpr std::uint64_t kPumpEvery = 6;
+    // nothing: where the connection can be watched (the sleep before this step watched it),
+    // it is pumped when something waits, and twice a second anyway for what SDL does on its
+    // own (keeping the screen saver off, the quit a signal asks for).
+    constexpr std::uint64_t kPumpEvery = 30;
     if (!input_ || background_ || frames_ - pumped_ >= kPumpEvery || input_->waiting()) {
         pumped_ = frames_;
         SDL_Event e;
@@ -301,8 +309,7 @@ bool WindowLoop::step(double now) {
             started_ = true;
             last_ = now - interval();
         }
-        // A stall (a dragged window, a slow disk) counts as a quarter of a second at most.
-        const double dt = std::clamp(now - last_, 0.0, 0.25);
+        const double dt = std::clamp(now - last_, 0.0, kLongestStep);
         last_ = now;
         const bool more = player_->frame(clock_, dt);
         clock_ += dt;

@@ -2,6 +2,8 @@
 
 #include <SDL_syswm.h>
 
+#include <thread>
+
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -312,6 +314,8 @@ bool X11Present::push(const SDL_Rect* rects, int count, std::string& why) {
 
 struct X11InputWatch::State {
     ::Display* display = nullptr;  // SDL's, not ours
+    bool came = false;             // the last sleep saw the socket readable
+    bool watched = false;          // the last sleep watched the socket to its end, and nothing came
 };
 
 std::unique_ptr<X11InputWatch> X11InputWatch::open(SDL_Window* window) {
@@ -325,11 +329,34 @@ std::unique_ptr<X11InputWatch> X11InputWatch::open(SDL_Window* window) {
     return std::unique_ptr<X11InputWatch>(new X11InputWatch(std::move(s)));
 }
 
-bool X11InputWatch::waiting() const {
-    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
-    if (XEventsQueued(state_->display, QueuedAlready) > 0) return true;
-    pollfd p{ConnectionNumber(state_->display), POLLIN, 0};
+bool X11InputWatch::waiting() {
+    State& s = *state_;
+    const bool came = s.came, watched = s.watched;
+    s.came = s.watched = false;
+    if (came || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
+    if (XEventsQueued(s.display, QueuedAlready) > 0) return true;
+    if (watched) return false;
+    pollfd p{ConnectionNumber(s.display), POLLIN, 0};
     return ::poll(&p, 1, 0) != 0;  // an error too: the pump finds out what it is
+}
+
+void X11InputWatch::sleepUntil(std::chrono::steady_clock::time_point until) {
+    State& s = *state_;
+    const auto left = until - std::chrono::steady_clock::now();
+    if (left <= std::chrono::steady_clock::duration::zero()) return;
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+    timespec wait{};
+    wait.tv_sec = ns / 1000000000;
+    wait.tv_nsec = ns % 1000000000;
+    pollfd p{ConnectionNumber(s.display), POLLIN, 0};
+    const int n = ::ppoll(&p, 1, &wait, nullptr);
+    if (n == 0) {
+        s.watched = true;
+        return;
+    }
+    // Something came (or the wait was cut short): the frame still waits for its time.
+    s.came = true;
+    std::this_thread::sleep_until(until);
 }
 
 #else
@@ -340,8 +367,12 @@ std::unique_ptr<X11InputWatch> X11InputWatch::open(SDL_Window*) {
     return nullptr;
 }
 
-bool X11InputWatch::waiting() const {
+bool X11InputWatch::waiting() {
     return true;
+}
+
+void X11InputWatch::sleepUntil(std::chrono::steady_clock::time_point until) {
+    std::this_thread::sleep_until(until);
 }
 
 struct X11Present::State {};

@@ -176,7 +176,9 @@ class TextureCache {
     std::unordered_map<std::string, std::size_t> wanted_;
     // Decoding ahead: guarded by mutex_ (the worker sees nothing else of the cache).
     std::mutex mutex_;
-    std::condition_variable changed_;
+    // One thread is woken for each picture that may start (it wakes the next, if another may);
+    // whoever waits for a picture is woken when any is done.
+    std::condition_variable work_, done_;
     std::deque<std::shared_ptr<Ahead>> queue_;                       // not yet started
     std::unordered_map<std::string, std::shared_ptr<Ahead>> ahead_;  // queued, running or done
     std::size_t aheadBytes_ = 0;                                     // of the done ones

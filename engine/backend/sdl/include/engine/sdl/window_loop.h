@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +48,10 @@ class WindowLoop {
     WindowLoop(const WindowLoop&) = delete;
     WindowLoop& operator=(const WindowLoop&) = delete;
 
+    /// The longest time one step advances the game, in seconds: a stall (a dragged window, a
+    /// slow disk) counts as this much at most.
+    static constexpr double kLongestStep = 0.25;
+
     /// One frame at `now`, seconds of the wall clock since the run began. Never waits.
     /// Returns false once the run is over (window closed, application ended, script done).
     bool step(double now);
@@ -57,6 +62,9 @@ class WindowLoop {
     bool presentedWithVsync() const { return presented_ && vsync_; }
     /// Seconds between frames (the scene manager's interval; 1/60 when it has none).
     double interval() const;
+    /// Sleeps until `until`; where SDL's connection is watched, the sleep also tells the next
+    /// step whether anything came for it meanwhile, so that step asks nothing more.
+    void sleepUntil(std::chrono::steady_clock::time_point until);
     RunResult result() const { return result_; }
     /// False once the run is over (step has returned false).
     bool running() const { return running_; }

@@ -10,6 +10,7 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -60,8 +61,12 @@ class X11InputWatch {
     X11InputWatch& operator=(const X11InputWatch&) = delete;
 
     /// True when the socket has bytes to read, Xlib holds events already read, or SDL's queue
-    /// holds events.
-    bool waiting() const;
+    /// holds events. The socket is not asked again when the last sleepUntil watched it to its
+    /// end and nothing came.
+    bool waiting();
+    /// Sleeps until `until`, watching the socket meanwhile: what comes wakes nothing before
+    /// `until`, and the next waiting() says so.
+    void sleepUntil(std::chrono::steady_clock::time_point until);
 
     struct State;
 
