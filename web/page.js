@@ -226,10 +226,13 @@
     page: {
       language: language,
       saveDeadline: window.btSaveDeadline,  // ms a save may take (a test gives its own)
-      // ms without input before the loop rests, and from step to step while it rests (a test
-      // or a measurement gives its own; restAfter 0: never)
+      // ms without input before the loop rests, and from step to step while it rests, then the
+      // same for the long rest of a tab left alone (a test or a measurement gives its own;
+      // restAfter 0: never)
       restAfter: window.btRestAfter,
       restStepMs: window.btRestStepMs,
+      longRestAfter: window.btLongRestAfter,
+      longRestStepMs: window.btLongRestStepMs,
       progress: progress,
       fail: fail,
       stored: function (ok) { if (ok) stats.saves++; else stats.failedSaves++; },

@@ -62,7 +62,7 @@ TextureCache::~TextureCache() {
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
     }
-    changed_.notify_all();
+    work_.notify_all();
     for (std::thread& worker : workers_) worker.join();
 }
 
@@ -122,12 +122,12 @@ bool TextureCache::takeAhead(const std::string& name, const std::string& path, O
     std::uint64_t waited = 0;
     while (!a->done) {
         if (queue_.empty()) {
-            changed_.wait(lock, [&] { return a->done || !queue_.empty(); });
+            done_.wait(lock, [&] { return a->done || !queue_.empty(); });
             continue;
         }
         if (waited == 0) waited = declaredOf(*a);
         if (declaredOf(*queue_.front()) > 2 * waited) {
-            changed_.wait(lock, [&] { return a->done; });
+            done_.wait(lock, [&] { return a->done; });
             break;
         }
         decodeNext(lock);
@@ -141,7 +141,7 @@ bool TextureCache::takeAhead(const std::string& name, const std::string& path, O
     // screen being built asks for costs that frame more than the picture.
     const bool room = roomToDecode();
     lock.unlock();
-    if (room) changed_.notify_all();
+    if (room) work_.notify_one();
     // Decoded from another file than the search path now finds (another language pack).
     if (a->path != path) return false;
     outcome = std::move(a->outcome);
@@ -151,12 +151,11 @@ bool TextureCache::takeAhead(const std::string& name, const std::string& path, O
 void TextureCache::decodeAhead(const std::vector<std::string>& names) {
     // Kept decoded before other pictures no one holds (the cache's entries are by file).
     wanted_.clear();
-    for (const std::string& name : names) {
-        const auto path = path_.find(name);
-        if (!path) continue;
-        wanted_.emplace(*path, wanted_.size());
+    const Located found = located(names);  // each file looked for once: a screen's list is long
+    for (const auto& [name, path] : found) {
+        wanted_.emplace(path, wanted_.size());
         // Pixels the last screen let go and a renderer still shows are taken back, not decoded.
-        if (auto it = cache_.find(*path); it != cache_.end() && !it->second.texture)
+        if (auto it = cache_.find(path); it != cache_.end() && !it->second.texture)
             revive(it->second, name);
     }
     {
@@ -180,7 +179,7 @@ void TextureCache::decodeAhead(const std::vector<std::string>& names) {
     }
     trimSpare();
     std::vector<std::shared_ptr<Ahead>> queued;
-    if (aheadBudget_ > 0) queued = notYetDecoded(names);
+    if (aheadBudget_ > 0) queued = notYetDecoded(found);
     {
         std::lock_guard<std::mutex> lock(mutex_);
         for (auto& a : queued) {
@@ -190,27 +189,34 @@ void TextureCache::decodeAhead(const std::vector<std::string>& names) {
         }
         if (!queue_.empty()) startThreads();
     }
-    changed_.notify_all();
+    work_.notify_one();
 }
 
-// The pictures of `names` that would be decoded ahead: found, and not held decoded already.
-std::vector<std::shared_ptr<TextureCache::Ahead>> TextureCache::notYetDecoded(
-    const std::vector<std::string>& names) {
-    std::vector<std::shared_ptr<Ahead>> found;
-    for (const std::string& name : names) {
-        const auto path = path_.find(name);
-        if (!path) continue;  // reported when asked for
-        if (auto it = cache_.find(*path); it != cache_.end() && it->second.texture) continue;
-        auto a = std::make_shared<Ahead>();
-        a->name = name;
-        a->path = *path;
-        found.push_back(std::move(a));
-    }
+// The names found through the search path, each with its file (the missing are reported when
+// asked for).
+TextureCache::Located TextureCache::located(const std::vector<std::string>& names) const {
+    Located found;
+    for (const std::string& name : names)
+        if (auto path = path_.find(name)) found.emplace_back(name, std::move(*path));
     return found;
 }
 
+// The pictures of `found` that would be decoded ahead: those not held decoded already.
+std::vector<std::shared_ptr<TextureCache::Ahead>> TextureCache::notYetDecoded(
+    const Located& found) {
+    std::vector<std::shared_ptr<Ahead>> out;
+    for (const auto& [name, path] : found) {
+        if (auto it = cache_.find(path); it != cache_.end() && it->second.texture) continue;
+        auto a = std::make_shared<Ahead>();
+        a->name = name;
+        a->path = path;
+        out.push_back(std::move(a));
+    }
+    return out;
+}
+
 void TextureCache::expectNext(const std::vector<std::string>& names) {
-    std::vector<std::shared_ptr<Ahead>> first = notYetDecoded(names);
+    std::vector<std::shared_ptr<Ahead>> first = notYetDecoded(located(names));
     std::unique_lock<std::mutex> lock(mutex_);
     if (aheadBudget_ == 0) return;
     // Queued in the hint's order instead of the rest: the screen that comes next is known, and
@@ -249,7 +255,7 @@ void TextureCache::expectNext(const std::vector<std::string>& names) {
     }
     startThreads();
     lock.unlock();
-    changed_.notify_all();
+    work_.notify_one();
 }
 
 // Called with mutex_ held.
@@ -283,7 +289,7 @@ std::uint64_t TextureCache::declaredOf(Ahead& a) const {
 void TextureCache::work() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [&] { return stopping_ || !discard_.empty() || roomToDecode(); });
+        work_.wait(lock, [&] { return stopping_ || !discard_.empty() || roomToDecode(); });
         if (stopping_) return;
         if (!discard_.empty()) {
             std::vector<std::shared_ptr<const void>> gone;
@@ -315,8 +321,9 @@ void TextureCache::decodeNext(std::unique_lock<std::mutex>& lock) {
     }
     const std::uint64_t declared = a->declared;
     startedBytes_ += declared;
+    const bool more = roomToDecode();
     lock.unlock();
-    changed_.notify_all();  // another thread may start the next one
+    if (more) work_.notify_one();  // another thread may start the next one
     Outcome out = decodeFile(a->name, &a->path);
     lock.lock();
     startedBytes_ -= declared;
@@ -326,7 +333,8 @@ void TextureCache::decodeNext(std::unique_lock<std::mutex>& lock) {
     // go with the last holder of `a`.
     if (auto it = ahead_.find(a->name); it != ahead_.end() && it->second == a)
         aheadBytes_ += pixelBytes(a->outcome.picture);
-    changed_.notify_all();
+    done_.notify_all();
+    if (roomToDecode()) work_.notify_one();
 }
 
 // [SECTION] Decoding ahead between frames (builds without threads)
@@ -394,7 +402,7 @@ void TextureCache::setAheadBudget(std::size_t bytes) {
         aheadBudget_ = bytes;
     }
     if (bytes == 0) decodeAhead({});
-    changed_.notify_all();
+    work_.notify_one();
 }
 
 std::size_t TextureCache::aheadCount() {
@@ -426,7 +434,7 @@ std::shared_ptr<const Texture> TextureCache::get(const std::string& name) {
                 keptBytes_ -= pixelBytes(*entry.texture);
                 room = roomToDecode();
             }
-            if (room) changed_.notify_all();
+            if (room) work_.notify_one();
         }
         if (entry.texture || revive(entry, name)) return entry.texture;
         cache_.erase(it);
@@ -546,7 +554,7 @@ void TextureCache::trimSpare() {
     lock.lock();
     spareRoom_ = spareBudget_ > bytes ? spareBudget_ - bytes : 0;
     lock.unlock();
-    changed_.notify_all();
+    work_.notify_one();
 }
 
 std::size_t TextureCache::releaseUnused() {

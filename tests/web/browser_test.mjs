@@ -379,12 +379,15 @@ test('canvas_drawn_piece_by_piece_is_a_whole_redraw', async () => {
 // A tab nobody touches rests: after its quiet spell the game steps only every few display
 // frames, each step taking the time that passed, and the first touch brings every frame back at
 // once and is itself taken (the play button answers).
-test('quiet_tab_rests_and_its_first_touch_wakes_it', async () => {
+test('quiet_tab_rests_then_rests_longer_and_its_first_touch_wakes_it', async () => {
   const page = await browser.newPage();
-  // A slow rest (5 steps a second) stays slower than the display even on a loaded machine.
+  // Slow rests (about 7, then 4 steps a second) stay slower than the display even on a loaded
+  // machine, and under the game's longest step (0.25 s), so the clock keeps time.
   await page.evaluateOnNewDocument(() => {
     window.btRestAfter = 3000;
-    window.btRestStepMs = 200;
+    window.btRestStepMs = 150;
+    window.btLongRestAfter = 6000;
+    window.btLongRestStepMs = 240;
   });
   const game = await openGame(browser, `${base}/?seed=7&trace=1&ads=off`, page);
   // The game's steps over the next `n` display frames.
@@ -399,23 +402,33 @@ test('quiet_tab_rests_and_its_first_touch_wakes_it', async () => {
     const c = btStats.frameClocks.slice(-k - 1);
     return c.slice(1).map((t, i) => t - c[i]);
   }, n);
+  const pace = () => page.evaluate(() => Module._bt_web_resting());
+  // Each step while resting takes the time since the last one: at least the rest's pace (a
+  // timer waits that long at least, to the millisecond; the first step of a rest follows the
+  // last step of the pace before it at once).
+  const pacedAtLeast = async (ms) => {
+    await page.waitForFunction((n) => btStats.frames >= n, { timeout: WAIT, polling: 'raf' },
+      await page.evaluate(() => btStats.frames) + 4);
+    const steps = await lastSteps(3);
+    if (steps.some((dt) => dt < ms / 1000 - 0.001)) throw new Error(`steps of ${steps.join(', ')} s at a pace of ${ms} ms`);
+  };
   await until(game, scene('main_Screen'), 'the main screen');
-  if (await page.evaluate(() => Module._bt_web_resting())) throw new Error('resting before its quiet spell');
+  if (await pace()) throw new Error('resting before its quiet spell');
   const early = await stepsOver(20);
   if (early < 19) throw new Error(`${early} steps in 20 display frames before the quiet spell`);
-  await page.waitForFunction(() => Module._bt_web_resting() === 1, { timeout: WAIT, polling: 'raf' });
+  await page.waitForFunction(() => Module._bt_web_resting() === 150, { timeout: WAIT, polling: 'raf' });
   const clock = await page.evaluate(() => Module._bt_web_clock());
   if (clock < 3.0) throw new Error(`resting at ${clock} s of a quiet spell of 3 s`);
   const resting = await stepsOver(60);
   if (resting < 2 || resting > 30) throw new Error(`${resting} steps in 60 display frames while resting`);
-  // Each step takes the time since the last one: at least the rest's 200 ms (a timer waits
-  // that long at least, to the millisecond; the first step of a rest follows its last step of
-  // every frame at once).
-  const slow = await lastSteps(3);
-  if (slow.some((dt) => dt < 0.199)) throw new Error('steps while resting of ' + slow.join(', ') + ' s');
+  await pacedAtLeast(150);
+  await page.waitForFunction(() => Module._bt_web_resting() === 240, { timeout: WAIT, polling: 'raf' });
+  const longClock = await page.evaluate(() => Module._bt_web_clock());
+  if (longClock < 6.0) throw new Error(`the long rest at ${longClock} s of a quiet spell of 6 s`);
+  await pacedAtLeast(240);
   const before = game.trace.length;
   await tap(game, 380, 455);  // play
-  if (await page.evaluate(() => Module._bt_web_resting())) throw new Error('still resting after a touch');
+  if (await pace()) throw new Error('still resting after a touch');
   const awake = await stepsOver(20);
   if (awake < 19) throw new Error(`${awake} steps in 20 display frames after the touch`);
   await until(game, (g) => g.trace.slice(before).find((e) => e.ev === 'sound' && e.file === 'play_btn_click.mp3'),

@@ -7,7 +7,7 @@
 //
 //   node tools/web/measure_idle.mjs [SITE...] [--seconds N] [--runs N] [--threads]
 //        [--page game|raf|put] [--put WxH] [--wait S] [--query Q] [--rest-after MS]
-//        [--rest-step MS]   (npm packages of tests/web)
+//        [--rest-step MS] [--long-rest-after MS] [--long-rest-step MS]   (npm packages of tests/web)
 //
 // Several sites are measured in turn, run by run (A B A B ...), so that each pair sees the same
 // load. --page raf measures, instead of the game, a page of the game's canvas that asks for every
@@ -17,7 +17,9 @@
 // screen's opening is over, the service worker installed, and the game's quiet spell of 5 s
 // before it rests too); --query is added to the page's address (the game's default ads=off).
 // --rest-after and --rest-step give the game its quiet spell before it rests (0: never) and its
-// time from step to step while resting (web/page.js: btRestAfter, btRestStepMs).
+// time from step to step while resting (web/page.js: btRestAfter, btRestStepMs);
+// --long-rest-after and --long-rest-step the same for the long rest of a tab left alone (default
+// 30 s and 100 ms: give --wait 32 to measure it).
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -43,12 +45,14 @@ const runs = option('--runs', 3);
 const wait = option('--wait', 7);
 const restAfter = option('--rest-after', undefined);
 const restStep = option('--rest-step', undefined);
+const longRestAfter = option('--long-rest-after', undefined);
+const longRestStep = option('--long-rest-step', undefined);
 const threads = argv.includes('--threads');
 const kind = text('--page', 'game');
 const query = text('--query', kind === 'game' ? 'ads=off' : '');
 const [putW, putH] = text('--put', '580x96').split('x').map(Number);
 const valued = new Set(['--seconds', '--runs', '--page', '--put', '--wait', '--query',
-  '--rest-after', '--rest-step']);
+  '--rest-after', '--rest-step', '--long-rest-after', '--long-rest-step']);
 const sites = argv.filter((a, i) => !a.startsWith('--') && !valued.has(argv[i - 1]))
   .map((a) => path.resolve(a));
 if (!sites.length) sites.push(path.join(root, 'build-web/site'));
@@ -236,10 +240,12 @@ for (let run = 0; run < runs; ++run) for (const [which, server] of servers.entri
     args, defaultViewport: VIEW, userDataDir: profile, env });
   const page = await browser.newPage();
   await page.evaluateOnNewDocument(countDrawing);
-  await page.evaluateOnNewDocument((after, step) => {
+  await page.evaluateOnNewDocument((after, step, longAfter, longStep) => {
     if (after !== null) window.btRestAfter = after;
     if (step !== null) window.btRestStepMs = step;
-  }, restAfter ?? null, restStep ?? null);
+    if (longAfter !== null) window.btLongRestAfter = longAfter;
+    if (longStep !== null) window.btLongRestStepMs = longStep;
+  }, restAfter ?? null, restStep ?? null, longRestAfter ?? null, longRestStep ?? null);
   await page.goto(kind === 'game' ? `${base}/?${query}` : `${base}/bench/${kind}.html?${query}`);
   await page.waitForFunction(() => window.btStats && btStats.firstFrame > 0, { timeout: 60000 });
   // The main screen's opening is over, and the service worker's install with it.

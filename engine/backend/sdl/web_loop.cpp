@@ -6,11 +6,11 @@
 // asked to save it (web/pre.js).
 //
 // A tab nobody touches rests: after a quiet spell with no input, the loop steps and draws only
-// every third frame of a 60 Hz display, and goes back to every frame at once on the next touch,
-// click or key, when the tab is hidden or shown, or while a sound plays (web/page.js tells it of
-// input and the tab). Every step
-// takes the time that passed, so the screens' timers and actions keep their timings; only how
-// often they are looked at changes. A scripted run never rests.
+// every third frame of a 60 Hz display (every sixth once the tab has been left alone for long), and
+// goes back to every frame at once on the next touch, click or key, when the tab is hidden or
+// shown, or while a sound plays (web/page.js tells it of input and the tab). Every step takes the
+// time that passed, so the screens' timers and actions keep their timings; only how often they are
+// looked at changes. A scripted run never rests.
 
 #include <emscripten.h>
 #include <sys/stat.h>
@@ -92,6 +92,12 @@ constexpr double kQuietSpellMs = 5000;
 // watches closely, for a third of the frames.
 constexpr double kRestStepMs = 50;
 
+// Half a minute without input, nobody is playing: the tab was left open (a parent's laptop, a
+// tablet put down). It then steps every six frames of a 60 Hz display, ten steps a second,
+// which still shows the screen alive to whoever comes back, at a tenth of a core or less.
+constexpr double kLongQuietMs = 30000;
+constexpr double kLongRestStepMs = 100;
+
 // Pictures are decoded ahead until this long after a frame began, in milliseconds: a band of
 // rows takes a small part of one, and a frame's callback stays well under 8 ms.
 constexpr double kDecodeAheadMs = 3.0;
@@ -143,27 +149,39 @@ struct Page {
     double start = 0;                 // emscripten_get_now() at the first frame, in milliseconds
     double quietSpell = 0;            // ms without input before resting; 0: never (a scripted run)
     double restStepMs = kRestStepMs;  // ms from step to step while resting
-    bool resting = false;
+    double longQuiet = kLongQuietMs;  // ms without input before the long rest
+    double longRestStepMs = kLongRestStepMs;
+    double pace = 0;     // ms from step to step while resting; 0: every display frame
     bool ended = false;  // the loop is cancelled
 };
 
 Page* g_page = nullptr;
 
-void setResting(Page& page, bool rest) {
-    if (rest == page.resting || page.ended) return;
-    page.resting = rest;
-    if (rest) {
+// Steps every `pace` ms on a timer, or at every display frame for 0.
+void setPace(Page& page, double pace) {
+    if (pace == page.pace || page.ended) return;
+    const bool waking = page.pace > 0 && pace == 0;
+    page.pace = pace;
+    if (pace > 0) {
         // Paced by a timer, not by the display: a display frame the loop would only skip
         // still costs the browser a good part of a drawn one. (The rest's first step comes at
         // once: the timer counts from the last step it paced itself.)
-        emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, static_cast<int>(page.restStepMs));
+        emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, static_cast<int>(pace));
         return;
     }
+    if (!waking) return;
     // Back to the display's frames from the next one on; the timer already set goes with the
     // loop it belongs to (a paused and resumed loop is a new one).
     emscripten_set_main_loop_timing(EM_TIMING_RAF, 1);
     emscripten_pause_main_loop();
     emscripten_resume_main_loop();
+}
+
+// The pace for a tab quiet for `quiet` ms.
+double paceAfter(const Page& page, double quiet) {
+    if (quiet >= page.longQuiet) return page.longRestStepMs;
+    if (quiet >= page.quietSpell) return page.restStepMs;
+    return 0;
 }
 
 void frame(void*) {
@@ -176,7 +194,7 @@ void frame(void*) {
     // (started by this step, or still going) holds it off.
     if (going && page.quietSpell > 0) {
         const double quietSince = std::max(page.start, bt_web_input_at());
-        setResting(page, now - quietSince >= page.quietSpell && !page.backend->soundPlaying());
+        setPace(page, page.backend->soundPlaying() ? 0 : paceAfter(page, now - quietSince));
     }
     if (page.store.changed()) bt_web_save_store();
     // What the next screens show is decoded in what is left of the frame's time, a band of rows
@@ -203,13 +221,22 @@ RunResult runWindow(Engine& engine, SdlBackend& backend, const script::Script* s
     g_page = new Page;
     g_page->engine = &engine;
     g_page->backend = &backend;
-    // The page may give its own quiet spell (restAfter, 0: never) and pace (restStepMs).
+    // The page may give its own quiet spells (restAfter, 0: never; longRestAfter) and paces
+    // (restStepMs, longRestStepMs).
     if (!script) {
         const double after = bt_web_page_number("restAfter");
         g_page->quietSpell = after < 0 ? kQuietSpellMs : after;
     }
-    if (const double pace = bt_web_page_number("restStepMs"); pace >= 1)
-        g_page->restStepMs = std::min(pace, 1000.0);
+    if (const double after = bt_web_page_number("longRestAfter"); after >= 0)
+        g_page->longQuiet = after;
+    g_page->longQuiet = std::max(g_page->longQuiet, g_page->quietSpell);
+    // A pace stays under the loop's longest step, or the game's clock would fall behind.
+    auto paceOf = [](const char* key, double otherwise) {
+        const double pace = bt_web_page_number(key);
+        return pace >= 1 ? std::min(pace, WindowLoop::kLongestStep * 1000 - 10) : otherwise;
+    };
+    g_page->restStepMs = paceOf("restStepMs", kRestStepMs);
+    g_page->longRestStepMs = paceOf("longRestStepMs", kLongRestStepMs);
     g_page->overlays = hooks.overlays;
     g_page->loop = std::make_unique<WindowLoop>(engine, backend, script, std::move(hooks), options,
                                                 settings ? *settings : DesktopSettings{});
@@ -274,10 +301,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE void bt_web_redraw_whole() {
 // Called by the page on every input and when its tab is hidden or shown: a resting loop steps
 // again at every display frame, from the next one on (a hidden tab has none).
 extern "C" EMSCRIPTEN_KEEPALIVE void bt_web_wake() {
-    if (engine::sdl::g_page) engine::sdl::setResting(*engine::sdl::g_page, false);
+    if (engine::sdl::g_page) engine::sdl::setPace(*engine::sdl::g_page, 0);
 }
 
-// 1 while the loop rests (steps every few display frames), else 0; for the page's tests.
+// The ms from step to step while the loop rests, else 0 (it steps at every display frame); for
+// the page's tests.
 extern "C" EMSCRIPTEN_KEEPALIVE int bt_web_resting() {
-    return engine::sdl::g_page && engine::sdl::g_page->resting ? 1 : 0;
+    return engine::sdl::g_page ? static_cast<int>(engine::sdl::g_page->pace) : 0;
 }

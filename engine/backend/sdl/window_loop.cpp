@@ -309,8 +309,7 @@ bool WindowLoop::step(double now) {
             started_ = true;
             last_ = now - interval();
         }
-        // A stall (a dragged window, a slow disk) counts as a quarter of a second at most.
-        const double dt = std::clamp(now - last_, 0.0, 0.25);
+        const double dt = std::clamp(now - last_, 0.0, kLongestStep);
         last_ = now;
         const bool more = player_->frame(clock_, dt);
         clock_ += dt;

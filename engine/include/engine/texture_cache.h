@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/geometry.h"
@@ -152,7 +153,9 @@ class TextureCache {
         std::shared_ptr<SlicedImage> slicing;  // being decoded between frames
     };
     static std::size_t pixelBytes(const Texture& texture);
-    std::vector<std::shared_ptr<Ahead>> notYetDecoded(const std::vector<std::string>& names);
+    using Located = std::vector<std::pair<std::string, std::string>>;  // (name, file)
+    Located located(const std::vector<std::string>& names) const;
+    std::vector<std::shared_ptr<Ahead>> notYetDecoded(const Located& found);
     Outcome decodeFile(const std::string& name, const std::string* path);
     bool takeAhead(const std::string& name, const std::string& path, Outcome& outcome);
     void work();
@@ -176,7 +179,9 @@ class TextureCache {
     std::unordered_map<std::string, std::size_t> wanted_;
     // Decoding ahead: guarded by mutex_ (the worker sees nothing else of the cache).
     std::mutex mutex_;
-    std::condition_variable changed_;
+    // One thread is woken for each picture that may start (it wakes the next, if another may);
+    // whoever waits for a picture is woken when any is done.
+    std::condition_variable work_, done_;
     std::deque<std::shared_ptr<Ahead>> queue_;                       // not yet started
     std::unordered_map<std::string, std::shared_ptr<Ahead>> ahead_;  // queued, running or done
     std::size_t aheadBytes_ = 0;                                     // of the done ones

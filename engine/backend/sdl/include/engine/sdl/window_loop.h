@@ -48,6 +48,10 @@ class WindowLoop {
     WindowLoop(const WindowLoop&) = delete;
     WindowLoop& operator=(const WindowLoop&) = delete;
 
+    /// The longest time one step advances the game, in seconds: a stall (a dragged window, a
+    /// slow disk) counts as this much at most.
+    static constexpr double kLongestStep = 0.25;
+
     /// One frame at `now`, seconds of the wall clock since the run began. Never waits.
     /// Returns false once the run is over (window closed, application ended, script done).
     bool step(double now);
