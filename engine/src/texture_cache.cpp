@@ -151,12 +151,11 @@ bool TextureCache::takeAhead(const std::string& name, const std::string& path, O
 void TextureCache::decodeAhead(const std::vector<std::string>& names) {
     // Kept decoded before other pictures no one holds (the cache's entries are by file).
     wanted_.clear();
-    for (const std::string& name : names) {
-        const auto path = path_.find(name);
-        if (!path) continue;
-        wanted_.emplace(*path, wanted_.size());
+    const Located found = located(names);  // each file looked for once: a screen's list is long
+    for (const auto& [name, path] : found) {
+        wanted_.emplace(path, wanted_.size());
         // Pixels the last screen let go and a renderer still shows are taken back, not decoded.
-        if (auto it = cache_.find(*path); it != cache_.end() && !it->second.texture)
+        if (auto it = cache_.find(path); it != cache_.end() && !it->second.texture)
             revive(it->second, name);
     }
     {
@@ -180,7 +179,7 @@ void TextureCache::decodeAhead(const std::vector<std::string>& names) {
     }
     trimSpare();
     std::vector<std::shared_ptr<Ahead>> queued;
-    if (aheadBudget_ > 0) queued = notYetDecoded(names);
+    if (aheadBudget_ > 0) queued = notYetDecoded(found);
     {
         std::lock_guard<std::mutex> lock(mutex_);
         for (auto& a : queued) {
@@ -193,24 +192,31 @@ void TextureCache::decodeAhead(const std::vector<std::string>& names) {
     work_.notify_one();
 }
 
-// The pictures of `names` that would be decoded ahead: found, and not held decoded already.
-std::vector<std::shared_ptr<TextureCache::Ahead>> TextureCache::notYetDecoded(
-    const std::vector<std::string>& names) {
-    std::vector<std::shared_ptr<Ahead>> found;
-    for (const std::string& name : names) {
-        const auto path = path_.find(name);
-        if (!path) continue;  // reported when asked for
-        if (auto it = cache_.find(*path); it != cache_.end() && it->second.texture) continue;
-        auto a = std::make_shared<Ahead>();
-        a->name = name;
-        a->path = *path;
-        found.push_back(std::move(a));
-    }
+// The names found through the search path, each with its file (the missing are reported when
+// asked for).
+TextureCache::Located TextureCache::located(const std::vector<std::string>& names) const {
+    Located found;
+    for (const std::string& name : names)
+        if (auto path = path_.find(name)) found.emplace_back(name, std::move(*path));
     return found;
 }
 
+// The pictures of `found` that would be decoded ahead: those not held decoded already.
+std::vector<std::shared_ptr<TextureCache::Ahead>> TextureCache::notYetDecoded(
+    const Located& found) {
+    std::vector<std::shared_ptr<Ahead>> out;
+    for (const auto& [name, path] : found) {
+        if (auto it = cache_.find(path); it != cache_.end() && it->second.texture) continue;
+        auto a = std::make_shared<Ahead>();
+        a->name = name;
+        a->path = path;
+        out.push_back(std::move(a));
+    }
+    return out;
+}
+
 void TextureCache::expectNext(const std::vector<std::string>& names) {
-    std::vector<std::shared_ptr<Ahead>> first = notYetDecoded(names);
+    std::vector<std::shared_ptr<Ahead>> first = notYetDecoded(located(names));
     std::unique_lock<std::mutex> lock(mutex_);
     if (aheadBudget_ == 0) return;
     // Queued in the hint's order instead of the rest: the screen that comes next is known, and

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/geometry.h"
@@ -152,7 +153,9 @@ class TextureCache {
         std::shared_ptr<SlicedImage> slicing;  // being decoded between frames
     };
     static std::size_t pixelBytes(const Texture& texture);
-    std::vector<std::shared_ptr<Ahead>> notYetDecoded(const std::vector<std::string>& names);
+    using Located = std::vector<std::pair<std::string, std::string>>;  // (name, file)
+    Located located(const std::vector<std::string>& names) const;
+    std::vector<std::shared_ptr<Ahead>> notYetDecoded(const Located& found);
     Outcome decodeFile(const std::string& name, const std::string* path);
     bool takeAhead(const std::string& name, const std::string& path, Outcome& outcome);
     void work();
