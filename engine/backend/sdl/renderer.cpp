@@ -394,7 +394,7 @@ void SdlRenderer::replay(const SDL_Rect* clip) {
     // What lies under the first changed item is kept for the next frame when this rectangle
     // may come again: it came last frame too, or only new items are drawn on top (the first
     // frame of a fade over a still screen: the second is then put back, not drawn again).
-    const bool capture = (steady || (single && kept)) && !restore;
+    const bool capture = (steady || (single && kept && above.empty())) && !restore;
     std::size_t from = 0;
     if (kept) {
         for (const SDL_Rect& r : above) redrawUnder(r);
