@@ -166,11 +166,14 @@ void Engine::step(double dt) {
     // (it was built before the old one left, so it already shares them). Only at a screen's end:
     // a picture a screen leaves and shows again (a button's pressed face) stays decoded.
     if (sceneGone) d.textures->releaseUnused();
-    // A new screen runs: what it and the screens after it show is decoded while it plays.
+    // A new screen runs: what it and the screens after it show is decoded while it plays, from
+    // the next frame on (its first frame, which builds and first draws it, is the heaviest).
+    if (d.aheadPending) d.textures->decodeAhead(*d.aheadPending);
+    d.aheadPending = nullptr;
     if (const Scene* running = d.scenes->getRunningScene();
         running != d.lastRunning && running && !d.forecast.empty())
         if (auto it = d.forecast.find(sceneName(*running)); it != d.forecast.end())
-            d.textures->decodeAhead(it->second);
+            d.aheadPending = &it->second;
     d.lastRunning = d.scenes->getRunningScene();
     d.sweepTimers();
     d.compactRegistries();

@@ -155,6 +155,9 @@ struct Engine::Detail {
     // The running scene at the end of the last frame: when another runs, pictures no one holds
     // any longer are let go.
     const Scene* lastRunning = nullptr;
+    // The forecast of the screen that began to run in the last frame, decoded ahead from this
+    // frame on; null when none.
+    const std::vector<std::string>* aheadPending = nullptr;
     // The pictures each screen (by its name) has been seen to ask for while it runs, its own and
     // the next screens': decoded ahead once it runs.
     std::unordered_map<std::string, std::vector<std::string>> forecast;

@@ -328,7 +328,9 @@ TEST(TextureCache, AScreenThatRunsHasItsForecastDecodedAhead) {
     Stage stage(dir);
     auto& cache = stage.harness.engine().textures();
     stage.layer->add(Sprite::create("first.png"));
-    stage.harness.frames(1);  // the first screen runs: what it names and no one holds yet
+    stage.harness.frames(1);  // the screen's first frame (it builds and draws it) decodes nothing
+    EXPECT_EQ(cache.aheadCount(), 0u);
+    stage.harness.frames(1);  // from the next on, what it names and no one holds yet
     EXPECT_EQ(cache.aheadCount(), 1u);
     stage.layer->add(Sprite::create("next.png"));
     EXPECT_EQ(cache.aheadCount(), 0u);
