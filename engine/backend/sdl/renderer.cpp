@@ -493,12 +493,20 @@ SDL_Surface* stretchPart(SDL_Surface* source, int w, int h, const SDL_Rect& part
     if (!copy) return nullptr;
     const Uint32 incx = (Uint32(source->w) << 16) / Uint32(w);
     const Uint32 incy = (Uint32(source->h) << 16) / Uint32(h);
+    Uint32 last = ~Uint32(0);  // the source row of the row before
     for (int y = 0; y < part.h; ++y) {
         const Uint32 sy = (incy / 2 + Uint32(part.y + y) * incy) >> 16;
-        const auto* from = reinterpret_cast<const Uint32*>(
-            static_cast<const Uint8*>(source->pixels) + std::ptrdiff_t(sy) * source->pitch);
         auto* to = reinterpret_cast<Uint32*>(static_cast<Uint8*>(copy->pixels) +
                                              std::ptrdiff_t(y) * copy->pitch);
+        // An enlarged picture takes some source rows twice: the row made from it is copied.
+        if (sy == last) {
+            std::memcpy(to, reinterpret_cast<const Uint8*>(to) - copy->pitch,
+                        std::size_t(part.w) * 4);
+            continue;
+        }
+        last = sy;
+        const auto* from = reinterpret_cast<const Uint32*>(
+            static_cast<const Uint8*>(source->pixels) + std::ptrdiff_t(sy) * source->pitch);
         Uint32 pos = incx / 2 + Uint32(part.x) * incx;
         for (int x = 0; x < part.w; ++x, pos += incx) to[x] = from[pos >> 16];
     }
