@@ -282,6 +282,13 @@ void SdlBackend::showWindowSurface(const SDL_Rect* rects, int count) {
 
 SdlBackend::SdlBackend(BackendOptions options) : options_(options), platform_(options.headless) {
     IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
+    // SDL works out what the processor can do the first time it is asked, without a lock: it
+    // clears the answer, then adds feature after feature. Asked for the first time at once by a
+    // thread that decodes pictures ahead (each new surface asks, for its alignment) and by this
+    // thread choosing a blitter, this thread can see half an answer: SDL then picks its plain C
+    // blend for the run, the renderer's check finds it unlike its own, and every picture is
+    // blended the slow way. Asked here, before any of those threads exists, the answer is whole.
+    (void)SDL_HasSSE2();
 }
 
 SdlBackend::~SdlBackend() {
