@@ -303,6 +303,23 @@ bool pixelAlpha(SDL_Surface* source, SDL_Color& mod) {
            !SDL_HasSurfaceRLE(source) && !SDL_MUSTLOCK(source);
 }
 
+// The numbers the checks against SDL fill their surfaces with: one sequence from each seed.
+class Draws {
+  public:
+    explicit Draws(std::uint32_t seed) : seed_(seed) {}
+    std::uint32_t operator()() { return seed_ = seed_ * 1664525u + 1013904223u; }
+
+  private:
+    std::uint32_t seed_;
+};
+
+// The part of `rect` on `target`, inside `clip` where there is one; false when none shows.
+bool cutOf(const SDL_Surface* target, const SDL_Rect& rect, const SDL_Rect* clip, SDL_Rect& cut) {
+    SDL_Rect area{0, 0, target->w, target->h};
+    if (clip && !SDL_IntersectRect(&area, clip, &area)) return false;
+    return SDL_IntersectRect(&area, &rect, &cut);
+}
+
 constexpr SDL_Color kUnmodulated{255, 255, 255, 255};
 
 bool unmodulated(SDL_Color mod) {
@@ -344,11 +361,7 @@ bool sameAsSdl(Uint32 targetFormat) {
     SDL_Surface* d = SDL_CreateRGBSurfaceWithFormat(0, kSide, kRows, 32, targetFormat);
     bool same = s && d;
     if (same) {
-        std::uint32_t seed = 12345;
-        auto next = [&] {
-            seed = seed * 1664525u + 1013904223u;
-            return seed;
-        };
+        Draws next(12345);
         for (int y = 0; y < kRows; ++y) {
             auto* sr = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
             auto* dr = reinterpret_cast<Uint32*>(static_cast<Uint8*>(d->pixels) + y * d->pitch);
@@ -402,11 +415,7 @@ bool modulatesAsSdl(Uint32 targetFormat) {
     bool same = s && d;
     static constexpr SDL_Color kMods[] = {
         {255, 255, 255, 128}, {0, 0, 0, 150}, {200, 100, 50, 255}, {17, 254, 1, 3}};
-    std::uint32_t seed = 4242;
-    auto next = [&] {
-        seed = seed * 1664525u + 1013904223u;
-        return seed;
-    };
+    Draws next(4242);
     std::vector<Uint32> expected(static_cast<std::size_t>(kSide) * kRows);
     for (const SDL_Color& mod : kMods) {
         if (!same) break;
@@ -452,10 +461,8 @@ bool blendPixelAlpha(SDL_Surface* source, SDL_Surface* target, const SDL_Rect& a
     if (!source || !target || at.w != source->w || at.h != source->h) return false;
     SDL_Color mod{};
     if (!rowTaken(source, target->format->format, mod)) return false;
-    SDL_Rect area{0, 0, target->w, target->h};
-    if (clip && !SDL_IntersectRect(&area, clip, &area)) return true;
     SDL_Rect cut{};
-    if (!SDL_IntersectRect(&area, &at, &cut)) return true;
+    if (!cutOf(target, at, clip, cut)) return true;
     if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return false;
     for (int y = cut.y; y < cut.y + cut.h; ++y) {
         const auto* s = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(source->pixels) +
@@ -483,11 +490,7 @@ bool fillsAsSdl(Uint32 targetFormat) {
     bool same = r != nullptr;
     static constexpr SDL_Color kColors[] = {
         {0, 0, 0, 1}, {0, 0, 0, 128}, {255, 255, 255, 254}, {200, 100, 50, 77}, {17, 254, 1, 3}};
-    std::uint32_t seed = 777;
-    auto next = [&] {
-        seed = seed * 1664525u + 1013904223u;
-        return seed;
-    };
+    Draws next(777);
     std::vector<Uint32> expected(static_cast<std::size_t>(kSide) * kRows);
     for (const SDL_Color& c : kColors) {
         if (!same) break;
@@ -512,10 +515,8 @@ bool fillsAsSdl(Uint32 targetFormat) {
 
 bool blendFill(SDL_Surface* target, const SDL_Rect& rect, const SDL_Rect* clip, SDL_Color color) {
     if (!target || !askedOnce<fillsAsSdl>(target->format->format)) return false;
-    SDL_Rect area{0, 0, target->w, target->h};
-    if (clip && !SDL_IntersectRect(&area, clip, &area)) return true;
     SDL_Rect cut{};
-    if (!SDL_IntersectRect(&area, &rect, &cut)) return true;
+    if (!cutOf(target, rect, clip, cut)) return true;
     if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return false;
     const detail::FillWeights weights(color, target->format->format == SDL_PIXELFORMAT_ARGB8888);
     for (int y = cut.y; y < cut.y + cut.h; ++y)
@@ -541,10 +542,8 @@ bool copyOpaque(SDL_Surface* source, SDL_Surface* target, const SDL_Rect& at,
         SDL_GetSurfaceAlphaMod(source, &a) == 0 && a == 255 && !SDL_HasColorKey(source) &&
         !SDL_HasSurfaceRLE(source) && !SDL_MUSTLOCK(source);
     if (!plain) return false;
-    SDL_Rect area{0, 0, target->w, target->h};
-    if (clip && !SDL_IntersectRect(&area, clip, &area)) return true;
     SDL_Rect cut{};
-    if (!SDL_IntersectRect(&area, &at, &cut)) return true;
+    if (!cutOf(target, at, clip, cut)) return true;
     if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return false;
     const auto bytes = static_cast<std::size_t>(cut.w) * 4;
     auto sourceRow = [&](int y) {
@@ -763,10 +762,8 @@ bool turnable(SDL_Surface* source, const TurnedCopy& copy) {
 void drawTurned(SDL_Surface* source, SDL_Surface* target, const TurnedCopy& copy,
                 const SDL_Rect* clip, SDL_Color mod) {
     const TurnPlan p = planTurn(copy, source->w, source->h);
-    SDL_Rect area{0, 0, target->w, target->h};
-    if (clip && !SDL_IntersectRect(&area, clip, &area)) return;
     SDL_Rect cut{};
-    if (!SDL_IntersectRect(&area, &p.box, &cut)) return;
+    if (!cutOf(target, p.box, clip, cut)) return;
     // A turned row reads across many source rows: brought in order first, the picture is
     // read from the cache (a frame apart, it has usually left it).
     for (int y = 0; y < source->h; ++y) {
@@ -805,11 +802,7 @@ bool turnsAsSdl(Uint32 targetFormat) {
     SDL_Texture* texture = nullptr;
     bool same = picture && ours && renderer;
     if (same) {
-        std::uint32_t seed = 777;
-        auto next = [&] {
-            seed = seed * 1664525u + 1013904223u;
-            return seed;
-        };
+        Draws next(777);
         for (int y = 0; y < picture->h; ++y) {
             auto* r = reinterpret_cast<Uint32*>(static_cast<Uint8*>(picture->pixels) +
                                                 y * picture->pitch);
