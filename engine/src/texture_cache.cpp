@@ -292,15 +292,20 @@ void TextureCache::work() {
         work_.wait(lock, [&] { return stopping_ || !discard_.empty() || roomToDecode(); });
         if (stopping_) return;
         if (!discard_.empty()) {
-            std::vector<std::shared_ptr<const void>> gone;
-            gone.swap(discard_);
-            lock.unlock();
-            gone.clear();
-            lock.lock();
+            freeDiscarded(lock);
             continue;
         }
         decodeNext(lock);
     }
+}
+
+// Frees the pictures let go for this thread to free, the lock let go meanwhile.
+void TextureCache::freeDiscarded(std::unique_lock<std::mutex>& lock) {
+    std::vector<std::shared_ptr<const void>> gone;
+    gone.swap(discard_);
+    lock.unlock();
+    gone.clear();
+    lock.lock();
 }
 
 // Decodes the first queued picture, the lock let go meanwhile.
@@ -342,21 +347,13 @@ void TextureCache::decodeNext(std::unique_lock<std::mutex>& lock) {
 bool TextureCache::decodeBetweenFrames(const std::function<bool()>& more) {
     if (!betweenFrames_) return false;
     std::unique_lock<std::mutex> lock(mutex_);
-    auto room = [&] {
-        return !queue_.empty() && aheadBudget_ > 0 &&
-               aheadBytes_ + keptBytes_ < aheadBudget_ + spareRoom_;
-    };
     while (more()) {
         if (!discard_.empty()) {  // what the last screen's list left, freed here
-            std::vector<std::shared_ptr<const void>> gone;
-            gone.swap(discard_);
-            lock.unlock();
-            gone.clear();
-            lock.lock();
+            freeDiscarded(lock);
             continue;
         }
         if (!slicing_) {
-            if (!room()) return false;
+            if (!roomToDecode()) return false;
             slicing_ = queue_.front();
             queue_.pop_front();
             slicing_->started = true;
@@ -374,7 +371,7 @@ bool TextureCache::decodeBetweenFrames(const std::function<bool()>& more) {
             slicing_.reset();
         }
     }
-    return slicing_ != nullptr || room();
+    return slicing_ != nullptr || roomToDecode();
 }
 
 // A picture decoded between frames is done, or given up (then it is decoded when asked for,

@@ -163,6 +163,7 @@ class TextureCache {
     bool roomToDecode() const;
     std::uint64_t declaredOf(Ahead& a) const;
     void decodeNext(std::unique_lock<std::mutex>& lock);
+    void freeDiscarded(std::unique_lock<std::mutex>& lock);
     void finishSliced(const std::shared_ptr<Ahead>& a);
     void letGo(Entry& entry);
     bool revive(Entry& entry, const std::string& name);
