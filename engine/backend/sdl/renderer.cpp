@@ -395,25 +395,22 @@ void SdlRenderer::replay(const SDL_Rect* clip) {
     // may come again: it came last frame too, or only new items are drawn on top (the first
     // frame of a fade over a still screen: the second is then put back, not drawn again).
     const bool capture = (steady || (single && kept && above.empty())) && !restore;
-    std::size_t from = 0;
     if (kept) {
         for (const SDL_Rect& r : above) redrawUnder(r);
-        from = firstChanged_;
-        for (std::size_t i = 0; i < from; ++i)
-            if (SDL_HasIntersection(&inside, &items_[i].bounds)) keepCopies(items_[i]);
     } else if (restore) {
         SDL_RenderFlush(renderer_);
         copyRows(backdrop_.pixels.data(), *clip, true);
         backdrop_.frame = frame_;
-        from = firstChanged_;
-        // Not drawn, but shown: their copies at their size stay, as if they were drawn.
-        for (std::size_t i = 0; i < from; ++i)
-            if (SDL_HasIntersection(&inside, &items_[i].bounds)) keepCopies(items_[i]);
     } else if (!covered) {
         SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
         SDL_SetRenderDrawColor(renderer_, kClear.r, kClear.g, kClear.b, kClear.a);
         SDL_RenderFillRect(renderer_, clip);
     }
+    // Kept or put back, the items under the first changed one are not drawn again here, but
+    // shown: their copies at their size stay, as if they were drawn.
+    const std::size_t from = kept || restore ? firstChanged_ : 0;
+    for (std::size_t i = 0; i < from; ++i)
+        if (SDL_HasIntersection(&inside, &items_[i].bounds)) keepCopies(items_[i]);
     if (!any) return;
     SDL_RenderSetClipRect(renderer_, &inside);
     for (std::size_t i = from; i < items_.size(); ++i) {
