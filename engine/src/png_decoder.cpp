@@ -15,6 +15,13 @@ namespace {
 std::string messageOf(const png_image& image, const char* fallback) {
     return image.message[0] ? std::string(image.message) : std::string(fallback);
 }
+
+// Whether a row of `width` B, G, R, A pixels has one with an alpha under 255.
+bool rowTransparent(const std::uint8_t* row, std::size_t width) {
+    for (std::size_t x = 0; x < width; ++x)
+        if (row[x * 4 + 3] != 255) return true;
+    return false;
+}
 }  // namespace
 
 bool decodePng(const std::string& path, const PixelAllocator& allocate, std::string& error,
@@ -49,15 +56,8 @@ bool decodePng(const std::string& path, const PixelAllocator& allocate, std::str
     }
     if (opaque) {
         *opaque = true;
-        for (png_uint_32 y = 0; hasAlpha && y < image.height && *opaque; ++y) {
-            const std::uint8_t* row = rows + std::ptrdiff_t(y) * stride;
-            for (png_uint_32 x = 0; x < image.width; ++x) {
-                if (row[x * 4 + 3] != 255) {
-                    *opaque = false;
-                    break;
-                }
-            }
-        }
+        for (png_uint_32 y = 0; hasAlpha && y < image.height && *opaque; ++y)
+            *opaque = !rowTransparent(rows + std::ptrdiff_t(y) * stride, image.width);
     }
     return true;
 }
@@ -150,11 +150,7 @@ bool SlicedPngDecode::start() {
 
 // Whether row `y` has a pixel with an alpha under 255.
 bool SlicedPngDecode::transparent(int y) const {
-    if (!hasAlpha_) return false;
-    const std::uint8_t* row = pixels_ + std::ptrdiff_t(y) * stride_;
-    for (int x = 0; x < width_; ++x)
-        if (row[x * 4 + 3] != 255) return true;
-    return false;
+    return hasAlpha_ && rowTransparent(pixels_ + std::ptrdiff_t(y) * stride_, std::size_t(width_));
 }
 
 // The rows in the order the simplified reader reads them: each pass over every row.
