@@ -15,6 +15,7 @@ import { execFileSync } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
 import { createRequire } from 'node:module';
 import { serve } from './serve.mjs';
+import { VIEW, browserArgs, openTour } from './tour_page.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '../..');
@@ -36,14 +37,6 @@ const code = gz(path.join(site, 'bramble-tots.wasm')) + gz(path.join(site, 'bram
 console.log(`code: wasm + js ${kb(code)} gzipped`);
 void walk;
 
-function browserArgs(profile, extra = []) {
-  const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`,
-    '--autoplay-policy=no-user-gesture-required', ...extra];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  return args;
-}
-const VIEW = { width: 384, height: 512, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
 
 // A first visit of a browser whose language is `lang`: every response's bytes on the wire
 // (headers and compressed body, as the network carried them) until the game runs and the service
@@ -101,20 +94,7 @@ if (!tourOnly) {
   if (process.argv.includes('--wire-only')) process.exit(0);
 }
 
-// The tour without its shots and dumps (they are for the headless runs).
-const tourDir = fs.mkdtempSync(path.join(os.tmpdir(), 'bt-tour-'));
-fs.writeFileSync(path.join(tourDir, 'tour.script'), fs.readFileSync(path.join(root, 'tools/tour/tour.script'), 'utf8')
-  .split('\n').filter((l) => !/^at \S+ (shot|dump) /.test(l)).join('\n'));
-const server = await serve({ root: site, mounts: { '/tour/': tourDir } });
-const base = `http://127.0.0.1:${server.address().port}`;
-
-const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'bt-measure-'));
-const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-  '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`,
-  '--autoplay-policy=no-user-gesture-required'];
-if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-const browser = await puppeteer.launch({ executablePath: '/usr/bin/chromium', headless: true, args,
-  userDataDir: profile, defaultViewport: { width: 384, height: 512, deviceScaleFactor: 2, isMobile: true, hasTouch: true } });
+const { browser, base, profile, close } = await openTour(site, 'bt-measure-');
 
 async function firstFrame(page, url) {
   await page.goto(url);
@@ -188,7 +168,4 @@ console.log(`memory after the tour: wasm heap ${mb(stats.heap)}, JS heap ${mb(me
   `GPU process ${mb(mem['gpu-process'])}, browser ${mb(mem.browser)}`);
 void processInfo;
 
-await browser.close();
-server.close();
-fs.rmSync(profile, { recursive: true, force: true });
-fs.rmSync(tourDir, { recursive: true, force: true });
+await close();

@@ -13,16 +13,12 @@
 // seconds); --out keeps the whole profile for the DevTools' Performance panel (and the page's
 // frame times beside it, FILE.frames.json), which --in reads again instead of playing the tour.
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { createRequire } from 'node:module';
-import { serve } from './serve.mjs';
+import { openTour } from './tour_page.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '../..');
-const require = createRequire(path.join(root, 'tests/web/package.json'));
-const puppeteer = require('puppeteer-core');
 
 const argv = process.argv.slice(2);
 const option = (name, fallback) => {
@@ -40,19 +36,7 @@ const saved = option('--in', '');
 const end = 108;  // seconds of the tour, just before it quits
 
 async function playTour() {
-  // The tour without its shots and dumps (they are for the headless runs).
-  const tourDir = fs.mkdtempSync(path.join(os.tmpdir(), 'bt-tour-'));
-  fs.writeFileSync(path.join(tourDir, 'tour.script'), fs.readFileSync(path.join(root, 'tools/tour/tour.script'), 'utf8')
-    .split('\n').filter((l) => !/^at \S+ (shot|dump) /.test(l)).join('\n'));
-  const server = await serve({ root: site, mounts: { '/tour/': tourDir } });
-  const base = `http://127.0.0.1:${server.address().port}`;
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'bt-profile-'));
-  const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`,
-    '--autoplay-policy=no-user-gesture-required'];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  const browser = await puppeteer.launch({ executablePath: '/usr/bin/chromium', headless: true, args,
-    userDataDir: profile, defaultViewport: { width: 384, height: 512, deviceScaleFactor: 2, isMobile: true, hasTouch: true } });
+  const { browser, base, close } = await openTour(site, 'bt-profile-');
 
   const page = await browser.newPage();
   const cdp = await page.createCDPSession();
@@ -76,10 +60,7 @@ async function playTour() {
   await page.waitForFunction((t) => Module._bt_web_clock() >= t, { timeout: (end + 60) * 1000, polling: 1000 }, end);
   const { profile: cpu } = await cdp.send('Profiler.stop');
   const stats = await page.evaluate(() => ({ spans: btFrameSpans }));
-  await browser.close();
-  server.close();
-  fs.rmSync(profile, { recursive: true, force: true });
-  fs.rmSync(tourDir, { recursive: true, force: true });
+  await close();
   if (out) {
     fs.writeFileSync(out, JSON.stringify(cpu));
     fs.writeFileSync(`${out}.frames.json`, JSON.stringify(stats));
