@@ -30,7 +30,8 @@ class MixerSoundPlayer : public SoundPlayer {
     bool isOpen() const { return open_; }
 
     /// Seconds with nothing playing after which the device is closed (an open device's thread
-    /// wakes for every buffer, sound or silence); the next effect opens it again.
+    /// wakes for every buffer, sound or silence); the next effect opens it again. In the browser
+    /// the page's audio context is held (suspended) instead, and let run again.
     static constexpr double kRestAfterSeconds = 2.0;
     /// Called once a frame with the time in seconds: closes the device once nothing has played
     /// for kRestAfterSeconds.
@@ -58,6 +59,7 @@ class MixerSoundPlayer : public SoundPlayer {
 
   private:
     bool openDevice(std::string& error);
+    bool mixing() const;  // the mixer is open and takes calls (a browser's rest keeps it)
     bool wake();
     Mix_Chunk* chunk(const std::string& path);
     std::map<std::string, Mix_Chunk*> chunks_;  // null: failed once, not retried
@@ -65,7 +67,8 @@ class MixerSoundPlayer : public SoundPlayer {
     float effectsVolume_ = 1, musicVolume_ = 1, masterVolume_ = 1;
     bool open_ = false;
     bool inited_ = false;
-    bool resting_ = false;              // open_, but the device closed until the next effect
+    bool resting_ = false;              // open_, but the device closed (held in the browser) until
+                                        // the next effect
     double quietSince_ = -1;            // when rest() first found nothing playing; < 0: playing
     int frequency_ = 0, channels_ = 0;  // the device's format the chunks were decoded for
     unsigned short format_ = 0;
