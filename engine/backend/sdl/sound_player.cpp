@@ -285,7 +285,18 @@ void MixerSoundPlayer::resumeMusic() {
 }
 
 void MixerSoundPlayer::preloadEffect(const std::string& path) {
-    if (mixing()) chunk(path);
+    if (!open_ || chunks_.count(path) || ahead_.size() >= kAheadQueue) return;
+    if (std::find(ahead_.begin(), ahead_.end(), path) == ahead_.end()) ahead_.push_back(path);
+}
+
+bool MixerSoundPlayer::decodeAhead(const std::function<bool()>& more) {
+    // Chunks are decoded in the open device's format.
+    while (!ahead_.empty() && mixing() && more()) {
+        const std::string path = std::move(ahead_.front());
+        ahead_.pop_front();
+        if (!chunks_.count(path)) chunk(path);
+    }
+    return !ahead_.empty();
 }
 
 unsigned SilentSoundPlayer::playEffect(const std::string& path, bool, float, float, float) {
