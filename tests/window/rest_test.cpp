@@ -82,19 +82,19 @@ TEST(WindowRest, AQuietWindowRestsThenRestsLongerAndInputAScriptOrASoundWakesIt)
         EXPECT_EQ(loop.restPace(), m.pace) << m.what << " at " << now;
     }
 
-    // A click in the window wakes it; the quiet spell counts again from there.
-    SDL_Event click{};
-    click.type = SDL_MOUSEBUTTONDOWN;
-    click.button.button = SDL_BUTTON_LEFT;
-    click.button.x = click.button.y = 10;
-    ASSERT_EQ(SDL_PushEvent(&click), 1);
-    const double clickedAt = now + 1.0 / 60;  // the next step takes it
+    // The mouse moved over the window (no button: nothing the game is told of) wakes it; the
+    // quiet spell counts again from there.
+    SDL_Event hover{};
+    hover.type = SDL_MOUSEMOTION;
+    hover.motion.x = hover.motion.y = 10;
+    ASSERT_EQ(SDL_PushEvent(&hover), 1);
+    const double movedAt = now + 1.0 / 60;  // the next step takes it
     stepTo(31);
-    EXPECT_EQ(loop.restPace(), 0) << "a click";
-    stepTo(clickedAt + 4.9);
+    EXPECT_EQ(loop.restPace(), 0) << "the mouse moved";
+    stepTo(movedAt + 4.9);
     EXPECT_EQ(loop.restPace(), 0);
-    stepTo(clickedAt + 5.05);
-    EXPECT_EQ(loop.restPace(), RestRule::kRestStep) << "five seconds after the click";
+    stepTo(movedAt + 5.05);
+    EXPECT_EQ(loop.restPace(), RestRule::kRestStep) << "five seconds after it moved";
 
     // So does the script's tap, at its time.
     stepTo(69.9);
