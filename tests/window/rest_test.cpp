@@ -16,24 +16,13 @@
 #include "engine/script.h"
 #include "engine/sdl/sdl_backend.h"
 #include "engine/sdl/window_loop.h"
+#include "tests/support/silent_wav.h"
 #include "tests/support/temp_dir.h"
 #include "tests/window/xvfb.h"
 
 namespace {
 
 using engine::sdl::RestRule;
-
-// A silent 8 kHz, 8-bit mono WAV of `seconds`.
-std::string silentWav(int seconds) {
-    auto le = [](std::uint32_t v, int bytes) {
-        std::string s;
-        for (int i = 0; i < bytes; ++i) s += char((v >> (8 * i)) & 0xFF);
-        return s;
-    };
-    const std::uint32_t n = 8000u * std::uint32_t(seconds);
-    return "RIFF" + le(36 + n, 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(1, 2) + le(8000, 4) +
-           le(8000, 4) + le(1, 2) + le(8, 2) + "data" + le(n, 4) + std::string(n, '\x80');
-}
 
 TEST(WindowRest, AQuietWindowRestsThenRestsLongerAndInputAScriptOrASoundWakesIt) {
     bt_test::XvfbServer server;
@@ -43,7 +32,7 @@ TEST(WindowRest, AQuietWindowRestsThenRestsLongerAndInputAScriptOrASoundWakesIt)
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     fixture::TempDir dir;
     const std::string sound = dir.path() + "/hum.wav";
-    std::ofstream(sound, std::ios::binary) << silentWav(2);
+    std::ofstream(sound, std::ios::binary) << bt_test::silentWav(2);
 
     engine::sdl::SdlBackend backend(engine::sdl::BackendOptions{});
     std::string error;
