@@ -335,6 +335,28 @@ __attribute__((target("avx2"))) int blendRowModulatedAvx2(const Uint32* src, Uin
     }
     return i;
 }
+
+// A blended fill's eight pixels at a time (as FillWeights::row): each channel weighed by `keep`
+// (the alpha lane by 0 onto a target without alpha), plus the weighed colour `add`; returns how
+// many it did.
+__attribute__((target("avx2"))) int fillRowAvx2(Uint32* dst, int count, Uint32 keep, Uint32 add,
+                                                bool targetAlpha) {
+    const __m256i zero = _mm256_setzero_si256();
+    const auto k = static_cast<short>(keep), ka = static_cast<short>(targetAlpha ? keep : 0);
+    const __m256i weight = _mm256_set_epi16(ka, k, k, k, ka, k, k, k, ka, k, k, k, ka, k, k, k);
+    const __m256i colour = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(add)), zero);
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        auto* out = reinterpret_cast<__m256i*>(dst + i);
+        const __m256i d = _mm256_loadu_si256(out);
+        const __m256i lo = _mm256_add_epi16(
+            div255Wide(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), weight)), colour);
+        const __m256i hi = _mm256_add_epi16(
+            div255Wide(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), weight)), colour);
+        _mm256_storeu_si256(out, _mm256_packus_epi16(lo, hi));
+    }
+    return i;
+}
 #endif
 
 }  // namespace
@@ -403,6 +425,10 @@ FillWeights::FillWeights(SDL_Color color, bool targetAlpha) : alpha(targetAlpha)
 
 void FillWeights::row(Uint32* dst, int count) const {
     int i = 0;
+#if defined(BT_BLEND_AVX2)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) i = fillRowAvx2(dst, count, kept[255], add, alpha);  // kept[255] is 255 − alpha
+#endif
 #if defined(BT_BLEND_WASM)
     i = fillRowWasm(dst, count, kept[255], add, alpha);  // kept[255] is 255 − alpha itself
 #endif
@@ -701,6 +727,121 @@ bool copyOpaque(SDL_Surface* source, SDL_Surface* target, const SDL_Rect& at,
                         static_cast<std::ptrdiff_t>(cut.x) * 4,
                     sourceRow(y), bytes);
     }
+    if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+    return true;
+}
+
+// [SECTION] Scaled blends
+
+namespace {
+
+// The source pixels of `count` pixels of a row of `from` stretched over `scaled` pixels, from
+// pixel `first` of the stretched row on, as SDL's nearest-pixel stretch picks them: 16.16 steps
+// of `size` / `scaled` from half a step in.
+void stretchRow(const Uint32* from, int size, int scaled, int first, int count, Uint32* out) {
+    const Uint32 step = (Uint32(size) << 16) / Uint32(scaled);
+    Uint32 pos = step / 2 + Uint32(first) * step;
+    for (int i = 0; i < count; ++i, pos += step) out[i] = from[pos >> 16];
+}
+
+bool scalable(const SDL_Surface* source, const SDL_Rect& at) {
+    constexpr int kLargest = 8192;  // keeps the 16.16 steps inside 32 bits
+    return at.w > 0 && at.h > 0 && at.w <= kLargest && at.h <= kLargest && source->w <= kLargest &&
+           source->h <= kLargest;
+}
+
+void drawScaled(SDL_Surface* source, SDL_Surface* target, const SDL_Rect& at, const SDL_Rect* clip,
+                SDL_Color mod) {
+    SDL_Rect cut{};
+    if (!cutOf(target, at, clip, cut)) return;
+    const Uint32 step = (Uint32(source->h) << 16) / Uint32(at.h);
+    std::vector<Uint32> row(static_cast<std::size_t>(cut.w));
+    int made = -1;  // the source row `row` holds
+    for (int y = cut.y; y < cut.y + cut.h; ++y) {
+        const int sy = static_cast<int>((step / 2 + Uint32(y - at.y) * step) >> 16);
+        // An enlarged picture takes some source rows twice: the row stretched is used again.
+        if (sy != made) {
+            const auto* from = reinterpret_cast<const Uint32*>(
+                static_cast<const Uint8*>(source->pixels) + std::ptrdiff_t(sy) * source->pitch);
+            stretchRow(from, source->w, at.w, cut.x - at.x, cut.w, row.data());
+            made = sy;
+        }
+        auto* d =
+            reinterpret_cast<Uint32*>(static_cast<Uint8*>(target->pixels) + y * target->pitch) +
+            cut.x;
+        blendAnyRow(row.data(), d, cut.w, mod, target->format->format);
+    }
+}
+
+// Whether SDL's scaled copy (SDL_BlitScaled, nearest pixel), then blended (SDL_BlitSurface),
+// gives drawScaled's pixels on `targetFormat`: a picture with every alpha enlarged, shrunk, each
+// axis on its own, past the target's edges and cut by a clip, compared pixel for pixel.
+bool scalesAsSdl(Uint32 targetFormat) {
+    constexpr int kSide = 96;
+    SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormat(0, 29, 23, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* theirs = SDL_CreateRGBSurfaceWithFormat(0, kSide, kSide, 32, targetFormat);
+    SDL_Surface* ours = SDL_CreateRGBSurfaceWithFormat(0, kSide, kSide, 32, targetFormat);
+    bool same = picture && theirs && ours;
+    if (same) {
+        Draws next(31337);
+        for (int y = 0; y < picture->h; ++y) {
+            auto* r = reinterpret_cast<Uint32*>(static_cast<Uint8*>(picture->pixels) +
+                                                y * picture->pitch);
+            for (int x = 0; x < picture->w; ++x) r[x] = next();
+        }
+    }
+    static constexpr SDL_Rect kCases[] = {
+        {10, 12, 44, 35}, {-7, -5, 44, 35}, {50, 60, 17, 11}, {3, 40, 60, 23},
+        {70, -9, 29, 70}, {20, 20, 1, 1},   {5, 5, 87, 69},
+    };
+    const SDL_Rect clip{25, 28, 31, 27};
+    for (const SDL_Rect& at : kCases) {
+        for (int clipped = 0; clipped < 2 && same; ++clipped) {
+            for (SDL_Surface* s : {theirs, ours})
+                for (int y = 0; y < kSide; ++y) {
+                    auto* r =
+                        reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+                    for (int x = 0; x < kSide; ++x)
+                        r[x] = static_cast<Uint32>(x * 40503 + y * 9973) * 2246822519u;
+                }
+            SDL_Surface* sized =
+                SDL_CreateRGBSurfaceWithFormat(0, at.w, at.h, 32, SDL_PIXELFORMAT_ARGB8888);
+            same = sized != nullptr;
+            if (same) {
+                SDL_SetSurfaceBlendMode(picture, SDL_BLENDMODE_NONE);
+                same = SDL_BlitScaled(picture, nullptr, sized, nullptr) == 0;
+                SDL_SetSurfaceBlendMode(sized, SDL_BLENDMODE_BLEND);
+                SDL_SetClipRect(theirs, clipped ? &clip : nullptr);
+                SDL_Rect d = at;
+                same = same && SDL_BlitSurface(sized, nullptr, theirs, &d) == 0;
+                SDL_FreeSurface(sized);
+            }
+            if (same) drawScaled(picture, ours, at, clipped ? &clip : nullptr, kUnmodulated);
+            for (int y = 0; y < kSide && same; ++y) {
+                const auto* a = reinterpret_cast<const Uint32*>(
+                    static_cast<Uint8*>(theirs->pixels) + y * theirs->pitch);
+                const auto* b = reinterpret_cast<const Uint32*>(static_cast<Uint8*>(ours->pixels) +
+                                                                y * ours->pitch);
+                same = std::equal(a, a + kSide, b);
+            }
+        }
+    }
+    for (SDL_Surface* s : {picture, theirs, ours})
+        if (s) SDL_FreeSurface(s);
+    return same;
+}
+
+}  // namespace
+
+bool blendScaled(SDL_Surface* source, SDL_Surface* target, const SDL_Rect& at,
+                 const SDL_Rect* clip) {
+    SDL_Color mod{};
+    if (!source || !target || !scalable(source, at) ||
+        !rowTaken(source, target->format->format, mod) ||
+        !askedOnce<scalesAsSdl>(target->format->format))
+        return false;
+    if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return false;
+    drawScaled(source, target, at, clip, mod);
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
     return true;
 }
