@@ -76,6 +76,9 @@ void usage(std::FILE* out) {
         "  --mute                start muted, remembered (M switches in a window)\n"
         "  --ads simulate|grant|off  the desktop host's advertisements\n"
         "                        (default: grant in a window, off in scripted runs)\n"
+        "  --rest-after SECONDS  a window nobody touches for this long steps 20 times a\n"
+        "                        second, 10 after half a minute, until the next input\n"
+        "                        (0: never; default 5, never in scripted runs)\n"
         "  --kiosk               keeps a child inside: no web pages, and every way out (the\n"
         "                        back key on the main screen, closing the window, Ctrl+Q)\n"
         "                        asks a grown-up first\n"
@@ -95,6 +98,7 @@ struct Options {
     bool kiosk = false;
     bool fullscreen = false, mute = false;
     int volume = -1;  // -1: as remembered
+    std::optional<double> restAfter;
 };
 
 bool parseInt(std::string_view s, long long& out) {
@@ -178,6 +182,15 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
                 error = "--ads takes simulate, grant or off, not " + engine::quotedText(v);
                 return false;
             }
+        } else if (arg == "--rest-after") {
+            if (!value(v)) return false;
+            char* end = nullptr;
+            const double seconds = std::strtod(v.c_str(), &end);
+            if (v.empty() || end != v.c_str() + v.size() || !(seconds >= 0) || seconds > 86400) {
+                error = "--rest-after needs seconds from 0 to 86400, not " + engine::quotedText(v);
+                return false;
+            }
+            o.restAfter = seconds;
         } else if (arg == "--kiosk") {
             o.kiosk = true;
         } else if (arg == "--host") {
@@ -413,6 +426,10 @@ int main(int argc, char** argv) {
         hooks.askToClose = [&] { return desktopHost.askToClose(); };
         engine::sdl::RunOptions runOptions;
         runOptions.shotsDir = o.shots;
+        // A child's window rests when nobody touches it; a script's runs at every frame, so
+        // that its shots come at the frames they name, unless it asks.
+        runOptions.rest.quietSpell =
+            o.restAfter ? *o.restAfter : (scripted ? 0 : engine::sdl::RestRule::kQuietSpell);
         engine::sdl::RunResult result;
         if (o.headless) {
             engine::sdl::ScriptPlayer player(engine, backend.fontLibrary(), *script, hooks,

@@ -10,7 +10,11 @@
 #                                  time, each on a display of its own: on a machine others load,
 #                                  before and after side by side under the same load
 #                                  (BT_SIDE_CARDS=1: the animal cards, the animal idling;
-#                                  BT_SIDE_CHOOSER=1: the mode chooser, nothing moving)
+#                                  BT_SIDE_CHOOSER=1: the mode chooser, nothing moving;
+#                                  BT_SIDE_WARMUP=S: measure from S s on, say 6 for a window
+#                                  resting since 5 s without input, 31 for its long rest).
+#                                  A binary that rests (--rest-after) is given the player's
+#                                  quiet spell in the scripted screens too.
 # BT_GAME names another binary (say, an earlier build); BT_XVFB_ARGS adds arguments to Xvfb
 # ("-extension MIT-SHM": a display without shared memory, where the game pushes its frames
 # through SDL).
@@ -128,10 +132,17 @@ side() {
   elif [[ -n "${BT_SIDE_CHOOSER:-}" ]]; then
     screen="mode chooser, standing still" warmup=8 script=(--script "$work/chooser.script")
   fi
+  warmup=${BT_SIDE_WARMUP:-$warmup}
   for b in "$@"; do
     new_display
+    # A scripted run never rests unless asked; a player's window would, 5 s after the script's
+    # last tap.
+    local rest=()
+    if [[ ${#script[@]} -gt 0 ]] && "$b" --help 2>&1 | grep -q -- --rest-after; then
+      rest=(--rest-after 5)
+    fi
     DISPLAY=$display XDG_CONFIG_HOME="$work/config$i" "$b" --store "$work/store$i" "${script[@]}" \
-      >/dev/null 2>&1 &
+      "${rest[@]}" >/dev/null 2>&1 &
     pids+=($!)
     i=$((i + 1))
   done

@@ -28,7 +28,8 @@ TEST_F(BinaryTest, AMalformedScriptStopsBeforeAnythingRuns) {
 
 TEST_F(BinaryTest, WrongOptionsAreRefusedWithUsage) {
     for (const char* args : {"--headless", "--bogus", "--seed x --headless --script x",
-                             "--size 10x10", "--ads maybe", "--host other"}) {
+                             "--size 10x10", "--ads maybe", "--host other", "--rest-after -1",
+                             "--rest-after 5s", "--rest-after nan", "--rest-after"}) {
         EXPECT_EQ(runGame(args), 2) << args;
         EXPECT_NE(err().find("usage: bramble-tots"), std::string::npos) << args;
     }

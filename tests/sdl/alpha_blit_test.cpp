@@ -313,6 +313,65 @@ TEST_P(AlphaBlitTest, TurnedCopiesGiveSdlsPixels) {
     SDL_DestroyRenderer(renderer);
 }
 
+// Scaled blends against SDL's scaled copy (SDL_BlitScaled, nearest pixel) blitted with
+// SDL_BlitSurface: enlarged (the popup's shade at 1.5 times, past every edge), shrunk, each axis
+// on its own, to one pixel, faded and tinted, cut by a clip, and wholly outside.
+TEST_P(AlphaBlitTest, ScaledBlendsGiveSdlsPixels) {
+    constexpr int kSide = 120;
+    Surface picture(41, 27, SDL_PIXELFORMAT_ARGB8888);
+    std::uint32_t seed = 99;
+    for (int y = 0; y < 27; ++y)
+        for (int x = 0; x < 41; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            picture.at(x, y) = seed;
+        }
+    struct Case {
+        SDL_Rect at;
+        bool clipped;
+        SDL_Color mod = {255, 255, 255, 255};
+    };
+    const Case cases[] = {
+        {{-31, -20, 182, 161}, false},
+        {{5, 7, 62, 41}, false},
+        {{5, 7, 62, 41}, true},
+        {{90, 100, 62, 41}, false, {255, 255, 255, 128}},
+        {{10, 20, 17, 11}, false},
+        {{10, 20, 40, 81}, true, {0, 0, 0, 150}},
+        {{-7, 3, 113, 27}, false, {200, 100, 50, 255}},
+        {{60, 60, 1, 1}, false},
+        {{130, 10, 50, 50}, false},
+    };
+    const SDL_Rect clip{30, 25, 47, 38};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "at " << c.at.x << ", " << c.at.y << " size " << c.at.w
+                                        << " x " << c.at.h << (c.clipped ? ", clipped" : ""));
+        Surface sdl(kSide, kSide, GetParam()), ours(kSide, kSide, GetParam());
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x)
+                sdl.at(x, y) = ours.at(x, y) =
+                    static_cast<Uint32>(x * 40503 + y * 9973) * 2246822519u;
+        Surface sized(c.at.w, c.at.h, SDL_PIXELFORMAT_ARGB8888);
+        SDL_SetSurfaceBlendMode(picture.s, SDL_BLENDMODE_NONE);
+        SDL_SetSurfaceColorMod(picture.s, 255, 255, 255);
+        SDL_SetSurfaceAlphaMod(picture.s, 255);
+        ASSERT_EQ(SDL_BlitScaled(picture.s, nullptr, sized.s, nullptr), 0);
+        SDL_SetSurfaceBlendMode(sized.s, SDL_BLENDMODE_BLEND);
+        SDL_SetSurfaceColorMod(sized.s, c.mod.r, c.mod.g, c.mod.b);
+        SDL_SetSurfaceAlphaMod(sized.s, c.mod.a);
+        SDL_SetClipRect(sdl.s, c.clipped ? &clip : nullptr);
+        SDL_Rect d = c.at;
+        ASSERT_EQ(SDL_BlitSurface(sized.s, nullptr, sdl.s, &d), 0);
+        SDL_SetSurfaceBlendMode(picture.s, SDL_BLENDMODE_BLEND);
+        SDL_SetSurfaceColorMod(picture.s, c.mod.r, c.mod.g, c.mod.b);
+        SDL_SetSurfaceAlphaMod(picture.s, c.mod.a);
+        ASSERT_TRUE(engine::sdl::blendScaled(picture.s, ours.s, c.at, c.clipped ? &clip : nullptr));
+        ASSERT_EQ(pixels(ours), pixels(sdl));
+    }
+    SDL_SetColorKey(picture.s, SDL_TRUE, 0);
+    Surface target(8, 8, GetParam());
+    EXPECT_FALSE(engine::sdl::blendScaled(picture.s, target.s, {0, 0, 16, 16}, nullptr));
+}
+
 // Blended fills (a screen's fade) against SDL's software renderer filling the same rectangle:
 // every alpha, each with a colour of its own, over every value of every channel (the target's
 // alpha too); rectangles reaching past the target's edges and cut by a clip.

@@ -348,29 +348,68 @@ TEST_F(RendererTest, NothingIsDrawnInTheBarsOutsideTheLetterboxedPicture) {
     }
 }
 
-// A picture scaled past the output is scaled only where it shows; the pixels are those of SDL's
-// stretch of the whole picture, which it falls back to once the picture moves at that size.
-TEST_F(RendererTest, APictureScaledPastTheOutputIsScaledWhereItShowsWithSdlsPixels) {
-    fixture::writePng(dir.file("shade.png"), 97, 61, [](int x, int y) {
-        return SDL_Color{static_cast<Uint8>(x * 2), static_cast<Uint8>(y * 4),
-                         static_cast<Uint8>(x + y), static_cast<Uint8>(40 + (x * 7 + y) % 200)};
-    });
-    auto* shade = add("shade.png", 390, 500);
-    shade->setScale(13.7f, 21.3f);
-    whiteBackground();
-    auto pixels = [](Offscreen& off) {
-        const SDL_Surface* s = off.surface();
-        const auto* p = static_cast<const Uint8*>(s->pixels);
-        return std::vector<Uint8>(p, p + std::ptrdiff_t(s->pitch) * s->h);
-    };
-    Offscreen part(768, 1024, &run->backend.fontLibrary(), kDesignSize);
-    draw(part);
-    Offscreen whole(768, 1024, &run->backend.fontLibrary(), kDesignSize);
-    draw(whole);
-    shade->setPosition(395, 507);  // its part on the output moves: the whole is scaled
-    draw(whole);
-    shade->setPosition(390, 500);
-    draw(whole);
-    EXPECT_EQ(pixels(part), pixels(whole));
-    EXPECT_FALSE(near(part.pixel(384, 512), 255, 255, 255)) << "the shade is drawn";
+// A picture scaled past the output (a popup's shade) is drawn without a scaled copy of all of
+// it: a blended one straight from its own pixels, an opaque one scaled where it shows (and whole
+// once it moves at that size). The pixels are those of SDL's scaled copy of the whole picture
+// blitted over what is behind, where it first shows and where it moves.
+TEST_F(RendererTest, APictureScaledPastTheOutputGivesSdlsPixelsWithoutAWholeCopy) {
+    for (const bool opaque : {false, true}) {
+        SCOPED_TRACE(opaque ? "opaque" : "blended");
+        auto colour = [opaque](int x, int y) {
+            return SDL_Color{static_cast<Uint8>(x * 2), static_cast<Uint8>(y * 4),
+                             static_cast<Uint8>(x + y),
+                             static_cast<Uint8>(opaque ? 255 : 40 + (x * 7 + y) % 200)};
+        };
+        const std::string name = opaque ? "wall.png" : "shade.png";
+        fixture::writePng(dir.file(name), 96, 64, colour);
+        root = engine::Node::create();
+        whiteBackground();
+        Offscreen off(768, 1024, &run->backend.fontLibrary(), kDesignSize);
+        draw(off);
+        const std::size_t held = off.renderer().texturesHeld();
+        // SDL's way: the whole picture scaled to 1200 x 1280, then blitted at its place.
+        SDL_Surface* picture =
+            SDL_CreateRGBSurfaceWithFormat(0, 96, 64, 32, SDL_PIXELFORMAT_ARGB8888);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 96; ++x) {
+                const SDL_Color c = colour(x, y);
+                reinterpret_cast<Uint32*>(static_cast<Uint8*>(picture->pixels) +
+                                          y * picture->pitch)[x] =
+                    SDL_MapRGBA(picture->format, c.r, c.g, c.b, c.a);
+            }
+        SDL_Surface* sized =
+            SDL_CreateRGBSurfaceWithFormat(0, 1200, 1280, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_SetSurfaceBlendMode(picture, SDL_BLENDMODE_NONE);
+        ASSERT_EQ(SDL_BlitScaled(picture, nullptr, sized, nullptr), 0);
+        SDL_SetSurfaceBlendMode(sized, SDL_BLENDMODE_BLEND);
+        auto sdls = [&](int x, int y) {
+            SDL_Surface* e =
+                SDL_CreateRGBSurfaceWithFormat(0, 768, 1024, 32, SDL_PIXELFORMAT_ARGB8888);
+            SDL_FillRect(e, nullptr, 0xffffffffu);
+            SDL_Rect at{x, y, 1200, 1280};
+            SDL_BlitSurface(sized, nullptr, e, &at);
+            const auto* p = static_cast<const Uint8*>(e->pixels);
+            std::vector<Uint8> out(p, p + std::ptrdiff_t(e->pitch) * e->h);
+            SDL_FreeSurface(e);
+            return out;
+        };
+        auto pixels = [&] {
+            const SDL_Surface* s = off.surface();
+            const auto* p = static_cast<const Uint8*>(s->pixels);
+            return std::vector<Uint8>(p, p + std::ptrdiff_t(s->pitch) * s->h);
+        };
+        auto* shade = add(name, 384, 512);
+        shade->setScale(12.5f, 20.0f);
+        draw(off);
+        EXPECT_EQ(pixels(), sdls(-216, -128));
+        if (!opaque) {
+            EXPECT_EQ(off.renderer().texturesHeld(), held) << "no scaled copy of the shade";
+        }
+        shade->setPosition(400, 520);
+        draw(off);
+        EXPECT_EQ(pixels(), sdls(-200, -136));
+        EXPECT_FALSE(near(off.pixel(384, 512), 255, 255, 255)) << "the picture is drawn";
+        SDL_FreeSurface(sized);
+        SDL_FreeSurface(picture);
+    }
 }

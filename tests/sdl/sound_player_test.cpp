@@ -14,6 +14,7 @@
 
 #include "sdl/sdl_fixture.h"
 #include "tests/support/read_file.h"
+#include "tests/support/silent_wav.h"
 
 namespace {
 
@@ -159,21 +160,6 @@ TEST(MixerSoundPlayer, AClosedDeviceKeepsWhatWaitsToBeDecodedAhead) {
     player.stopAllEffects();
 }
 
-namespace {
-
-// A silent 8 kHz, 8-bit mono WAV of `seconds`.
-std::string silentWav(int seconds) {
-    auto le = [](std::uint32_t v, int bytes) {
-        std::string s;
-        for (int i = 0; i < bytes; ++i) s += char((v >> (8 * i)) & 0xFF);
-        return s;
-    };
-    const std::uint32_t n = 8000u * std::uint32_t(seconds);
-    return "RIFF" + le(36 + n, 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(1, 2) + le(8000, 4) +
-           le(8000, 4) + le(1, 2) + le(8, 2) + "data" + le(n, 4) + std::string(n, '\x80');
-}
-}  // namespace
-
 TEST(MixerSoundPlayer, ASoundTooLongForAnEffectIsRefusedWhateverItsFormat) {
     std::vector<std::string> lines;
     engine::sdl::MixerSoundPlayer player([&](const std::string& l) { lines.push_back(l); });
@@ -195,7 +181,7 @@ TEST(MixerSoundPlayer, ASoundTooLongForAnEffectIsRefusedWhateverItsFormat) {
     const Case cases[] = {
         {"mp3_24s.mp3", repeated(100), true},
         {"mp3_35s.mp3", repeated(150), false},
-        {"wav_40s.mp3", silentWav(40), false},
+        {"wav_40s.mp3", bt_test::silentWav(40), false},
         {"ogg_40s.mp3",
          bt_test::readFile(std::string(BT_SOURCE_DIR) + "/tests/sdl/data/silence_40s.ogg"), false},
     };

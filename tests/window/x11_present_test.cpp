@@ -195,7 +195,8 @@ TEST(X11Present, WithoutMitShmOrX11ItIsNotHadAndSaysWhy) {
 }
 
 // The window loop pumps SDL's events only when its connection has something (or every few
-// frames): whatever comes, from the server or from SDL's own queue, is seen without a pump.
+// frames): whatever comes, from the server or from SDL's own queue, is seen without a pump, and
+// ends the sleep of a window at rest.
 TEST(X11InputWatch, SeesWhatTheServerSentAndWhatSdlQueuedWithoutReadingIt) {
     bt_test::XvfbServer server;
     if (!server.ok()) GTEST_SKIP() << "no Xvfb";
@@ -262,6 +263,18 @@ TEST(X11InputWatch, SeesWhatTheServerSentAndWhatSdlQueuedWithoutReadingIt) {
     EXPECT_GE(Clock::now(), until) << "a key wakes nothing before the frame's time";
     EXPECT_TRUE(watch->waiting()) << "the key, seen by the sleep";
     EXPECT_TRUE(drained());
+
+    // A resting window's sleep ends at what comes, and otherwise lasts to its end.
+    ASSERT_NE(XSendEvent(x, info.info.x11.window, True, KeyPressMask, &key), 0);
+    XSync(x, False);
+    until = Clock::now() + std::chrono::seconds(20);
+    EXPECT_TRUE(watch->sleepUntil(until, true));
+    EXPECT_LT(Clock::now(), until) << "a key ends a resting sleep";
+    EXPECT_TRUE(watch->waiting()) << "the key, seen by the sleep";
+    EXPECT_TRUE(drained());
+    until = Clock::now() + sleepFor;
+    EXPECT_FALSE(watch->sleepUntil(until, true));
+    EXPECT_GE(Clock::now(), until);
     XCloseDisplay(x);
 }
 

@@ -1,6 +1,7 @@
-// The desktop's driver of the window loop: it paces the steps itself, on the wall clock. The
-// browser drives the same steps from its own frame callback instead (web_loop.cpp), since a page
-// cannot wait in a loop of its own; CMake builds one of the two.
+// The desktop's driver of the window loop: it paces the steps itself, on the wall clock, and
+// rests as the run's RestRule says (rest.h) when nobody touches the window. The browser drives
+// the same steps from its own frame callback instead (web_loop.cpp), since a page cannot wait in
+// a loop of its own; CMake builds one of the two.
 
 #include <chrono>
 #include <thread>
@@ -34,17 +35,19 @@ RunResult runWindow(Engine& engine, SdlBackend& backend, const script::Script* s
             next = Clock::now();
             continue;
         }
+        // A window nobody touches steps less often; the next input ends its sleep at once.
+        const double rest = loop.restPace();
         const auto frame = std::chrono::duration_cast<Clock::duration>(
-            std::chrono::duration<double>(loop.interval()));
+            std::chrono::duration<double>(rest > 0 ? rest : loop.interval()));
         // A present that waited for the display's refresh has paced this frame already; one
         // that came back at once (vsync asked for but not given) has not.
-        if (loop.presentedWithVsync() && now - begun >= frame / 2) {
+        if (rest == 0 && loop.presentedWithVsync() && now - begun >= frame / 2) {
             next = now;
             continue;
         }
         next += frame;
         if (next < now) next = now;  // behind: go on from now rather than catch up in a burst
-        loop.sleepUntil(next);
+        if (loop.sleepUntil(next, rest > 0)) next = Clock::now();
     }
     if (settings) *settings = loop.settings();
     return loop.result();

@@ -587,15 +587,31 @@ SDL_Surface* SdlRenderer::turnSource(const Item& item) {
     return source;
 }
 
+bool SdlRenderer::scaledInPlace(const Item& item) const {
+    // A blended picture scaled past the output (the shade behind a popup, drawn larger than the
+    // screen) is blended straight from its own pixels: a scaled copy would cost its opening
+    // frame new memory several times the screen's, most of it never shown.
+    return item.op == Item::Op::Blit && target_ && item.blend == SDL_BLENDMODE_BLEND &&
+           (item.surface->w != item.rect.w || item.surface->h != item.rect.h) &&
+           !contains(output_, item.rect);
+}
+
 void SdlRenderer::keepCopies(const Item& item) {
     SDL_Rect at{};
-    if (item.op == Item::Op::Blit) (void)blitSource(item, at);
+    if (item.op == Item::Op::Blit && !scaledInPlace(item)) (void)blitSource(item, at);
     if (item.op == Item::Op::CopyEx && item.surface) (void)turnSource(item);
 }
 
 void SdlRenderer::execute(const Item& item, const SDL_Rect* clip) {
     switch (item.op) {
         case Item::Op::Blit: {
+            if (scaledInPlace(item)) {
+                SDL_RenderFlush(renderer_);  // what was queued before draws first
+                SDL_SetSurfaceBlendMode(item.surface, item.blend);
+                SDL_SetSurfaceColorMod(item.surface, item.color.r, item.color.g, item.color.b);
+                SDL_SetSurfaceAlphaMod(item.surface, item.color.a);
+                if (blendScaled(item.surface, target_, item.rect, clip)) break;
+            }
             SDL_Rect at{};
             SDL_Surface* source = blitSource(item, at);
             if (!source) return;

@@ -62,6 +62,7 @@ ScriptPlayer::~ScriptPlayer() {
 }
 
 void ScriptPlayer::input(const InputEvent& event) {
+    ++inputs_;
     if (hooks_.takeInput && hooks_.takeInput(event)) return;
     engine_.pushInput(event);
 }

@@ -5,17 +5,17 @@
 // persistent storage: after any frame in which a file of that folder was written, the page is
 // asked to save it (web/pre.js).
 //
-// A tab nobody touches rests: after a quiet spell with no input, the loop steps and draws only
-// every third frame of a 60 Hz display (every sixth once the tab has been left alone for long), and
-// goes back to every frame at once on the next touch, click or key, when the tab is hidden or
-// shown, or while a sound plays (web/page.js tells it of input and the tab). Every step takes the
-// time that passed, so the screens' timers and actions keep their timings; only how often they are
-// looked at changes. A scripted run never rests.
+// A tab nobody touches rests as a desktop window does (rest.h): after a quiet spell with no input,
+// the loop steps and draws only every third frame of a 60 Hz display (every sixth once the tab has
+// been left alone for long), and goes back to every frame at once on the next touch, click or key,
+// when the tab is hidden or shown, or while a sound plays (web/page.js tells it of input and the
+// tab). A scripted run never rests.
 
 #include <emscripten.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -30,6 +30,8 @@
 #include "engine/log.h"
 #include "engine/scene_dump.h"
 #include "engine/scene_manager.h"
+#include "engine/sdl/alpha_blit.h"
+#include "engine/sdl/rest.h"
 #include "engine/sdl/sdl_backend.h"
 #include "engine/sdl/window_loop.h"
 #include "engine/texture_cache.h"
@@ -44,6 +46,7 @@ double bt_web_clock();
 void bt_web_redraw_whole();
 void bt_web_wake();
 int bt_web_resting();
+int bt_web_blends();
 }
 
 namespace engine::sdl {
@@ -81,22 +84,6 @@ EM_JS(double, bt_web_page_number, (const char* key), {
     return typeof value === "number" ? value : -1;
 });
 // clang-format on
-
-// A child looks away for a few seconds and back; five seconds without a touch, a click or a key
-// is longer than any pause within play (a card's recording, a celebration), so a playing child
-// never sees the lower rate, and the screen at rest has nothing left to answer.
-constexpr double kQuietSpellMs = 5000;
-
-// Milliseconds from one step to the next while resting: three frames of a 60 Hz display (20
-// steps a second) keep the main screen's pulse and bob smooth enough for a screen nobody
-// watches closely, for a third of the frames.
-constexpr double kRestStepMs = 50;
-
-// Half a minute without input, nobody is playing: the tab was left open (a parent's laptop, a
-// tablet put down). It then steps every six frames of a 60 Hz display, ten steps a second,
-// which still shows the screen alive to whoever comes back, at a tenth of a core or less.
-constexpr double kLongQuietMs = 30000;
-constexpr double kLongRestStepMs = 100;
 
 // Pictures are decoded ahead until this long after a frame began, in milliseconds: a band of
 // rows takes a small part of one, and a frame's callback stays well under 8 ms.
@@ -146,11 +133,8 @@ struct Page {
     std::function<std::vector<const Node*>()> overlays;  // for scene dumps
     SdlBackend* backend = nullptr;
     StoreWatch store;
-    double start = 0;                 // emscripten_get_now() at the first frame, in milliseconds
-    double quietSpell = 0;            // ms without input before resting; 0: never (a scripted run)
-    double restStepMs = kRestStepMs;  // ms from step to step while resting
-    double longQuiet = kLongQuietMs;  // ms without input before the long rest
-    double longRestStepMs = kLongRestStepMs;
+    double start = 0;    // emscripten_get_now() at the first frame, in milliseconds
+    RestRule rest{0};    // never, unless the run is a child's (not a script's)
     double pace = 0;     // ms from step to step while resting; 0: every display frame
     bool ended = false;  // the loop is cancelled
 };
@@ -166,7 +150,7 @@ void setPace(Page& page, double pace) {
         // Paced by a timer, not by the display: a display frame the loop would only skip
         // still costs the browser a good part of a drawn one. (The rest's first step comes at
         // once: the timer counts from the last step it paced itself.)
-        emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, static_cast<int>(pace));
+        emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, static_cast<int>(std::lround(pace)));
         return;
     }
     if (!waking) return;
@@ -177,13 +161,6 @@ void setPace(Page& page, double pace) {
     emscripten_resume_main_loop();
 }
 
-// The pace for a tab quiet for `quiet` ms.
-double paceAfter(const Page& page, double quiet) {
-    if (quiet >= page.longQuiet) return page.longRestStepMs;
-    if (quiet >= page.quietSpell) return page.restStepMs;
-    return 0;
-}
-
 void frame(void*) {
     Page& page = *g_page;
     const double now = emscripten_get_now();
@@ -192,9 +169,11 @@ void frame(void*) {
     const bool going = page.loop->step((now - page.start) / 1000.0);
     // The quiet spell counts from the first frame, or from the last input; a sound playing
     // (started by this step, or still going) holds it off.
-    if (going && page.quietSpell > 0) {
+    if (going && page.rest.quietSpell > 0) {
         const double quietSince = std::max(page.start, bt_web_input_at());
-        setPace(page, page.backend->soundPlaying() ? 0 : paceAfter(page, now - quietSince));
+        setPace(page, page.backend->soundPlaying()
+                          ? 0
+                          : page.rest.paceAfter((now - quietSince) / 1000) * 1000);
     }
     if (page.store.changed()) bt_web_save_store();
     // What the next screens show is decoded in what is left of the frame's time, a band of rows
@@ -223,21 +202,21 @@ RunResult runWindow(Engine& engine, SdlBackend& backend, const script::Script* s
     g_page->engine = &engine;
     g_page->backend = &backend;
     // The page may give its own quiet spells (restAfter, 0: never; longRestAfter) and paces
-    // (restStepMs, longRestStepMs).
+    // (restStepMs, longRestStepMs), in milliseconds.
+    RestRule& rest = g_page->rest;
     if (!script) {
         const double after = bt_web_page_number("restAfter");
-        g_page->quietSpell = after < 0 ? kQuietSpellMs : after;
+        rest.quietSpell = after < 0 ? RestRule::kQuietSpell : after / 1000;
     }
     if (const double after = bt_web_page_number("longRestAfter"); after >= 0)
-        g_page->longQuiet = after;
-    g_page->longQuiet = std::max(g_page->longQuiet, g_page->quietSpell);
+        rest.longQuiet = after / 1000;
     // A pace stays under the loop's longest step, or the game's clock would fall behind.
     auto paceOf = [](const char* key, double otherwise) {
         const double pace = bt_web_page_number(key);
-        return pace >= 1 ? std::min(pace, WindowLoop::kLongestStep * 1000 - 10) : otherwise;
+        return pace >= 1 ? std::min(pace / 1000, WindowLoop::kLongestStep - 0.01) : otherwise;
     };
-    g_page->restStepMs = paceOf("restStepMs", kRestStepMs);
-    g_page->longRestStepMs = paceOf("longRestStepMs", kLongRestStepMs);
+    rest.restStep = paceOf("restStepMs", RestRule::kRestStep);
+    rest.longRestStep = paceOf("longRestStepMs", RestRule::kLongRestStep);
     g_page->overlays = hooks.overlays;
     g_page->loop = std::make_unique<WindowLoop>(engine, backend, script, std::move(hooks), options,
                                                 settings ? *settings : DesktopSettings{});
@@ -308,5 +287,17 @@ extern "C" EMSCRIPTEN_KEEPALIVE void bt_web_wake() {
 // The ms from step to step while the loop rests, else 0 (it steps at every display frame); for
 // the page's tests.
 extern "C" EMSCRIPTEN_KEEPALIVE int bt_web_resting() {
-    return engine::sdl::g_page ? static_cast<int>(engine::sdl::g_page->pace) : 0;
+    return engine::sdl::g_page ? static_cast<int>(std::lround(engine::sdl::g_page->pace)) : 0;
+}
+
+// Which of the engine's own blends this module's SDL lets it draw onto the canvas' surface
+// (ARGB8888; the kTakes* bits of alpha_blit.h), plus 256 when the module was built with
+// WebAssembly SIMD; for tests.
+extern "C" EMSCRIPTEN_KEEPALIVE int bt_web_blends() {
+#if defined(__wasm_simd128__)
+    constexpr unsigned kSimd = 256;
+#else
+    constexpr unsigned kSimd = 0;
+#endif
+    return static_cast<int>(engine::sdl::blendsTaken(SDL_PIXELFORMAT_ARGB8888) | kSimd);
 }

@@ -26,6 +26,7 @@ WindowLoop::WindowLoop(Engine& engine, SdlBackend& backend, const script::Script
       window_(backend.window()),
       hooks_(hooks),
       drawEvery_(std::max(1, options.drawEvery)),
+      rest_(options.rest),
       settings_(settings) {
     if (!script) options.tail = std::numeric_limits<double>::infinity();
     player_ = std::make_unique<ScriptPlayer>(engine, backend.fontLibrary(),
@@ -67,11 +68,16 @@ double WindowLoop::interval() const {
     return i > 0 ? i : 1.0 / 60.0;
 }
 
-void WindowLoop::sleepUntil(std::chrono::steady_clock::time_point until) {
-    if (input_)
-        input_->sleepUntil(until);
-    else
-        std::this_thread::sleep_until(until);
+bool WindowLoop::sleepUntil(std::chrono::steady_clock::time_point until, bool wakeOnInput) {
+    if (input_) return input_->sleepUntil(until, wakeOnInput);
+    std::this_thread::sleep_until(until);
+    return false;
+}
+
+double WindowLoop::restPace() const {
+    // Without a watched connection the sleep could not end early for a touch.
+    if (!running_ || background_ || !input_ || backend_.soundPlaying()) return 0;
+    return rest_.paceAfter(now_ - lastInput_);
 }
 
 bool WindowLoop::isFullscreen() const {
@@ -170,6 +176,23 @@ void WindowLoop::handle(const SDL_Event& e) {
             default:
                 break;
         }
+    }
+    switch (e.type) {
+        case SDL_WINDOWEVENT:
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+        case SDL_TEXTINPUT:
+        case SDL_MOUSEMOTION:
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+        case SDL_MOUSEWHEEL:
+        case SDL_FINGERDOWN:
+        case SDL_FINGERUP:
+        case SDL_FINGERMOTION:
+            lastInput_ = now_;
+            break;
+        default:
+            break;
     }
     if (e.type == SDL_KEYDOWN && !e.key.repeat) {
         // The window's own keys; none of them is a back key, so the game never sees them.
@@ -293,6 +316,7 @@ void WindowLoop::redrawWhole() {
 bool WindowLoop::step(double now) {
     if (!running_) return false;
     presented_ = false;
+    now_ = now;
     // SDL's pump reads and flushes its connection each time, though nearly every frame finds
     // nothing: where the connection can be watched (the sleep before this step watched it),
     // it is pumped when something waits, and twice a second anyway for what SDL does on its
@@ -308,11 +332,16 @@ bool WindowLoop::step(double now) {
         if (!started_) {
             started_ = true;
             last_ = now - interval();
+            lastInput_ = now;  // the quiet spell counts from the start, or from coming back
         }
         const double dt = std::clamp(now - last_, 0.0, kLongestStep);
         last_ = now;
         const bool more = player_->frame(clock_, dt);
         clock_ += dt;
+        if (player_->inputs() != inputsSeen_) {  // the script's commands, or the window's
+            inputsSeen_ = player_->inputs();
+            lastInput_ = now;
+        }
         if (running_ && ++frames_ % drawEvery_ == 0) draw();
         backend_.restSound(now);
         if (!more) end(player_->result().end);

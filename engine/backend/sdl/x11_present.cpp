@@ -340,10 +340,10 @@ bool X11InputWatch::waiting() {
     return ::poll(&p, 1, 0) != 0;  // an error too: the pump finds out what it is
 }
 
-void X11InputWatch::sleepUntil(std::chrono::steady_clock::time_point until) {
+bool X11InputWatch::sleepUntil(std::chrono::steady_clock::time_point until, bool wakeOnInput) {
     State& s = *state_;
     const auto left = until - std::chrono::steady_clock::now();
-    if (left <= std::chrono::steady_clock::duration::zero()) return;
+    if (left <= std::chrono::steady_clock::duration::zero()) return false;
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
     timespec wait{};
     wait.tv_sec = ns / 1000000000;
@@ -352,11 +352,14 @@ void X11InputWatch::sleepUntil(std::chrono::steady_clock::time_point until) {
     const int n = ::ppoll(&p, 1, &wait, nullptr);
     if (n == 0) {
         s.watched = true;
-        return;
+        return false;
     }
-    // Something came (or the wait was cut short): the frame still waits for its time.
+    // Something came (or the wait was cut short): the frame still waits for its time, unless
+    // the window rests.
     s.came = true;
+    if (wakeOnInput) return true;
     std::this_thread::sleep_until(until);
+    return false;
 }
 
 #else
@@ -371,8 +374,9 @@ bool X11InputWatch::waiting() {
     return true;
 }
 
-void X11InputWatch::sleepUntil(std::chrono::steady_clock::time_point until) {
+bool X11InputWatch::sleepUntil(std::chrono::steady_clock::time_point until, bool) {
     std::this_thread::sleep_until(until);
+    return false;
 }
 
 struct X11Present::State {};

@@ -12,6 +12,14 @@ namespace engine::sdl {
 [[nodiscard]] bool blendPixelAlpha(SDL_Surface* source, SDL_Surface* target, const SDL_Rect& at,
                                    const SDL_Rect* clip);
 
+/// Blends `source` (as blendPixelAlpha takes it) stretched to `at`'s size onto `target` at `at`,
+/// cut by `clip` (null: the whole target): the pixels of SDL's nearest-pixel scaled copy
+/// (SDL_BlitScaled) blitted with SDL_BlitSurface, without making the copy; only the part that
+/// shows is read. Returns false and draws nothing when it cannot promise them (another format, a
+/// keyed source, a size past 8192 pixels, or this SDL scaling or blending differently).
+[[nodiscard]] bool blendScaled(SDL_Surface* source, SDL_Surface* target, const SDL_Rect& at,
+                               const SDL_Rect* clip);
+
 /// Copies `source` onto `target` at `at` (the source's own size), cut by `clip`, where both have
 /// one 32-bit pixel format and the source is neither blended, keyed nor modulated: the pixels
 /// SDL_BlitSurface gives, each next row asked of memory while this one is copied. Returns false
@@ -44,6 +52,14 @@ struct TurnedCopy {
 /// the copy's, or this SDL turning or blending differently); the caller then draws with SDL.
 [[nodiscard]] bool blendTurned(SDL_Surface* source, SDL_Surface* target, const TurnedCopy& copy,
                                const SDL_Rect* clip);
+
+/// Which of the blends above this SDL lets the engine draw onto `targetFormat` (each asked of
+/// SDL once, as when first drawn): a set of the kTakes* bits. For the browser's page and tests.
+[[nodiscard]] unsigned blendsTaken(Uint32 targetFormat);
+inline constexpr unsigned kTakesPixelAlpha = 1;  // blendPixelAlpha, unmodulated
+inline constexpr unsigned kTakesModulated = 2;   // blendPixelAlpha, faded or tinted
+inline constexpr unsigned kTakesFills = 4;       // blendFill
+inline constexpr unsigned kTakesTurned = 8;      // blendTurned
 
 namespace detail {
 

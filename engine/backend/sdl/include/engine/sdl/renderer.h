@@ -30,7 +30,8 @@ class FontLibrary;
 ///
 /// On a software target (a surface given to the constructor) an unrotated picture is blitted
 /// straight from its decoded surface, no texture copy kept: scaled once into a small cache when
-/// its size on screen differs, then copied unscaled, which a clip rectangle cuts exactly. A
+/// its size on screen differs, then copied unscaled, which a clip rectangle cuts exactly (a
+/// blended picture scaled past the output is blended straight from its own pixels instead). A
 /// picture with no transparent pixel at full opacity is copied without blending (every screen's
 /// background). A turned picture on a software target is turned from its own pixels straight
 /// into the target (SDL's pixels, none of its temporary surfaces), and damages no more than
@@ -130,6 +131,7 @@ class SdlRenderer : public Renderer {
     bool turnOwn(const Item& item, const SDL_Rect* clip);
     SDL_Surface* blitSource(const Item& item, SDL_Rect& at);
     SDL_Surface* turnSource(const Item& item);
+    bool scaledInPlace(const Item& item) const;
     void keepCopies(const Item& item);
     SDL_Surface* scaledCopy(SDL_Surface* source, int w, int h, Uint32 format,
                             SDL_Rect* part = nullptr);

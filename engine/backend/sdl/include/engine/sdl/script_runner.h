@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/script.h"
+#include "engine/sdl/rest.h"
 
 namespace engine {
 class Engine;
@@ -51,6 +52,7 @@ struct RunOptions {
     double frame = 1.0 / 60.0;  // seconds per frame of the virtual clock
     double tail = 1.0;          // the run ends this long after the last command
     int drawEvery = 1;          // window runs draw (and present) one frame in this many
+    RestRule rest{0};           // when a window run rests; by default it never does
 };
 
 /// How a run ended.
@@ -88,6 +90,8 @@ class ScriptPlayer {
     RunResult result() const { return result_; }
     /// Pushes an input event unless the hooks block input.
     void input(const InputEvent& event);
+    /// Input events offered so far (the script's and the window's, taken by the hooks or not).
+    std::uint64_t inputs() const { return inputs_; }
     /// The clock the trace is stamped with.
     double clock() const { return clock_; }
     /// Sends the application to the background, or brings it back (through the hooks).
@@ -106,6 +110,7 @@ class ScriptPlayer {
     double end_ = 0;
     double clock_ = 0;
     bool quit_ = false;
+    std::uint64_t inputs_ = 0;
     std::unique_ptr<Offscreen> offscreen_;
     RunResult result_;
 };

@@ -62,9 +62,16 @@ class WindowLoop {
     bool presentedWithVsync() const { return presented_ && vsync_; }
     /// Seconds between frames (the scene manager's interval; 1/60 when it has none).
     double interval() const;
+    /// Seconds from the last step to the next while the window rests (the run's RestRule, from
+    /// its last input: a touch, a click, a key, the window shown or changed, a script's
+    /// command); 0 while it does not: it steps every interval(). A sound playing holds the rest
+    /// off, and so does a window whose input cannot wake the sleep between steps.
+    double restPace() const;
     /// Sleeps until `until`; where SDL's connection is watched, the sleep also tells the next
-    /// step whether anything came for it meanwhile, so that step asks nothing more.
-    void sleepUntil(std::chrono::steady_clock::time_point until);
+    /// step whether anything came for it meanwhile, so that step asks nothing more. With
+    /// `wakeOnInput` (a resting window), whatever comes ends the sleep at once: returns true
+    /// then.
+    bool sleepUntil(std::chrono::steady_clock::time_point until, bool wakeOnInput = false);
     RunResult result() const { return result_; }
     /// False once the run is over (step has returned false).
     bool running() const { return running_; }
@@ -105,8 +112,12 @@ class WindowLoop {
     script::Script empty_;
     std::unique_ptr<ScriptPlayer> player_;
     RunHooks hooks_;
-    int drawEvery_;             // draw one frame in this many
-    std::uint64_t frames_ = 0;  // frames run
+    int drawEvery_;  // draw one frame in this many
+    RestRule rest_;
+    double now_ = 0;                // the last step's time
+    double lastInput_ = 0;          // when the last input came, as now_
+    std::uint64_t inputsSeen_ = 0;  // the player's inputs() as last seen
+    std::uint64_t frames_ = 0;      // frames run
     DesktopSettings settings_;
     InputTranslator translator_;
     std::vector<InputEvent> events_;

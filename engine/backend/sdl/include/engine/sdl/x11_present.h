@@ -65,8 +65,9 @@ class X11InputWatch {
     /// end and nothing came.
     bool waiting();
     /// Sleeps until `until`, watching the socket meanwhile: what comes wakes nothing before
-    /// `until`, and the next waiting() says so.
-    void sleepUntil(std::chrono::steady_clock::time_point until);
+    /// `until`, and the next waiting() says so. With `wakeOnInput`, what comes ends the sleep
+    /// at once instead: returns true then.
+    bool sleepUntil(std::chrono::steady_clock::time_point until, bool wakeOnInput = false);
 
     struct State;
 
