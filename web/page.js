@@ -1,4 +1,6 @@
-// The page around the game: chooses the game's language, checks what the browser can do, shows
+// The page around the game: chooses the game's language, checks what the browser can do (and so
+// which of the game's two modules it runs: the one built with WebAssembly SIMD, else the plain
+// one), shows
 // a progress bar while the game and its files load, unlocks sound with the first touch, pauses
 // sound while the tab is hidden, installs the service worker and starts a new version it
 // brings, switches the language when the game asks (btSwitchLanguage), and shows a clear
@@ -83,6 +85,23 @@
     fail('page.no_wasm');
     return;
   }
+  // [SECTION] The module: the one built with WebAssembly SIMD (faster blends) where the browser
+  // can run it, else the plain one (Safari before 16.4, iPads held at iOS 15). ?simd=0 runs the
+  // plain one anyway (for tests and comparisons).
+  // The smallest module with a SIMD instruction (a function giving i8x16.splat of 0); the
+  // service worker asks the same.
+  var SIMD_PROBE = [0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0, 10, 8, 1, 6,
+    0, 65, 0, 253, 15, 11];
+  function simdRuns() {
+    try {
+      return typeof WebAssembly.validate === 'function' &&
+        WebAssembly.validate(new Uint8Array(SIMD_PROBE));
+    } catch (e) {
+      return false;
+    }
+  }
+  var moduleKind = window.btModule = query.get('simd') !== '0' && simdRuns() ? 'simd' : 'plain';
+
   var probe = document.createElement('canvas');
   if (!(probe.getContext('webgl') || probe.getContext('experimental-webgl')))
     console.warn('bramble-tots: no WebGL here; drawing without the graphics card');
@@ -137,7 +156,7 @@
   // the worker was there, is fetched again through it once it controls the page, and kept.
   function registerWorker() {
     if (!workers) return;
-    workers.register('sw.js').catch(function (e) {
+    workers.register('sw.js?module=' + moduleKind).catch(function (e) {
       console.warn('bramble-tots: no offline copy (' + e + ')');
     });
     var pack = languagePack(language);
@@ -285,7 +304,7 @@
       Module.list = list;
       window.btVersion = list.version;
       var script = document.createElement('script');
-      script.src = 'bramble-tots.js';
+      script.src = ((list.modules && list.modules[moduleKind]) || 'bramble-tots') + '.js';
       document.body.appendChild(script);
     });
   }).catch(function (e) {

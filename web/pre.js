@@ -13,8 +13,9 @@
   var node = typeof process === 'object' && typeof process.versions === 'object' &&
     typeof process.versions.node === 'string';
   if (node) {
-    // This runtime would fetch() the code, which node cannot do for a file: read it here.
-    Module['wasmBinary'] = require('fs').readFileSync(require('path').join(__dirname, 'bramble-tots.wasm'));
+    // This runtime would fetch() the code, which node cannot do for a file: read it here (the
+    // module's own, beside its script: bramble-tots.wasm or bramble-tots-simd.wasm).
+    Module['wasmBinary'] = require('fs').readFileSync(__filename.replace(/\.js$/, '.wasm'));
     Module['preRun'] = (Module['preRun'] || []).concat([function () {
       var path = require('path');
       var site = process.env.BT_WEB_SITE || __dirname;

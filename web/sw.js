@@ -5,6 +5,11 @@
 // other language pack is cached the first time the page fetches it. Files are served from that
 // cache first, so a device plays offline every language it has played.
 //
+// Of the game's two modules it keeps only the one the page runs: the page registers the worker
+// as sw.js?module=simd or ?module=plain. A worker fetched without one (the update of a worker an
+// older page registered) asks the browser itself, as the page does. A page that changes module
+// registers the worker again under its new address; that worker drops the other module's files.
+//
 // A new build installs into a cache of its own beside the running one, then takes over at once
 // (skipWaiting, clients.claim) and drops the old cache: the next start of the page plays it. A
 // page that is already running has all it needs in memory but language packs, whose names carry
@@ -12,6 +17,19 @@
 const SITE = @SITE@;
 const CACHE = 'bramble-tots-' + SITE.version;
 const PACK = /(?:^|\/)lang-([a-z]{2,3})-[0-9a-f]+\.pack$/;
+// The smallest module with a SIMD instruction (a function giving i8x16.splat of 0); page.js
+// asks the same.
+const SIMD_PROBE = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1,
+  0, 10, 8, 1, 6, 0, 65, 0, 253, 15, 11]);
+function moduleOf(asked) {
+  if (asked === 'plain' || asked === 'simd') return asked;
+  try {
+    return typeof WebAssembly === 'object' && WebAssembly.validate(SIMD_PROBE) ? 'simd' : 'plain';
+  } catch (e) {
+    return 'plain';
+  }
+}
+const MODULE = moduleOf(new URL(self.location.href).searchParams.get('module'));
 
 // A response worth keeping: a whole file (a pack as long as the list says).
 async function whole(name, response) {
@@ -39,7 +57,7 @@ self.addEventListener('install', (event) => {
         if (m) played.add(m[1]);
       }
     }
-    const names = [...SITE.core];
+    const names = [...SITE.core, ...SITE.modules[MODULE]];
     for (const code of played) if (SITE.langs[code]) names.push(SITE.langs[code]);
     // All or nothing: a build that cannot be cached whole leaves the running one in place.
     const responses = await Promise.all(names.map(async (name) => [name, await fetchWhole(name)]));
@@ -52,6 +70,10 @@ self.addEventListener('activate', (event) => {
   event.waitUntil((async () => {
     for (const name of await caches.keys())
       if (name.startsWith('bramble-tots-') && name !== CACHE) await caches.delete(name);
+    // A worker of this build for the other module had put its files here.
+    const cache = await caches.open(CACHE);
+    for (const [kind, files] of Object.entries(SITE.modules))
+      if (kind !== MODULE) for (const name of files) await cache.delete(name);
     await self.clients.claim();
   })());
 });

@@ -376,6 +376,142 @@ test('canvas_drawn_piece_by_piece_is_a_whole_redraw', async () => {
   if (pieces < 30) throw new Error(`only ${pieces} frames drew a piece of the canvas: the test tested no piece`);
 });
 
+// [SECTION] The two modules
+
+// The module the page runs, by its file names, and what its blends are (Module._bt_web_blends:
+// bit 256 the SIMD build, the low bits the engine's own blends its check against SDL took).
+const TAKES = { pixelAlpha: 1, modulated: 2, fills: 4, turned: 8, simd: 256 };
+async function moduleOf(game) {
+  return game.page.evaluate(() => ({ kind: window.btModule, stem: Module.list.modules[window.btModule],
+    blends: Module._bt_web_blends() }));
+}
+
+// The module built with WebAssembly SIMD is the one a browser that runs it gets; its own blends
+// pass the check against the browser's SDL, so SDL's scalar blit draws none of the popup's
+// shades. ?simd=0 and a browser that cannot run SIMD get the plain one. Each page downloads and
+// keeps offline only the module it runs; a page that changes module changes the offline copy.
+test('simd_module_where_the_browser_runs_it_each_page_keeping_only_its_own', async () => {
+  const cases = [
+    ['a browser with SIMD', '', null, 'simd', TAKES.simd | TAKES.pixelAlpha | TAKES.modulated | TAKES.fills | TAKES.turned],
+    ['?simd=0', '&simd=0', null, 'plain', TAKES.modulated | TAKES.fills],
+    ['a browser without SIMD', '', () => {
+      const validate = WebAssembly.validate;
+      // This browser's WebAssembly knows no SIMD instruction (0xfd).
+      WebAssembly.validate = (bytes) => !new Uint8Array(bytes).includes(0xfd) && validate(bytes);
+    }, 'plain', TAKES.modulated | TAKES.fills],
+  ];
+  for (const [name, query, before, kind, blends] of cases) {
+    const page = await browser.newPage();
+    const fetched = [];
+    page.on('request', (r) => { if (/\.(wasm|js)$/.test(new URL(r.url()).pathname)) fetched.push(new URL(r.url()).pathname.slice(1)); });
+    if (before) await page.evaluateOnNewDocument(before);
+    const game = await openGame(browser, `${base}/?seed=7&ads=off${query}`, page);
+    const got = await moduleOf(game);
+    if (got.kind !== kind) throw new Error(`${name}: the page runs the ${got.kind} module, not the ${kind} one`);
+    if (got.blends !== blends) throw new Error(`${name}: blends taken ${got.blends}, expected ${blends}`);
+    const other = got.stem === 'bramble-tots' ? 'bramble-tots-simd' : 'bramble-tots';
+    if (!fetched.includes(got.stem + '.wasm') || fetched.some((f) => f.startsWith(other + '.')))
+      throw new Error(`${name}: the page fetched ${fetched.join(', ')}`);
+    // The offline copy: this module, and not the other one.
+    await page.waitForFunction(async (own, not) => {
+      const reg = await navigator.serviceWorker.ready;
+      if (!reg.active || !navigator.serviceWorker.controller) return false;
+      if (!new URL(reg.active.scriptURL).search.includes('module=' + window.btModule)) return false;
+      const cache = await caches.open('bramble-tots-' + window.btVersion);
+      return Boolean(await cache.match(own + '.wasm')) && Boolean(await cache.match(own + '.js')) &&
+        !(await cache.match(not + '.wasm')) && !(await cache.match(not + '.js'));
+    }, { timeout: WAIT, polling: 200 }, got.stem, other);
+    await page.close();
+  }
+});
+
+// The page's frames on a clock of its own: each display frame is 1/64 s later than the last
+// however long it took (a step a binary fraction holds exactly, so every page's clock reads the
+// same number after as many frames), and the clock stands still within it, so two pages play a
+// script through the same steps. Once the game's clock reaches window.btStopAt (s) the frames are held, the
+// canvas showing that moment, until btGoOn().
+function steadyFrames() {
+  let now = 0, shown = -1;
+  const held = [];
+  performance.now = () => now;
+  const frame = window.requestAnimationFrame.bind(window);
+  const run = (callback, time) => {
+    if (time !== shown) {
+      shown = time;
+      now += 1000 / 64;
+    }
+    callback(now);
+  };
+  window.btHeld = () => held.length > 0;
+  window.btGoOn = () => { held.splice(0).forEach((c) => frame((time) => run(c, time))); };
+  window.requestAnimationFrame = (callback) => frame((time) => {
+    const playing = window.btStats && btStats.firstFrame > 0;
+    if (window.btStopAt !== undefined && playing && Module._bt_web_clock() >= window.btStopAt) held.push(callback);
+    else run(callback, time);
+  });
+}
+
+// The canvas' pixels at the moments `stops` (s of the page's clock) of the game at `url`, as
+// base64, and which module played.
+async function canvasAt(url, stops) {
+  const page = await browser.newPage();
+  await page.evaluateOnNewDocument(steadyFrames);
+  await page.evaluateOnNewDocument((first) => { window.btStopAt = first; }, stops[0]);
+  const game = await openGame(browser, url, page);
+  const shots = [];
+  for (const stop of stops) {
+    await page.evaluate((t) => { window.btStopAt = t; window.btGoOn(); }, stop);
+    await page.waitForFunction(() => window.btHeld(), { timeout: WAIT, polling: 50 });
+    shots.push(await page.evaluate(() => {
+      const c = document.getElementById('canvas');
+      const data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+      let text = '';
+      for (let i = 0; i < data.length; i += 0x8000) text += String.fromCharCode(...data.subarray(i, i + 0x8000));
+      return { clock: Module._bt_web_clock(), w: c.width, pixels: btoa(text) };
+    }));
+  }
+  const kind = await page.evaluate(() => window.btModule);
+  const errors = [...game.errors];
+  await page.close();
+  return { kind, shots, errors };
+}
+
+// Both modules draw the very same pixels: the cards screen with the exit popup opening over it
+// (its two whole-screen shades, at 1x and growing from 1.5x, the popup scaling in) and open,
+// the canvas of each compared byte for byte.
+test('both_modules_draw_the_exit_popups_shades_alike', async () => {
+  const copy = await siteCopy();
+  try {
+    fs.writeFileSync(path.join(copy.made, 'popup.script'),
+      'at 3.0 tap 380 455\nat 5.2 tap 387 775\nat 7.0 key\nat 9.0 quit\n');
+    const stops = [7.1, 7.25, 7.8];
+    const url = `${copy.base}/?seed=7&ads=off&script=made/popup.script`;
+    const simd = await canvasAt(url, stops);
+    const plain = await canvasAt(url + '&simd=0', stops);
+    if (simd.kind !== 'simd' || plain.kind !== 'plain') throw new Error(`modules run: ${simd.kind}, ${plain.kind}`);
+    for (const e of [...simd.errors, ...plain.errors]) throw new Error('page error: ' + e);
+    stops.forEach((stop, i) => {
+      const a = Buffer.from(simd.shots[i].pixels, 'base64');
+      const b = Buffer.from(plain.shots[i].pixels, 'base64');
+      if (simd.shots[i].clock !== plain.shots[i].clock)
+        throw new Error(`at ${stop} s the clocks differ: ${simd.shots[i].clock}, ${plain.shots[i].clock}`);
+      if (a.length !== b.length || a.length === 0) throw new Error(`at ${stop} s: ${a.length} and ${b.length} bytes`);
+      let n = 0, first = -1;
+      for (let p = 0; p < a.length; p += 4)
+        if (a[p] !== b[p] || a[p + 1] !== b[p + 1] || a[p + 2] !== b[p + 2]) { if (first < 0) first = p / 4; n++; }
+      const w = simd.shots[i].w;
+      if (n) throw new Error(`at ${stop} s ${n} pixels differ between the modules, the first at (${first % w}, ${Math.floor(first / w)})`);
+    });
+    // The moments show the popup: its shade darkens the screen against the cards before it.
+    const before = await canvasAt(url, [6.9]);
+    const dark = (pixels) => { const d = Buffer.from(pixels, 'base64'); let sum = 0; for (let p = 0; p < d.length; p += 4) sum += d[p] + d[p + 1] + d[p + 2]; return sum; };
+    if (!(dark(simd.shots[2].pixels) < dark(before.shots[0].pixels) * 0.9))
+      throw new Error('the moment after the key does not show the popup\'s shade');
+  } finally {
+    await copy.remove();
+  }
+});
+
 // A tab nobody touches rests: after its quiet spell the game steps only every few display
 // frames, each step taking the time that passed, and the first touch brings every frame back at
 // once and is itself taken (the play button answers).
@@ -501,7 +637,8 @@ test('second_visit_works_offline', async () => {
     const reg = await navigator.serviceWorker.ready;
     if (!reg.active || !navigator.serviceWorker.controller) return false;
     const cache = await caches.open('bramble-tots-' + window.btVersion);
-    return Boolean(await cache.match(Module.list.pack)) && Boolean(await cache.match('bramble-tots.wasm'));
+    return Boolean(await cache.match(Module.list.pack)) &&
+      Boolean(await cache.match(Module.list.modules[window.btModule] + '.wasm'));
   }, { timeout: WAIT, polling: 200 });
   await new Promise((resolve) => server.close(resolve));
   server.closeAllConnections?.();
@@ -793,7 +930,7 @@ async function offlineReady(game, packs = []) {
     const reg = await navigator.serviceWorker.ready;
     if (!reg.active || !navigator.serviceWorker.controller) return false;
     const cache = await caches.open('bramble-tots-' + window.btVersion);
-    for (const name of [Module.list.pack, 'bramble-tots.wasm', ...names])
+    for (const name of [Module.list.pack, Module.list.modules[window.btModule] + '.wasm', ...names])
       if (!(await cache.match(name))) return false;
     return true;
   }, { timeout: WAIT, polling: 200 }, packs);
@@ -1204,7 +1341,7 @@ test('page_messages_are_in_the_pages_language', async () => {
   });
   const cases = [
     ['no WebAssembly', () => { delete window.WebAssembly; }, '', /^ES sin WebAssembly$/],
-    ['a file of the game missing', null, 'bramble-tots.js', /^ES falta .*bramble-tots\.js/],
+    ['a file of the game missing', null, 'bramble-tots-simd.js', /^ES falta .*bramble-tots-simd\.js/],
     ['no file list', null, 'files.json', /^ES sin lista HTTP 404$/],
   ];
   try {

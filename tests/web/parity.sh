@@ -2,7 +2,9 @@
 # Parity of the browser build with the desktop build: the web build, run under node on the tour
 # with the same seed, must give a trace and scene dumps byte-identical to the native build's,
 # and screenshots within a small tolerance (both decode pictures with libpng, but SDL blends with
-# other code in each, which may differ by a few levels in a channel).
+# other code in each, which may differ by a few levels in a channel). The site's second module,
+# built with WebAssembly SIMD (its own blends in place of SDL's), must give the plain module's
+# trace, dumps and screenshots byte for byte.
 #
 #   tests/web/parity.sh NATIVE_BINARY SITE_DIR
 set -euo pipefail
@@ -11,7 +13,7 @@ native="${1:-build/app/bramble-tots}"
 site="${2:-build-web/site}"
 out=out/parity
 rm -rf "$out"
-mkdir -p "$out/native" "$out/web"
+mkdir -p "$out/native" "$out/web" "$out/web-simd"
 run=(--headless --script tools/tour/tour.script --seed 7)
 
 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$native" "${run[@]}" \
@@ -19,6 +21,9 @@ SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$native" "${run[@]}" \
 # /host is this folder inside the web build's file system under node.
 node "$site/bramble-tots.js" --headless --script /host/tools/tour/tour.script --seed 7 \
   --trace "/host/$out/web/trace.jsonl" --shots "/host/$out/web" --store "/host/$out/web/store"
+node "$site/bramble-tots-simd.js" --headless --script /host/tools/tour/tour.script --seed 7 \
+  --trace "/host/$out/web-simd/trace.jsonl" --shots "/host/$out/web-simd" \
+  --store "/host/$out/web-simd/store"
 
 failed=0
 same() {
@@ -37,6 +42,15 @@ for f in "$out"/native/*.json; do
   dumps=$((dumps + 1))
 done
 [[ $dumps -gt 0 ]] || { echo "parity: the tour wrote no scene dumps"; failed=1; }
+simd_files=0
+for f in "$out"/web/*.png "$out"/web/*.json "$out"/web/trace.jsonl; do
+  if ! cmp -s "$f" "$out/web-simd/$(basename "$f")"; then
+    echo "parity: $(basename "$f") DIFFERS between the plain and the SIMD module"
+    failed=1
+  fi
+  simd_files=$((simd_files + 1))
+done
+echo "parity: the SIMD module gives the plain module's $simd_files files byte for byte"
 
 /usr/bin/python3 - "$out" <<'PY' || failed=1
 import sys

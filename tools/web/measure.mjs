@@ -4,9 +4,12 @@
 // (cached, service worker) visit, main-thread time of the busiest frames while the tour plays
 // in real time, and the tab's memory after the tour.
 //
-//   node tools/web/measure.mjs [SITE] [--wire-only | --tour-only]    (needs the npm packages of tests/web)
+//   node tools/web/measure.mjs [SITE] [--wire-only | --tour-only] [--plain]
+//   (needs the npm packages of tests/web)
 //
 // --tour-only plays the tour alone (its frames and the memory after it), for runs side by side.
+// The page runs the module built with WebAssembly SIMD where Chromium can (it can); --plain makes
+// it run the plain one (?simd=0). A site of a build without the SIMD module is measured as it is.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -33,8 +36,14 @@ function walk(dir) {
 const kb = (n) => `${(n / 1024).toFixed(0)} KB`;
 const mb2 = (n) => `${(n / 1000000).toFixed(2)} MB (${n} bytes)`;
 
-const code = gz(path.join(site, 'bramble-tots.wasm')) + gz(path.join(site, 'bramble-tots.js'));
-console.log(`code: wasm + js ${kb(code)} gzipped`);
+const plain = process.argv.includes('--plain');
+const extra = plain ? '&simd=0' : '';
+const stems = ['bramble-tots', 'bramble-tots-simd'].filter((s) => fs.existsSync(path.join(site, s + '.wasm')));
+for (const stem of stems) {
+  const code = gz(path.join(site, stem + '.wasm')) + gz(path.join(site, stem + '.js'));
+  console.log(`code: ${stem} wasm + js ${kb(code)} gzipped`);
+}
+const used = plain || stems.length < 2 ? 'bramble-tots' : 'bramble-tots-simd';
 void walk;
 
 
@@ -61,7 +70,7 @@ async function firstVisitOnTheWire(base, lang) {
   b.on('targetcreated', async (t) => {
     if (t.type() === 'service_worker') await follow(await t.createCDPSession()).catch(() => {});
   });
-  await page.goto(`${base}/?ads=off`);
+  await page.goto(`${base}/?ads=off${extra}`);
   await page.waitForFunction(() => window.btStats && btStats.firstFrame > 0, { timeout: 60000 });
   const played = await page.evaluate(() => document.documentElement.lang);
   await page.waitForFunction(async () => {
@@ -81,13 +90,14 @@ if (!tourOnly) {
   const wireServer = await serve({ root: site });
   const wireBase = `http://127.0.0.1:${wireServer.address().port}`;
   const facts = JSON.parse(fs.readFileSync(path.join(site, 'files.json'), 'utf8'));
-  const raw = ['index.html', 'page.js', 'files.json', 'bramble-tots.js', 'bramble-tots.wasm', facts.pack]
+  const raw = ['index.html', 'page.js', 'files.json', used + '.js', used + '.wasm', facts.pack]
     .reduce((n, f) => n + fs.statSync(path.join(site, f)).size, 0);
-  console.log(`first visit uncompressed (page, code, base pack): ${mb2(raw)}`);
+  console.log(`first visit uncompressed (page, code of ${used}, base pack): ${mb2(raw)}`);
   for (const lang of [...new Set(['en', ...Object.keys(facts.langs)])]) {
     const v = await firstVisitOnTheWire(wireBase, lang);
     const packs = Object.keys(v.byFile).filter((f) => f.endsWith('.pack')).sort();
-    console.log(`first visit on the wire, a browser in ${lang} (plays ${v.played}): ${mb2(v.total)}; packs: ${packs.join(', ')}`);
+    const modules = Object.keys(v.byFile).filter((f) => f.endsWith('.wasm')).sort();
+    console.log(`first visit on the wire, a browser in ${lang} (plays ${v.played}): ${mb2(v.total)}; packs: ${packs.join(', ')}; code: ${modules.join(', ')}`);
     if (process.env.BT_MEASURE_FILES) console.log(JSON.stringify(v.byFile));
   }
   wireServer.close();
@@ -105,21 +115,22 @@ async function firstFrame(page, url) {
 const page = await browser.newPage();
 await page.goto('about:blank');
 if (!tourOnly) {
-  const first = await firstFrame(page, `${base}/?ads=off`);
+  const first = await firstFrame(page, `${base}/?ads=off${extra}`);
   await page.waitForFunction(async () => {
     const reg = await navigator.serviceWorker.ready;
     const cache = await caches.open('bramble-tots-' + window.btVersion);
     return reg.active && navigator.serviceWorker.controller && Boolean(await cache.match(Module.list.pack));
   }, { timeout: 60000, polling: 200 });
   const seconds = [];
-  for (let i = 0; i < 5; ++i) seconds.push(await firstFrame(page, `${base}/?ads=off`));
+  for (let i = 0; i < 5; ++i) seconds.push(await firstFrame(page, `${base}/?ads=off${extra}`));
   seconds.sort((a, b) => a - b);
   console.log(`first drawn frame: first visit ${first.toFixed(0)} ms; second visit (cache) median of 5 ${seconds[2].toFixed(0)} ms (${seconds[0].toFixed(0)} to ${seconds[4].toFixed(0)})`);
 }
 
 // The tour in real time.
-await page.goto(`${base}/?seed=7&ads=off&script=tour/tour.script`);
+await page.goto(`${base}/?seed=7&ads=off&script=tour/tour.script${extra}`);
 await page.waitForFunction(() => window.btStats && btStats.firstFrame > 0, { timeout: 60000 });
+console.log(`the tour runs the ${await page.evaluate(() => window.btModule || 'plain')} module`);
 const end = 108;  // seconds of the tour, just before it quits
 await page.waitForFunction((t) => Module._bt_web_clock() >= t, { timeout: (end + 60) * 1000, polling: 1000 }, end);
 const stats = await page.evaluate(() => ({ times: btStats.frameTimes, clocks: btStats.frameClocks, heap: HEAP8.length }));

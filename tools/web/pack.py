@@ -8,11 +8,13 @@ everything the page downloads):
   plays in that language; and an English one: the base pack's pictures and sounds that every
   language pack has its own of (the names, the words), which only English needs. Each pack's name carries a digest of its bytes, so a page never
   takes a pack of another build for its own;
-- files.json: the version, and where each file lies in each pack;
+- files.json: the version, the two modules of the game's code (the plain one and the one built
+  with WebAssembly SIMD: the page loads one of them), and where each file lies in each pack;
 - in index.html (its script "bt-site"): the languages of the site and the page's own messages
   in each (the page.* texts of every Texts.plist), there before anything else loads, so that
   even "no WebAssembly" is said in the page's language;
-- sw.js: the service worker (from SW_TEMPLATE), stamped with the version and the files.
+- sw.js: the service worker (from SW_TEMPLATE), stamped with the version and the files (it keeps
+  only the module the page runs).
 
     pack.py SITE SW_TEMPLATE
 """
@@ -26,9 +28,12 @@ from pathlib import Path
 site, template = Path(sys.argv[1]), Path(sys.argv[2])
 TEXTS = "Texts.plist"
 CODE = re.compile(r"^[a-z]{2,3}$")
-# What the page loads before the packs; the service worker keeps them with the packs.
-CORE = ["./", "index.html", "page.js", "bramble-tots.js", "bramble-tots.wasm",
-        "manifest.webmanifest", "icon-192.png", "icon-512.png", "files.json"]
+# What the page loads before the packs; the service worker keeps them with the packs, and the
+# files of the one module the page runs.
+CORE = ["./", "index.html", "page.js", "manifest.webmanifest", "icon-192.png", "icon-512.png",
+        "files.json"]
+MODULES = {"plain": "bramble-tots", "simd": "bramble-tots-simd"}
+MODULE_FILES = {kind: [stem + ".js", stem + ".wasm"] for kind, stem in MODULES.items()}
 
 
 def files_under(folder):
@@ -112,12 +117,13 @@ index.write_text(page, encoding="utf-8")
 # [SECTION] The version, the file list and the service worker
 digest = hashlib.sha256()
 for name in [n for n in CORE if n not in ("./", "files.json")] + \
+        [f for kind in sorted(MODULE_FILES) for f in MODULE_FILES[kind]] + \
         [base["pack"]] + [langs[c]["pack"] for c in sorted(langs)]:
     digest.update(name.encode() + b"\0" + (site / name).read_bytes())
 version = digest.hexdigest()[:12]
-listing = {"version": version, **base, "langs": langs}
+listing = {"version": version, "modules": MODULES, **base, "langs": langs}
 (site / "files.json").write_text(json.dumps(listing, separators=(",", ":")))
-worker = {"version": version, "core": CORE + [base["pack"]],
+worker = {"version": version, "core": CORE + [base["pack"]], "modules": MODULE_FILES,
           "langs": {c: langs[c]["pack"] for c in langs},
           "sizes": {p["pack"]: p["size"] for p in [base] + list(langs.values())}}
 (site / "sw.js").write_text(template.read_text().replace(

@@ -1,5 +1,5 @@
 // Writes FILE.br (brotli at its best, with node's zlib) beside the site's largest files, the code
-// and the packs, which tools/web/serve.mjs sends to a browser that takes brotli; compressing them
+// (both modules) and the packs, which tools/web/serve.mjs sends to a browser that takes brotli; compressing them
 // once here keeps the server's first answer quick.
 //
 //   node tools/web/precompress.mjs SITE
@@ -10,7 +10,7 @@ import { promisify } from 'node:util';
 
 const site = process.argv[2];
 const brotli = promisify(zlib.brotliCompress);
-const names = fs.readdirSync(site).filter((n) => /\.(wasm|pack)$/.test(n) || n === 'bramble-tots.js');
+const names = fs.readdirSync(site).filter((n) => /\.(wasm|pack)$/.test(n) || /^bramble-tots(-simd)?\.js$/.test(n));
 await Promise.all(names.map(async (name) => {
   const data = fs.readFileSync(path.join(site, name));
   const packed = await brotli(data, { params: {

@@ -6,12 +6,14 @@
 // `tools/web/build.sh --profiling-funcs`.
 //
 //   node tools/web/profile_tour.mjs [SITE] [--frames N] [--from S --to S] [--out FILE.cpuprofile]
+//                                   [--plain]
 //   node tools/web/profile_tour.mjs --in FILE.cpuprofile [--frames N] [--from S --to S]
 //
 // SITE defaults to build-web-profiling/site; --frames (default 10) is how many of the longest
 // frames are looked at; --from/--to keep only frames of that stretch of the tour (its clock, in
 // seconds); --out keeps the whole profile for the DevTools' Performance panel (and the page's
 // frame times beside it, FILE.frames.json), which --in reads again instead of playing the tour.
+// The page runs the module built with WebAssembly SIMD; --plain runs the plain one (?simd=0).
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -55,7 +57,7 @@ async function playTour() {
   });
   await page.goto('about:blank');
   await cdp.send('Profiler.start');
-  await page.goto(`${base}/?seed=7&ads=off&script=tour/tour.script`);
+  await page.goto(`${base}/?seed=7&ads=off&script=tour/tour.script${argv.includes('--plain') ? '&simd=0' : ''}`);
   await page.waitForFunction(() => window.btStats && btStats.firstFrame > 0, { timeout: 60000 });
   await page.waitForFunction((t) => Module._bt_web_clock() >= t, { timeout: (end + 60) * 1000, polling: 1000 }, end);
   const { profile: cpu } = await cdp.send('Profiler.stop');

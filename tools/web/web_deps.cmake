@@ -5,6 +5,14 @@ set(BT_WEB_DEPS "" CACHE PATH "Folder of the browser build's libraries (tools/we
 if(NOT EXISTS "${BT_WEB_DEPS}/lib/libSDL2.a")
   message(FATAL_ERROR "BT_WEB_DEPS must name the folder tools/web/build_deps.sh prints")
 endif()
+# The module for browsers with WebAssembly's 128-bit SIMD (the page picks it where the browser can
+# run it): every file of the game built for it; the libraries stay as they are, so SDL blends,
+# fills and scales as in the plain module.
+option(BT_WEB_SIMD "Build the browser module with WebAssembly SIMD (-msimd128)" OFF)
+if(BT_WEB_SIMD)
+  add_compile_options(-msimd128)
+  add_link_options(-msimd128)
+endif()
 set(BT_BUILD_TESTS OFF CACHE BOOL "" FORCE)
 set(BT_BUILD_BENCH OFF CACHE BOOL "" FORCE)
 

@@ -11,6 +11,10 @@
 #elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#define BT_BLEND_WASM 1
+#endif
 
 namespace engine::sdl {
 
@@ -83,8 +87,137 @@ __attribute__((target("avx2"))) int blendRowAvx2(const Uint32* src, Uint32* dst,
 
 }  // namespace
 
+// [SECTION] WebAssembly SIMD (the browser's module built with -msimd128)
+//
+// The browser's SDL has no x86 blitters: it blends a pixel-alpha picture with its plain C code,
+// whose sums differ from the ones above (each channel moved from the destination towards the
+// source by (s − d) · alpha >> 8, red and blue at once in one 32-bit word). These are those very
+// sums, four pixels at a time; the same check against SDL as anywhere else takes or refuses them.
+// The modulated blends and the fills keep their sums above, in 16-bit lanes.
+#if defined(BT_BLEND_WASM)
+namespace {
+
+// One pixel as the browser's SDL blends it (its C blitter for 32-bit pixels with their alpha).
+Uint32 blendPixelPlainC(Uint32 s, Uint32 d) {
+    const Uint32 a = s >> 24;
+    if (a == 0) return d;
+    if (a == 255) return s;
+    const Uint32 rb =
+        ((d & 0xff00ffu) + (((s & 0xff00ffu) - (d & 0xff00ffu)) * a >> 8)) & 0xff00ffu;
+    const Uint32 g = ((d & 0xff00u) + (((s & 0xff00u) - (d & 0xff00u)) * a >> 8)) & 0xff00u;
+    const Uint32 da = a + ((d >> 24) * (a ^ 0xffu) >> 8);
+    return rb | g | da << 24;
+}
+
+void blendRowWasm(const Uint32* src, Uint32* dst, int count) {
+    const v128_t zero = wasm_i32x4_splat(0), opaque = wasm_i32x4_splat(255);
+    const v128_t rbMask = wasm_i32x4_splat(0xff00ff), gMask = wasm_i32x4_splat(0xff00);
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const v128_t s = wasm_v128_load(src + i);
+        const v128_t a = wasm_u32x4_shr(s, 24);
+        const v128_t none = wasm_i32x4_eq(a, zero);
+        if (wasm_i32x4_all_true(none)) continue;  // four transparent pixels
+        const v128_t full = wasm_i32x4_eq(a, opaque);
+        if (wasm_i32x4_all_true(full)) {  // four opaque ones
+            wasm_v128_store(dst + i, s);
+            continue;
+        }
+        const v128_t d = wasm_v128_load(dst + i);
+        const v128_t drb = wasm_v128_and(d, rbMask), dg = wasm_v128_and(d, gMask);
+        const v128_t rb = wasm_v128_and(
+            wasm_i32x4_add(
+                drb, wasm_u32x4_shr(
+                         wasm_i32x4_mul(wasm_i32x4_sub(wasm_v128_and(s, rbMask), drb), a), 8)),
+            rbMask);
+        const v128_t g = wasm_v128_and(
+            wasm_i32x4_add(
+                dg,
+                wasm_u32x4_shr(wasm_i32x4_mul(wasm_i32x4_sub(wasm_v128_and(s, gMask), dg), a), 8)),
+            gMask);
+        const v128_t da = wasm_i32x4_add(
+            a, wasm_u32x4_shr(wasm_i32x4_mul(wasm_u32x4_shr(d, 24), wasm_v128_xor(a, opaque)), 8));
+        v128_t r = wasm_v128_or(wasm_v128_or(rb, g), wasm_i32x4_shl(da, 24));
+        r = wasm_v128_bitselect(s, r, full);
+        r = wasm_v128_bitselect(d, r, none);
+        wasm_v128_store(dst + i, r);
+    }
+    for (; i < count; ++i) dst[i] = blendPixelPlainC(src[i], dst[i]);
+}
+
+// x / 255 in each 16-bit lane, for x up to 255 · 255 (as div255 below).
+v128_t div255Lanes16(v128_t x) {
+    return wasm_u16x8_shr(
+        wasm_i16x8_add(wasm_i16x8_add(x, wasm_i16x8_splat(1)), wasm_u16x8_shr(x, 8)), 8);
+}
+
+// Each pixel's alpha lane (the fourth of its four 16-bit lanes) in all four.
+v128_t alphaEverywhere(v128_t x) {
+    return wasm_i8x16_shuffle(x, x, 6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
+}
+
+// Two pixels in 16-bit lanes (B, G, R, A each), blended as blendModulatedPixel.
+template <bool TargetAlpha>
+v128_t blendModulatedLanes(v128_t s16, v128_t d16, v128_t mod) {
+    const v128_t alphaLane = wasm_i16x8_make(0, 0, 0, 255, 0, 0, 0, 255);
+    const v128_t m = div255Lanes16(wasm_i16x8_mul(s16, mod));  // channels and alpha modulated
+    const v128_t a = alphaEverywhere(m);
+    const v128_t keep = div255Lanes16(wasm_i16x8_mul(d16, wasm_v128_xor(a, wasm_i16x8_splat(255))));
+    if constexpr (TargetAlpha) {
+        // The alpha weighed by 255: kept as it is.
+        const v128_t w = wasm_v128_or(a, alphaLane);
+        return wasm_i16x8_add(div255Lanes16(wasm_i16x8_mul(m, w)), keep);
+    } else {
+        const v128_t p = div255Lanes16(wasm_i16x8_mul(m, a));
+        return wasm_v128_andnot(wasm_i16x8_add(p, keep), alphaLane);
+    }
+}
+
+// Four pixels at a time; returns how many it did.
+template <bool TargetAlpha>
+int blendRowModulatedWasm(const Uint32* src, Uint32* dst, int count, SDL_Color m) {
+    const v128_t mod = wasm_i16x8_make(m.b, m.g, m.r, m.a, m.b, m.g, m.r, m.a);
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const v128_t s = wasm_v128_load(src + i), d = wasm_v128_load(dst + i);
+        const v128_t lo = blendModulatedLanes<TargetAlpha>(wasm_u16x8_extend_low_u8x16(s),
+                                                           wasm_u16x8_extend_low_u8x16(d), mod);
+        const v128_t hi = blendModulatedLanes<TargetAlpha>(wasm_u16x8_extend_high_u8x16(s),
+                                                           wasm_u16x8_extend_high_u8x16(d), mod);
+        wasm_v128_store(dst + i, wasm_u8x16_narrow_i16x8(lo, hi));
+    }
+    return i;
+}
+
+// A blended fill's four pixels at a time (as FillWeights::row): each channel weighed by
+// `keep` (that of the alpha lane 0 onto a target without alpha) plus the weighed colour; returns
+// how many it did.
+int fillRowWasm(Uint32* dst, int count, Uint32 keep, Uint32 add, bool targetAlpha) {
+    const auto k = static_cast<std::int16_t>(keep),
+               ka = static_cast<std::int16_t>(targetAlpha ? keep : 0);
+    const v128_t weight = wasm_i16x8_make(k, k, k, ka, k, k, k, ka);
+    const v128_t colour = wasm_u16x8_extend_low_u8x16(wasm_i32x4_splat(static_cast<int>(add)));
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const v128_t d = wasm_v128_load(dst + i);
+        const v128_t lo = wasm_i16x8_add(
+            div255Lanes16(wasm_i16x8_mul(wasm_u16x8_extend_low_u8x16(d), weight)), colour);
+        const v128_t hi = wasm_i16x8_add(
+            div255Lanes16(wasm_i16x8_mul(wasm_u16x8_extend_high_u8x16(d), weight)), colour);
+        wasm_v128_store(dst + i, wasm_u8x16_narrow_i16x8(lo, hi));
+    }
+    return i;
+}
+
+}  // namespace
+#endif
+
 void blendRow(const Uint32* src, Uint32* dst, int count, BlendPath path) {
     (void)path;  // a build without AVX2 (the browser's) has one path
+#if defined(BT_BLEND_WASM)
+    blendRowWasm(src, dst, count);
+    return;
+#endif
     int i = 0;
 #if defined(BT_BLEND_AVX2)
     static const bool avx2 = __builtin_cpu_supports("avx2");
@@ -271,6 +404,9 @@ void modulatedRow(const Uint32* src, Uint32* dst, int count, SDL_Color mod, Blen
     if (avx2 && path == BlendPath::Widest)
         i = blendRowModulatedAvx2<TargetAlpha>(src, dst, count, mod);
 #endif
+#if defined(BT_BLEND_WASM)
+    i = blendRowModulatedWasm<TargetAlpha>(src, dst, count, mod);
+#endif
     if (mod.r == 255 && mod.g == 255 && mod.b == 255) {
         for (; i < count; ++i) dst[i] = fadePixel<TargetAlpha>(src[i], dst[i], mod.a);
         return;
@@ -292,6 +428,9 @@ void FillWeights::row(Uint32* dst, int count) const {
 #if defined(BT_BLEND_AVX2)
     static const bool avx2 = __builtin_cpu_supports("avx2");
     if (avx2) i = fillRowAvx2(dst, count, kept[255], add, alpha);  // kept[255] is 255 − alpha
+#endif
+#if defined(BT_BLEND_WASM)
+    i = fillRowWasm(dst, count, kept[255], add, alpha);  // kept[255] is 255 − alpha itself
 #endif
     // Each channel's sum is at most 255, so the four are added at once.
     for (; i < count; ++i) {
@@ -1035,6 +1174,15 @@ bool blendTurned(SDL_Surface* source, SDL_Surface* target, const TurnedCopy& cop
     drawTurned(source, target, copy, clip, mod);
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
     return true;
+}
+
+// [SECTION] Which blends are taken
+
+unsigned blendsTaken(Uint32 targetFormat) {
+    return (targetTaken(targetFormat) ? kTakesPixelAlpha : 0u) |
+           (askedOnce<modulatesAsSdl>(targetFormat) ? kTakesModulated : 0u) |
+           (askedOnce<fillsAsSdl>(targetFormat) ? kTakesFills : 0u) |
+           (turnTaken(targetFormat) ? kTakesTurned : 0u);
 }
 
 }  // namespace engine::sdl

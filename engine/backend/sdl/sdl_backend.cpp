@@ -15,6 +15,9 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 #endif
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
 
 #include "engine/png_decoder.h"
 #include "engine/sdl/window_guard.h"
@@ -256,7 +259,18 @@ void SdlBackend::showWindowSurface(const SDL_Rect* rects, int count) {
                 r.x;
             Uint32* to = c.rgba.data() + static_cast<std::ptrdiff_t>(y) * s->w + r.x;
             // 0xAARRGGBB to 0xAABBGGRR: red and blue change places; the canvas is opaque.
-            for (int x = 0; x < r.w; ++x) {
+            int x = 0;
+#if defined(__wasm_simd128__)
+            const v128_t opaque = wasm_i32x4_splat(static_cast<int>(0xff000000u));
+            for (; x + 4 <= r.w; x += 4) {
+                const v128_t v = wasm_v128_load(from + x);
+                wasm_v128_store(
+                    to + x, wasm_v128_or(wasm_i8x16_shuffle(v, v, 2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8,
+                                                            11, 14, 13, 12, 15),
+                                         opaque));
+            }
+#endif
+            for (; x < r.w; ++x) {
                 const Uint32 v = from[x];
                 to[x] = 0xff000000u | (v & 0x0000ff00u) | ((v >> 16) & 0xffu) | ((v & 0xffu) << 16);
             }

@@ -30,6 +30,7 @@
 #include "engine/log.h"
 #include "engine/scene_dump.h"
 #include "engine/scene_manager.h"
+#include "engine/sdl/alpha_blit.h"
 #include "engine/sdl/rest.h"
 #include "engine/sdl/sdl_backend.h"
 #include "engine/sdl/window_loop.h"
@@ -45,6 +46,7 @@ double bt_web_clock();
 void bt_web_redraw_whole();
 void bt_web_wake();
 int bt_web_resting();
+int bt_web_blends();
 }
 
 namespace engine::sdl {
@@ -285,4 +287,16 @@ extern "C" EMSCRIPTEN_KEEPALIVE void bt_web_wake() {
 // the page's tests.
 extern "C" EMSCRIPTEN_KEEPALIVE int bt_web_resting() {
     return engine::sdl::g_page ? static_cast<int>(std::lround(engine::sdl::g_page->pace)) : 0;
+}
+
+// Which of the engine's own blends this module's SDL lets it draw onto the canvas' surface
+// (ARGB8888; the kTakes* bits of alpha_blit.h), plus 256 when the module was built with
+// WebAssembly SIMD; for tests.
+extern "C" EMSCRIPTEN_KEEPALIVE int bt_web_blends() {
+#if defined(__wasm_simd128__)
+    constexpr unsigned kSimd = 256;
+#else
+    constexpr unsigned kSimd = 0;
+#endif
+    return static_cast<int>(engine::sdl::blendsTaken(SDL_PIXELFORMAT_ARGB8888) | kSimd);
 }

@@ -53,6 +53,14 @@ struct TurnedCopy {
 [[nodiscard]] bool blendTurned(SDL_Surface* source, SDL_Surface* target, const TurnedCopy& copy,
                                const SDL_Rect* clip);
 
+/// Which of the blends above this SDL lets the engine draw onto `targetFormat` (each asked of
+/// SDL once, as when first drawn): a set of the kTakes* bits. For the browser's page and tests.
+[[nodiscard]] unsigned blendsTaken(Uint32 targetFormat);
+inline constexpr unsigned kTakesPixelAlpha = 1;  // blendPixelAlpha, unmodulated
+inline constexpr unsigned kTakesModulated = 2;   // blendPixelAlpha, faded or tinted
+inline constexpr unsigned kTakesFills = 4;       // blendFill
+inline constexpr unsigned kTakesTurned = 8;      // blendTurned
+
 namespace detail {
 
 /// Which code blends a row: the widest the processor has (AVX2, then SSE2, then one pixel at
