@@ -13,6 +13,14 @@
 #include "engine/scene_manager.h"
 #include "engine/sound.h"
 
+namespace {
+// The effects the screens' taps play, asked for ahead at start: the window and the page decode
+// them between the first frames, where each one's first tap would decode it in its own frame.
+constexpr const char* kTapEffects[] = {
+    "play_btn_click.mp3", "levelButtonClick.mp3", "button_more.mp3", "button-17.mp3",   "arrow.mp3",
+    "rightShape.mp3",     "wrongShape.mp3",       "ohono.mp3",       "bubble_burst.mp3"};
+}  // namespace
+
 bool GameApplication::applicationDidFinishLaunching() {
     auto& scenes = engine::engine().sceneManager();
     // The design size first: the view is sized for it.
@@ -23,6 +31,7 @@ bool GameApplication::applicationDidFinishLaunching() {
     auto& audio = engine::engine().audio();
     audio.setMusicVolume(0.2f);
     audio.setEffectsVolume(1.0f);
+    for (const char* effect : kTapEffects) audio.preloadEffect(effect);
     scenes.runWithScene(routeScene(Route::Main));
     return true;
 }

@@ -74,3 +74,7 @@ void GameLayer::clearRectAds() {
 void playSound(const std::string& name) {
     engine::engine().audio().playEffect(name);
 }
+
+void preloadSound(const std::string& name) {
+    engine::engine().audio().preloadEffect(name);
+}

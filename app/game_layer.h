@@ -65,6 +65,9 @@ class GameLayer : public engine::Layer {
 
 /// The one way the game plays a sound effect: once, at pitch 1.0, pan 0.0 and gain 1.0.
 void playSound(const std::string& name);
+/// Asks for a sound a screen will play soon to be decoded ahead, between frames, so that its
+/// first play does not decode it in that frame.
+void preloadSound(const std::string& name);
 
 /// The layer factory: constructs a T, runs its creation steps, and returns it; null when they
 /// fail.

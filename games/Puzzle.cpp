@@ -131,6 +131,7 @@ bool Puzzle::init() {
     stepper_.attach(*this, backButton, nextButton, [this] { touch_point_true(); });
 
     playSound(numberedName("sound_1_%d.mp3", puzzle_int));
+    preloadSound(numberedName("sound_2_%d.mp3", puzzle_int));
     scheduleOnce([this] { sound_effect(); }, 1.5, "sound_effect");
     return true;
 }

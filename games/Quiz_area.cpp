@@ -103,6 +103,7 @@ bool Quiz_area::init() {
 
     scheduleOnce([this] { first_effect(); }, 1.0, "first_effect");
     playSound(numberedName("sound_1_%d.mp3", quiz_int));
+    preloadSound(numberedName("sound_2_%d.mp3", quiz_int));
     scheduleOnce([this] { sound_effect(); }, 1.0, "sound_effect");
     return true;
 }

@@ -99,6 +99,9 @@ bool card_level::init() {
     animalBody = figure_.body;
     animalParts = figure_.parts;
 
+    // The card's recordings play from its first second on.
+    preloadSound(numberedName("sound_1_%d.mp3", card_int));
+    preloadSound(numberedName("sound_2_%d.mp3", card_int));
     scheduleOnce([this] { first_effect(); }, 1.0, "first_effect");
     return true;
 }

@@ -68,6 +68,8 @@ bool play_area::init() {
 
     clearRectAds();
     showRightShapeParticles();
+    // A right balloon plays the animal's second recording.
+    preloadSound(numberedName("sound_2_%d.mp3", play_int));
     return true;
 }
 

@@ -284,6 +284,20 @@ TEST_F(CardTest, ASecondStepBeforeTheNewScreenDoesNothing) {
     EXPECT_EQ(card()->captionSprite->pictureName(), "card_text_6.png");
 }
 
+TEST_F(CardTest, ItsRecordingsAreAskedForAheadAsItOpensAndPlayedAfter) {
+    const std::size_t before = h.backend().soundsAskedAhead().size();
+    open(5);
+    std::vector<std::string> ahead;
+    for (std::size_t i = before; i < h.backend().soundsAskedAhead().size(); ++i)
+        ahead.push_back(
+            std::filesystem::path(h.backend().soundsAskedAhead()[i]).filename().string());
+    EXPECT_EQ(ahead, (std::vector<std::string>{"sound_1_5.mp3", "sound_2_5.mp3"}));
+    EXPECT_TRUE(sounds().empty()) << "asked for ahead, not played";
+    // What was asked for ahead is what the card plays.
+    at(3.0);
+    EXPECT_EQ(sounds(), ahead);
+}
+
 TEST_F(CardTest, NextSilencesThePlayingSoundAndDropsThePendingOne) {
     card_level* c = open(3);
     at(2.1);  // first sound playing, second due at 2.5

@@ -279,6 +279,29 @@ TEST_F(RendererTest, APictureNoOneHoldsGoesWithItsScaledCopyOnceAFrameDoesNotDra
     EXPECT_TRUE(near(off.pixel(200, 1024 - 200), 255, 0, 0));
 }
 
+// A picture the renderer lets go of (with its scaled copies) is freed on a thread of the
+// renderer's own: none is left behind once the renderer is gone.
+TEST_F(RendererTest, APictureLetGoIsFreedByTheTimeTheRendererIsGone) {
+    auto off = std::make_unique<Offscreen>(768, 1024, &run->backend.fontLibrary(), kDesignSize);
+    whiteBackground();
+    std::weak_ptr<void> pixels;
+    for (int i = 0; i < 3; ++i) {
+        auto* red = add("red.png", 200.0f + 100.0f * static_cast<float>(i), 200);
+        red->setScale(4.0f + static_cast<float>(i));  // scaled copies of 256 x 256 and more
+        pixels = red->texture()->image;
+    }
+    draw(*off);
+    const std::size_t held = off->renderer().texturesHeld();
+    run->engine.textures().setSpareBudget(0);
+    root = engine::Node::create();
+    whiteBackground();
+    run->engine.textures().releaseUnused();
+    draw(*off);  // lets go of the red picture and its three copies
+    EXPECT_EQ(off->renderer().texturesHeld(), held - 3);
+    off.reset();
+    EXPECT_TRUE(pixels.expired());
+}
+
 TEST_F(RendererTest, APictureLetGoWhileTheRendererStillHoldsItIsSharedAgainNotDecodedTwice) {
     Offscreen off(768, 1024, &run->backend.fontLibrary(), kDesignSize);
     auto& cache = run->engine.textures();

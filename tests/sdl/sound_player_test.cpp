@@ -88,6 +88,78 @@ TEST(MixerSoundPlayer, TheDeviceRestsWhileNothingPlaysAndWakesForTheNextEffect) 
     EXPECT_TRUE(lines.empty());
 }
 
+TEST(MixerSoundPlayer, EffectsAskedForAheadAreDecodedBetweenFramesWhileThereIsTime) {
+    std::vector<std::string> lines;
+    engine::sdl::MixerSoundPlayer player([&](const std::string& l) { lines.push_back(l); });
+    std::string error;
+    if (!player.open(error)) GTEST_SKIP() << "no audio device, not even the dummy one: " << error;
+    fixture::TempDir dir;
+    const std::string pop = std::string(BT_ASSETS_DIR) + "/bubble_burst.mp3";
+    const std::string click = std::string(BT_ASSETS_DIR) + "/button-17.mp3";
+    const std::string broken = dir.file("broken.mp3");
+    std::ofstream(broken, std::ios::binary) << std::string(3000, '\x5a');
+    const auto never = [] { return false; };
+    const auto always = [] { return true; };
+
+    // Asking decodes nothing; a frame with no time left decodes nothing either.
+    player.preloadEffect(pop);
+    player.preloadEffect(pop);
+    player.preloadEffect(broken);
+    player.preloadEffect(click);
+    EXPECT_EQ(player.heldBytes(), 0u);
+    EXPECT_TRUE(player.decodeAhead(never));
+    EXPECT_EQ(player.heldBytes(), 0u);
+    // One effect for each time the frame says there is time.
+    int allowed = 1;
+    EXPECT_TRUE(player.decodeAhead([&] { return allowed-- > 0; }));
+    const std::size_t popBytes = player.heldBytes();
+    EXPECT_GT(popBytes, 0u);
+    // A broken file gives its line when decoded ahead, and only then.
+    EXPECT_TRUE(lines.empty());
+    EXPECT_FALSE(player.decodeAhead(always));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(broken), std::string::npos) << lines[0];
+    const std::size_t held = player.heldBytes();
+    EXPECT_GT(held, popBytes);
+    // Played, the decoded effects are taken as they are; asked again, nothing is queued.
+    EXPECT_NE(player.playEffect(pop, false, 1, 0, 1), 0u);
+    EXPECT_NE(player.playEffect(click, false, 1, 0, 1), 0u);
+    EXPECT_EQ(player.playEffect(broken, false, 1, 0, 1), 0u);
+    player.stopAllEffects();
+    EXPECT_EQ(player.heldBytes(), held);
+    player.preloadEffect(pop);
+    player.preloadEffect(broken);
+    EXPECT_FALSE(player.decodeAhead(never));
+    EXPECT_EQ(lines.size(), 1u);
+
+    // The queue is bounded: asks past it are let go.
+    for (std::size_t i = 0; i < engine::sdl::MixerSoundPlayer::kAheadQueue + 10; ++i)
+        player.preloadEffect(dir.file("missing_" + std::to_string(i) + ".mp3"));
+    lines.clear();
+    EXPECT_FALSE(player.decodeAhead(always));
+    EXPECT_EQ(lines.size(), engine::sdl::MixerSoundPlayer::kAheadQueue);
+}
+
+TEST(MixerSoundPlayer, AClosedDeviceKeepsWhatWaitsToBeDecodedAhead) {
+    engine::sdl::MixerSoundPlayer player;
+    std::string error;
+    if (!player.open(error)) GTEST_SKIP() << "no audio device, not even the dummy one: " << error;
+    const std::string pop = std::string(BT_ASSETS_DIR) + "/bubble_burst.mp3";
+    player.rest(0.0);
+    player.rest(engine::sdl::MixerSoundPlayer::kRestAfterSeconds);
+    ASSERT_TRUE(player.resting());
+    player.preloadEffect(pop);
+    EXPECT_TRUE(player.decodeAhead([] { return true; })) << "decoded with no device";
+    EXPECT_EQ(player.heldBytes(), 0u);
+    // The next effect opens the device; what waited is decoded then, in its format.
+    EXPECT_NE(player.playEffect(std::string(BT_ASSETS_DIR) + "/button-17.mp3", false, 1, 0, 1), 0u);
+    EXPECT_FALSE(player.decodeAhead([] { return true; }));
+    const std::size_t held = player.heldBytes();
+    EXPECT_NE(player.playEffect(pop, false, 1, 0, 1), 0u);
+    EXPECT_EQ(player.heldBytes(), held) << "played as decoded ahead";
+    player.stopAllEffects();
+}
+
 TEST(MixerSoundPlayer, ASoundTooLongForAnEffectIsRefusedWhateverItsFormat) {
     std::vector<std::string> lines;
     engine::sdl::MixerSoundPlayer player([&](const std::string& l) { lines.push_back(l); });

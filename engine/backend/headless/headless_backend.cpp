@@ -92,9 +92,10 @@ class RecordingSoundPlayer : public SoundPlayer {
     float musicVolume() const override { return music; }
     void pauseMusic() override {}
     void resumeMusic() override {}
-    void preloadEffect(const std::string&) override {}
+    void preloadEffect(const std::string& path) override { askedAhead.push_back(path); }
 
     std::vector<SoundCall> calls;
+    std::vector<std::string> askedAhead;
     unsigned lastId = 0;
     float effects = 1, music = 1;
 };
@@ -162,6 +163,9 @@ bool HeadlessBackend::createView(const std::string& title, Size) {
 
 const std::vector<SoundCall>& HeadlessBackend::soundCalls() const {
     return d_->sound.calls;
+}
+const std::vector<std::string>& HeadlessBackend::soundsAskedAhead() const {
+    return d_->sound.askedAhead;
 }
 const std::vector<std::string>& HeadlessBackend::openedLinks() const {
     return d_->platform.links;

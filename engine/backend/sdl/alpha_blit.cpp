@@ -741,10 +741,41 @@ namespace {
 // The source pixels of `count` pixels of a row of `from` stretched over `scaled` pixels, from
 // pixel `first` of the stretched row on, as SDL's nearest-pixel stretch picks them: 16.16 steps
 // of `size` / `scaled` from half a step in.
+#if defined(BT_BLEND_AVX2)
+// Eight pixels at a time of an enlarged row (a step under one pixel: eight of them fall on eight
+// source pixels or fewer), each group picked from the eight source pixels under it; returns
+// how many it did.
+__attribute__((target("avx2"))) int stretchRowAvx2(const Uint32* from, int size, Uint32 step,
+                                                   Uint32 pos, int count, Uint32* out) {
+    const __m256i steps = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
+                                             _mm256_set1_epi32(static_cast<int>(step)));
+    int i = 0;
+    for (; i + 8 <= count; i += 8, pos += 8 * step) {
+        const int base = static_cast<int>(pos >> 16);
+        if (base + 8 > size) break;  // the rest one at a time, inside the row
+        const __m256i at = _mm256_srli_epi32(
+            _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(pos)), steps), 16);
+        const __m256i source = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + base));
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(out + i),
+            _mm256_permutevar8x32_epi32(source, _mm256_sub_epi32(at, _mm256_set1_epi32(base))));
+    }
+    return i;
+}
+#endif
+
 void stretchRow(const Uint32* from, int size, int scaled, int first, int count, Uint32* out) {
     const Uint32 step = (Uint32(size) << 16) / Uint32(scaled);
     Uint32 pos = step / 2 + Uint32(first) * step;
-    for (int i = 0; i < count; ++i, pos += step) out[i] = from[pos >> 16];
+    int i = 0;
+#if defined(BT_BLEND_AVX2)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2 && step <= 0x10000u) {
+        i = stretchRowAvx2(from, size, step, pos, count, out);
+        pos += Uint32(i) * step;
+    }
+#endif
+    for (; i < count; ++i, pos += step) out[i] = from[pos >> 16];
 }
 
 bool scalable(const SDL_Surface* source, const SDL_Rect& at) {

@@ -6,9 +6,16 @@
 #include <chrono>
 #include <thread>
 
+#include "engine/sdl/sdl_backend.h"
 #include "engine/sdl/window_loop.h"
 
 namespace engine::sdl {
+
+namespace {
+// Effects asked for ahead are decoded after a step until this long after the step began, so a
+// frame's own work and the decoding stay well inside the frame.
+constexpr std::chrono::microseconds kDecodeAhead{3000};
+}  // namespace
 
 RunResult runWindow(Engine& engine, SdlBackend& backend, const script::Script* script,
                     RunHooks hooks, RunOptions options, DesktopSettings* settings) {
@@ -20,6 +27,8 @@ RunResult runWindow(Engine& engine, SdlBackend& backend, const script::Script* s
     for (;;) {
         const Clock::time_point begun = Clock::now();
         if (!loop.step(std::chrono::duration<double>(begun - start).count())) break;
+        if (!loop.inBackground())
+            backend.decodeSoundsAhead([&] { return Clock::now() < begun + kDecodeAhead; });
         const Clock::time_point now = Clock::now();
         if (loop.inBackground()) {
             SDL_WaitEventTimeout(nullptr, 100);

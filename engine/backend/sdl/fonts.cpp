@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <set>
 
 #include "font_files.h"
 
@@ -10,13 +11,8 @@ namespace engine::sdl {
 
 namespace {
 
-bool canOpen(const std::string& file) {
-    if (file.empty()) return false;
-    TTF_Font* f = TTF_OpenFont(file.c_str(), 12);
-    if (!f) return false;
-    TTF_CloseFont(f);
-    return true;
-}
+// The size a face is opened at; each use sets its own.
+constexpr int kOpeningSize = 12;
 
 }  // namespace
 
@@ -25,8 +21,8 @@ FontLibrary::FontLibrary() {
 }
 
 FontLibrary::~FontLibrary() {
-    for (auto& [key, font] : fonts_)
-        if (font) TTF_CloseFont(font);
+    for (auto& [file, face] : faces_)
+        if (face.font) TTF_CloseFont(face.font);
     if (ttfReady_) TTF_Quit();
 }
 
@@ -39,14 +35,43 @@ void FontLibrary::reportOnce(const std::string& line) {
         std::fprintf(stderr, "bramble-tots: %s\n", line.c_str());
 }
 
+FontLibrary::Face& FontLibrary::faceOf(const std::string& file) {
+    auto [it, added] = faces_.try_emplace(file);
+    if (added && ttfReady_ && !file.empty()) {
+        it->second.font = TTF_OpenFont(file.c_str(), kOpeningSize);
+        it->second.size = kOpeningSize;
+    }
+    return it->second;
+}
+
+std::size_t FontLibrary::openFaces() const {
+    std::size_t n = 0;
+    for (const auto& [file, face] : faces_) n += face.font != nullptr;
+    return n;
+}
+
+void FontLibrary::openAhead() {
+    if (!ttfReady_) return;
+    const detail::FontTable& table = detail::builtInFontTable();
+    std::set<std::string> files;
+    for (const auto& [family, file] : table.files) files.insert(detail::findFontFile(family));
+    for (const std::string& file : files) {
+        Face& face = faceOf(file);
+        if (!face.font) continue;
+        // Measuring one glyph loads it, which runs the font's hinting programs the first time.
+        int w = 0, h = 0;
+        (void)TTF_SizeUTF8(face.font, "0", &w, &h);
+    }
+}
+
 std::string FontLibrary::fileFor(const std::string& name) {
     if (auto it = files_.find(name); it != files_.end()) return it->second;
     std::string file;
     if (ttfReady_) {
         // The family's face, else the table's first (its file may be missing on this machine).
         file = detail::findFontFile(name);
-        if (!canOpen(file)) file = detail::findFontFile({});
-        if (!canOpen(file)) file.clear();
+        if (!faceOf(file).font) file = detail::findFontFile({});
+        if (!faceOf(file).font) file.clear();
     }
     if (file.empty()) reportOnce("no font found for \"" + name + "\"; its text is not drawn");
     files_[name] = file;
@@ -57,12 +82,19 @@ TTF_Font* FontLibrary::font(const std::string& name, int pixelSize) {
     const std::string file = fileFor(name);
     if (file.empty()) return nullptr;
     pixelSize = std::clamp(pixelSize, 1, 512);
-    auto key = std::make_pair(file, pixelSize);
-    if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
-    TTF_Font* f = TTF_OpenFont(file.c_str(), pixelSize);
-    if (!f) reportOnce("cannot open the font " + file + ": " + TTF_GetError());
-    fonts_[key] = f;
-    return f;
+    Face& face = faceOf(file);
+    if (!face.font) return nullptr;
+    // Setting a size empties the face's glyph cache: only a new size is set.
+    if (face.size != pixelSize) {
+        if (TTF_SetFontSize(face.font, pixelSize) != 0) {
+            reportOnce("cannot set the font " + file + " to " + std::to_string(pixelSize) +
+                       " px: " + TTF_GetError());
+            face.size = 0;
+            return nullptr;
+        }
+        face.size = pixelSize;
+    }
+    return face.font;
 }
 
 Size FontLibrary::measure(const std::string& text, const std::string& fontName, float size) {

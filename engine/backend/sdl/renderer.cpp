@@ -5,11 +5,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <mutex>
+#include <thread>
 
 #include "engine/file_writer.h"
 #include "engine/label.h"
@@ -189,13 +192,92 @@ SDL_Surface* createCopy(int w, int h, Uint32 format) {
     return s;
 }
 
-void freeCopy(SDL_Surface* s) {
-    void* pixels = s->userdata;
-    SDL_FreeSurface(s);
-    std::free(pixels);
-}
-
 }  // namespace
+
+// [SECTION] Freeing off the frame
+
+// Pixels let go of are freed on a thread of their own: giving a large block back to the system
+// stops every core that runs one of the game's threads, and on a busy machine the frame thread
+// waited one to three milliseconds for it (a 270 KB scaled copy, a full-screen picture). The
+// thread starts with the first block; what is small is freed at once.
+class SdlRenderer::LaterFree {
+  public:
+    ~LaterFree() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_one();
+        if (thread_.joinable()) thread_.join();
+    }
+
+    /// Frees `block` (from std::malloc), `bytes` long.
+    void free(void* block, std::size_t bytes) {
+        if (bytes < kSmall || !start()) {
+            std::free(block);
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            blocks_.push_back(block);
+        }
+        wake_.notify_one();
+    }
+
+    /// Lets go of `picture`, which no one else holds, and whose surface SDL blitted into no
+    /// surface still alive.
+    void release(std::shared_ptr<void> picture) {
+        if (!start()) return;  // let go here, as `picture` goes
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            pictures_.push_back(std::move(picture));
+        }
+        wake_.notify_one();
+    }
+
+  private:
+    static constexpr std::size_t kSmall = 64 << 10;  // freed at once, within the heap
+
+    bool start() {
+#ifdef __EMSCRIPTEN__  // no threads in the page
+        return false;
+#else
+        if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+        return true;
+#endif
+    }
+
+    void run() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return stopping_ || !blocks_.empty() || !pictures_.empty(); });
+            std::vector<void*> blocks;
+            std::vector<std::shared_ptr<void>> pictures;
+            blocks.swap(blocks_);
+            pictures.swap(pictures_);
+            const bool last = stopping_;
+            lock.unlock();
+            for (void* b : blocks) std::free(b);
+            pictures.clear();
+            lock.lock();
+            if (last && blocks_.empty() && pictures_.empty()) return;
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::vector<void*> blocks_;
+    std::vector<std::shared_ptr<void>> pictures_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+void SdlRenderer::freeCopy(SDL_Surface* s) {
+    void* pixels = s->userdata;
+    const auto bytes = static_cast<std::size_t>(s->pitch) * static_cast<std::size_t>(s->h);
+    SDL_FreeSurface(s);  // here: it unhooks the picture SDL scaled into it
+    laterFree_->free(pixels, bytes);
+}
 
 // [SECTION] Renderer
 
@@ -205,7 +287,8 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, FontLibrary* fonts, Size design
       fonts_(fonts),
       design_(design),
       target_(target),
-      path_(isSoftware(renderer) ? Path::PerQuadCopy : Path::BatchedGeometry) {
+      path_(isSoftware(renderer) ? Path::PerQuadCopy : Path::BatchedGeometry),
+      laterFree_(std::make_unique<LaterFree>()) {
     updateOutput();
 }
 
@@ -218,6 +301,7 @@ SdlRenderer::~SdlRenderer() {
     }
     for (auto& [key, entry] : scaled_) freeCopy(entry.surface);
     if (placeholder_) SDL_DestroyTexture(placeholder_);
+    laterFree_.reset();  // what is left freed before SDL may go
 }
 
 std::size_t SdlRenderer::texturesHeld() const {
@@ -627,6 +711,9 @@ void SdlRenderer::execute(const Item& item, const SDL_Rect* clip) {
             SDL_SetClipRect(target_, clip);
             SDL_Rect d = at;
             SDL_BlitSurface(source, nullptr, target_, &d);
+            if (source == item.surface)
+                if (auto it = pictures_.find(source); it != pictures_.end())
+                    it->second.blittedBySdl = true;
             break;
         }
         case Item::Op::CopyEx:
@@ -725,12 +812,15 @@ void SdlRenderer::trimCaches() {
     // decoded at the same address never finds them. The last frame's record, which the next
     // frame is compared with, never names it.
     std::vector<const void*> gone;
+    std::vector<std::shared_ptr<void>> last;  // pictures only this renderer held
     for (auto it = pictures_.begin(); it != pictures_.end();) {
         const std::uint64_t idle = frame_ - it->second.lastFrame;
         if (idle > kPictureIdleFrames || (idle > 0 && it->second.image.use_count() == 1)) {
             if (it->second.texture) SDL_DestroyTexture(it->second.texture);
             gone.push_back(it->first);
-            it = pictures_.erase(it);
+            if (it->second.image.use_count() == 1 && !it->second.blittedBySdl)
+                last.push_back(std::move(it->second.image));
+            it = pictures_.erase(it);  // a picture SDL blitted onto the target is freed here
         } else {
             ++it;
         }
@@ -745,6 +835,9 @@ void SdlRenderer::trimCaches() {
             }
         }
     }
+    // Their copies gone (SDL unhooked each picture from the copies it was scaled into), nothing
+    // alive refers to them: they may be freed on another thread.
+    for (auto& picture : last) laterFree_->release(std::move(picture));
     const std::uint64_t textIdle =
         texts_.size() > kTextCacheSoftLimit ? kTextIdleFrames : kPictureIdleFrames;
     for (auto it = texts_.begin(); it != texts_.end();) {

@@ -489,6 +489,9 @@ void SdlBackend::setVolume(int volume, bool muted) {
 
 bool SdlBackend::createView(const std::string& title, Size design) {
     title_ = title;
+    // The labels' faces are opened now, before the first frame, rather than by the first
+    // screen that shows each (in the browser, reading and readying a face takes several ms).
+    fonts_.openAhead();
     if (!options_.headless) {
         std::string error;
         if (!openDisplay(error)) {

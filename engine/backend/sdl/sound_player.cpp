@@ -7,9 +7,40 @@
 #include <cmath>
 #include <cstdio>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 namespace engine::sdl {
 
 namespace {
+#ifdef __EMSCRIPTEN__
+// In the browser the device is the page's audio context. Closing it for a rest and making a new
+// one for the next sound took 4 to 6 ms of that sound's frame, so a rest holds the context
+// instead (suspended, the mixer's callbacks stop as they do with the device closed) and a wake
+// lets it run again; the mixer, its chunks and its settings stay as they were.
+constexpr bool kRestKeepsDevice = true;
+
+// Holds (suspends) the page's audio context, or lets it run again while the tab is shown.
+// clang-format off
+EM_JS(void, bt_web_hold_audio, (int hold), {
+    var ctx = Module["SDL2"] && Module["SDL2"].audioContext;
+    if (!ctx) return;
+    if (hold) {
+        if (ctx.state === "running") ctx.suspend();
+    } else if (ctx.state === "suspended" && !document.hidden) {
+        ctx.resume();
+    }
+});
+// clang-format on
+void holdDevice(bool hold) {
+    bt_web_hold_audio(hold ? 1 : 0);
+}
+#else
+constexpr bool kRestKeepsDevice = false;
+void holdDevice(bool) {}
+#endif
+
 int mixVolume(float v) {
     if (!std::isfinite(v)) return 0;
     return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME));
@@ -28,10 +59,10 @@ MixerSoundPlayer::MixerSoundPlayer(std::function<void(const std::string&)> repor
 
 MixerSoundPlayer::~MixerSoundPlayer() {
     if (open_) {
-        if (!resting_) Mix_HaltChannel(-1);
+        if (mixing()) Mix_HaltChannel(-1);
         for (auto& [path, chunk] : chunks_)
             if (chunk) Mix_FreeChunk(chunk);
-        if (!resting_) Mix_CloseAudio();
+        if (mixing()) Mix_CloseAudio();
     }
     if (inited_) Mix_Quit();
     if (open_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -39,7 +70,7 @@ MixerSoundPlayer::~MixerSoundPlayer() {
 
 void MixerSoundPlayer::setMasterVolume(float volume) {
     masterVolume_ = volume;
-    if (open_ && !resting_) Mix_MasterVolume(mixVolume(volume));
+    if (mixing()) Mix_MasterVolume(mixVolume(volume));
 }
 
 bool MixerSoundPlayer::open(std::string& error) {
@@ -79,8 +110,17 @@ bool MixerSoundPlayer::playing() const {
     return open_ && !resting_ && (Mix_Playing(-1) > 0 || Mix_PlayingMusic());
 }
 
+bool MixerSoundPlayer::mixing() const {
+    return open_ && (!resting_ || kRestKeepsDevice);
+}
+
 void MixerSoundPlayer::rest(double now) {
-    if (!open_ || resting_) return;
+    if (!open_) return;
+    if (resting_) {
+        // The page lets a held context run again at a touch or when its tab is shown.
+        if (kRestKeepsDevice) holdDevice(true);
+        return;
+    }
     if (Mix_Playing(-1) > 0 || Mix_PlayingMusic()) {
         quietSince_ = -1;
         return;
@@ -90,7 +130,10 @@ void MixerSoundPlayer::rest(double now) {
         return;
     }
     if (now - quietSince_ < kRestAfterSeconds) return;
-    Mix_CloseAudio();
+    if (kRestKeepsDevice)
+        holdDevice(true);
+    else
+        Mix_CloseAudio();
     resting_ = true;
     quietSince_ = -1;
 }
@@ -99,6 +142,11 @@ void MixerSoundPlayer::rest(double now) {
 // device come back in another one, they are decoded again as they are played.
 bool MixerSoundPlayer::wake() {
     if (!resting_) return true;
+    if (kRestKeepsDevice) {
+        holdDevice(false);
+        resting_ = false;
+        return true;
+    }
     std::string error;
     if (!openDevice(error)) {
         const std::string line = "cannot open the audio device again: " + error;
@@ -215,29 +263,40 @@ unsigned MixerSoundPlayer::playEffect(const std::string& path, bool loop, float 
 }
 
 void MixerSoundPlayer::stopAllEffects() {
-    if (open_ && !resting_) Mix_HaltChannel(-1);
+    if (mixing()) Mix_HaltChannel(-1);
 }
 
 void MixerSoundPlayer::setEffectsVolume(float volume) {
     effectsVolume_ = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 0.0f;
-    if (open_ && !resting_) Mix_Volume(-1, mixVolume(effectsVolume_));
+    if (mixing()) Mix_Volume(-1, mixVolume(effectsVolume_));
 }
 
 void MixerSoundPlayer::setMusicVolume(float volume) {
     musicVolume_ = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 0.0f;
-    if (open_ && !resting_) Mix_VolumeMusic(mixVolume(musicVolume_));
+    if (mixing()) Mix_VolumeMusic(mixVolume(musicVolume_));
 }
 
 void MixerSoundPlayer::pauseMusic() {
-    if (open_ && !resting_) Mix_PauseMusic();
+    if (mixing()) Mix_PauseMusic();
 }
 
 void MixerSoundPlayer::resumeMusic() {
-    if (open_ && !resting_) Mix_ResumeMusic();
+    if (mixing()) Mix_ResumeMusic();
 }
 
 void MixerSoundPlayer::preloadEffect(const std::string& path) {
-    if (open_ && !resting_) chunk(path);
+    if (!open_ || chunks_.count(path) || ahead_.size() >= kAheadQueue) return;
+    if (std::find(ahead_.begin(), ahead_.end(), path) == ahead_.end()) ahead_.push_back(path);
+}
+
+bool MixerSoundPlayer::decodeAhead(const std::function<bool()>& more) {
+    // Chunks are decoded in the open device's format.
+    while (!ahead_.empty() && mixing() && more()) {
+        const std::string path = std::move(ahead_.front());
+        ahead_.pop_front();
+        if (!chunks_.count(path)) chunk(path);
+    }
+    return !ahead_.empty();
 }
 
 unsigned SilentSoundPlayer::playEffect(const std::string& path, bool, float, float, float) {

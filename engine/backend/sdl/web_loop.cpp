@@ -180,6 +180,7 @@ void frame(void*) {
     // at a time (the page has no thread to decode it on).
     const double until = now + kDecodeAheadMs;
     page.engine->textures().decodeBetweenFrames([until] { return emscripten_get_now() < until; });
+    page.backend->decodeSoundsAhead([until] { return emscripten_get_now() < until; });
     if (!going) {
         page.ended = true;
         emscripten_cancel_main_loop();

@@ -42,6 +42,8 @@ class HeadlessBackend : public Backend {
     bool createView(const std::string& title, Size design) override;
 
     const std::vector<SoundCall>& soundCalls() const;
+    /// Full paths of the sounds asked for ahead (preloadEffect), in order.
+    const std::vector<std::string>& soundsAskedAhead() const;
     const std::vector<std::string>& openedLinks() const;
     /// Debug lines as "tag: text", in order.
     const std::vector<std::string>& logLines() const;

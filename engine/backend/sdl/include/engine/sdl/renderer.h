@@ -95,6 +95,7 @@ class SdlRenderer : public Renderer {
         bool opaqueKnown = false;  // `opaque` was worked out
         float reach =
             -1;  // turned: how far its visible pixels reach from its centre (< 0: unknown)
+        bool blittedBySdl = false;  // SDL's blit drew it onto the target: freed on this thread
         std::uint64_t lastFrame = 0;
     };
     struct CachedText {
@@ -133,6 +134,8 @@ class SdlRenderer : public Renderer {
     SDL_Surface* turnSource(const Item& item);
     bool scaledInPlace(const Item& item) const;
     void keepCopies(const Item& item);
+    class LaterFree;
+    void freeCopy(SDL_Surface* copy);
     SDL_Surface* scaledCopy(SDL_Surface* source, int w, int h, Uint32 format,
                             SDL_Rect* part = nullptr);
     void trimCaches();
@@ -184,6 +187,7 @@ class SdlRenderer : public Renderer {
     int depth_ = 0;  // frames begun and not yet ended
     std::uint64_t frame_ = 0;
     int quads_ = 0, geometryQuads_ = 0, opaqueCopies_ = 0;
+    std::unique_ptr<LaterFree> laterFree_;  // pixels let go of, freed off the frame
 };
 
 /// An off-screen 32-bit surface with SDL's software renderer over it: headless frames and

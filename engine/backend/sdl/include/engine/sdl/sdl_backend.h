@@ -86,6 +86,11 @@ class SdlBackend : public Backend {
     void restSound(double now) {
         if (mixer_) mixer_->rest(now);
     }
+    /// Between frames, while `more()` says there is time: the effects asked for ahead are
+    /// decoded (see MixerSoundPlayer::decodeAhead).
+    void decodeSoundsAhead(const std::function<bool()>& more) {
+        if (mixer_) mixer_->decodeAhead(more);
+    }
     /// Whether a sound is playing now (false without a sound device).
     bool soundPlaying() const { return mixer_ && mixer_->playing(); }
     /// The silent player, when sound goes nowhere (headless, or no audio device).
