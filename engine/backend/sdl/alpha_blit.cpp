@@ -212,6 +212,29 @@ int fillRowWasm(Uint32* dst, int count, Uint32 keep, Uint32 add, bool targetAlph
     return i;
 }
 
+// An enlarged row, four pixels at a time (as stretchRow, for a step of at most one source pixel):
+// the four come from four source pixels in a row from `pos`'s, picked byte by byte; returns how
+// many it did.
+int stretchRowWasm(const Uint32* from, int size, Uint32 step, Uint32 pos, int count, Uint32* out) {
+    const v128_t steps =
+        wasm_i32x4_mul(wasm_i32x4_make(0, 1, 2, 3), wasm_i32x4_splat(static_cast<int>(step)));
+    const v128_t bytes = wasm_i8x16_make(0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3);
+    int i = 0;
+    for (; i + 4 <= count; i += 4, pos += 4 * step) {
+        const int base = static_cast<int>(pos >> 16);
+        if (base + 4 > size) break;  // the rest one at a time, inside the row
+        const v128_t at = wasm_i32x4_sub(
+            wasm_u32x4_shr(wasm_i32x4_add(wasm_i32x4_splat(static_cast<int>(pos)), steps), 16),
+            wasm_i32x4_splat(base));
+        const v128_t first = wasm_i32x4_shl(at, 2);  // each pixel's first byte in the four
+        const v128_t pick = wasm_i8x16_add(
+            wasm_i8x16_shuffle(first, first, 0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12),
+            bytes);
+        wasm_v128_store(out + i, wasm_i8x16_swizzle(wasm_v128_load(from + base), pick));
+    }
+    return i;
+}
+
 }  // namespace
 #endif
 
@@ -772,6 +795,12 @@ void stretchRow(const Uint32* from, int size, int scaled, int first, int count, 
     static const bool avx2 = __builtin_cpu_supports("avx2");
     if (avx2 && step <= 0x10000u) {
         i = stretchRowAvx2(from, size, step, pos, count, out);
+        pos += Uint32(i) * step;
+    }
+#endif
+#if defined(BT_BLEND_WASM)
+    if (step <= 0x10000u) {
+        i = detail::stretchRowWasm(from, size, step, pos, count, out);
         pos += Uint32(i) * step;
     }
 #endif
