@@ -333,14 +333,14 @@ double threadCpuMs() {
 /// which screen, its update and drawing apart, the pictures decoded in it (on its thread) and
 /// its CPU time. BT_LIST_SLOWEST=N lists the N slowest frames so at the end, slowest first.
 ///
-/// While the texture cache's threads decode ahead, each frame is given the rest of its 1/60 s
-/// before the next starts, as a window's loop sleeps it out: played back to back, the 0.3 s a
-/// tap gives the threads before the next screen is built would be 18 frames of a fraction of a
-/// millisecond, and that screen's first frame would wait for pictures a window has ready
-/// (`paced_frames` counts those frames). BT_BACK_TO_BACK set: every frame back to back.
+/// The frames are played back to back: the 0.3 s a tap gives the texture cache's threads before
+/// the next screen is built are 18 frames of a fraction of a millisecond, and that screen's
+/// first frame may wait for pictures a window would have ready. With BT_PACE_DECODES set, while
+/// the threads decode ahead each frame is given the rest of its 1/60 s before the next starts,
+/// as a window's loop sleeps it out (`paced_frames` counts those frames).
 void BM_TourSlowestFrame(benchmark::State& state) {
     constexpr double kGoalMs = 4.0;
-    const bool paced = std::getenv("BT_BACK_TO_BACK") == nullptr;
+    const bool paced = std::getenv("BT_PACE_DECODES") != nullptr;
     const bool list = std::getenv("BT_LIST_SLOW_FRAMES") != nullptr;
     const char* const slowestList = std::getenv("BT_LIST_SLOWEST");
     const std::size_t slowestCount = slowestList ? std::strtoul(slowestList, nullptr, 10) : 0;
