@@ -332,8 +332,15 @@ double threadCpuMs() {
 /// BT_LIST_SLOW_FRAMES set, each frame over 4 ms is listed on standard error: when it came, on
 /// which screen, its update and drawing apart, the pictures decoded in it (on its thread) and
 /// its CPU time. BT_LIST_SLOWEST=N lists the N slowest frames so at the end, slowest first.
+///
+/// The frames are played back to back: the 0.3 s a tap gives the texture cache's threads before
+/// the next screen is built are 18 frames of a fraction of a millisecond, and that screen's
+/// first frame may wait for pictures a window would have ready. With BT_PACE_DECODES set, while
+/// the threads decode ahead each frame is given the rest of its 1/60 s before the next starts,
+/// as a window's loop sleeps it out (`paced_frames` counts those frames).
 void BM_TourSlowestFrame(benchmark::State& state) {
     constexpr double kGoalMs = 4.0;
+    const bool paced = std::getenv("BT_PACE_DECODES") != nullptr;
     const bool list = std::getenv("BT_LIST_SLOW_FRAMES") != nullptr;
     const char* const slowestList = std::getenv("BT_LIST_SLOWEST");
     const std::size_t slowestCount = slowestList ? std::strtoul(slowestList, nullptr, 10) : 0;
@@ -344,7 +351,7 @@ void BM_TourSlowestFrame(benchmark::State& state) {
     for (auto _ : state) {
         Session s(tourPrefix(1e9, 108.5));
         double slowest = 0, at = 0, slowestCpu = 0;
-        int over = 0, overCpu = 0, frames = 0;
+        int over = 0, overCpu = 0, frames = 0, pacedFrames = 0;
         std::vector<Listed> listed;
         for (;;) {
             const double when = s.now();
@@ -384,6 +391,12 @@ void BM_TourSlowestFrame(benchmark::State& state) {
                 at = when;
             }
             if (!more) break;
+            if (paced && s.game.engine->textures().busyAhead()) {
+                std::this_thread::sleep_until(
+                    t0 + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                             std::chrono::duration<double>(kFrame)));
+                ++pacedFrames;
+            }
         }
         for (const Listed& l : listed) std::fprintf(stderr, "%s\n", l.line.c_str());
         state.counters["slowest_ms"] = slowest;
@@ -392,6 +405,7 @@ void BM_TourSlowestFrame(benchmark::State& state) {
         state.counters["slowest_cpu_ms"] = slowestCpu;
         state.counters["cpu_frames_over_4ms"] = overCpu;
         state.counters["frames"] = frames;
+        state.counters["paced_frames"] = pacedFrames;
     }
 }
 BENCHMARK(BM_TourSlowestFrame)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -313,6 +313,7 @@ void TextureCache::decodeNext(std::unique_lock<std::mutex>& lock) {
     std::shared_ptr<Ahead> a = queue_.front();
     queue_.pop_front();
     a->started = true;
+    ++decoding_;
     // Its header is read with the lock let go (a file opened): no other thread starts meanwhile,
     // so what is being decoded never passes the budget by more than one picture.
     if (!a->sized) {
@@ -332,6 +333,7 @@ void TextureCache::decodeNext(std::unique_lock<std::mutex>& lock) {
     Outcome out = decodeFile(a->name, &a->path);
     lock.lock();
     startedBytes_ -= declared;
+    --decoding_;
     a->outcome = std::move(out);
     a->done = true;
     // Taken off the list meanwhile (asked for again elsewhere, or no longer wanted): its pixels
@@ -410,6 +412,11 @@ std::size_t TextureCache::aheadCount() {
 std::size_t TextureCache::aheadBytes() {
     std::lock_guard<std::mutex> lock(mutex_);
     return aheadBytes_;
+}
+
+bool TextureCache::busyAhead() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return !workers_.empty() && (decoding_ > 0 || sizing_ > 0 || roomToDecode());
 }
 
 std::shared_ptr<const Texture> TextureCache::get(const std::string& name) {

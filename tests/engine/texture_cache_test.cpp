@@ -384,6 +384,7 @@ TEST(TextureCache, TheScreenExpectedNextHasItsPicturesDecodedAheadBeforeTheOther
     // The running screen's list, for every screen that may come next: room for two.
     cache.decodeAhead({"a.png", "b.png", "c.png", "x.png", "y.png"});
     ASSERT_TRUE(waitForAhead(cache, 2 * 40000));
+    EXPECT_FALSE(cache.busyAhead()) << "the rest waits for room: no thread has work";
     // The tap names the next screen: its pictures are decoded instead of c (the running
     // screen's list is done with), and what a and b took is freed for them (held pictures are
     // not decoded again).
@@ -463,10 +464,12 @@ TEST(TextureCache, APictureBeingDecodedWhenTheHintComesCountsInTheRoomMadeForIt)
     ASSERT_TRUE(waitForAhead(cache, 40000));
     cache.decodeAhead({"a.png", "slow.png"});
     ASSERT_TRUE(loader.waitUntilReached());
+    EXPECT_TRUE(cache.busyAhead()) << "slow is being decoded";
     // a done, slow half way: the hint's picture fits only once a goes, as slow will be done.
     cache.expectNext({"next.png"});
     loader.open();
     ASSERT_TRUE(waitForAhead(cache, 2 * 40000));
+    EXPECT_FALSE(cache.busyAhead()) << "both done, nothing queued";
     EXPECT_EQ(cache.aheadCount(), 2u);  // slow and next
     const std::size_t before = cache.decodeCount();
     cache.get("next.png");

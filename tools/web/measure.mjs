@@ -147,6 +147,11 @@ const longest = stats.times.map((ms, i) => [ms, stats.clocks[i]]).filter(([, t])
   .sort((a, b) => b[0] - a[0]).slice(0, 5);
 console.log(`longest frames: ${longest.map(([ms, t]) => `${ms.toFixed(1)} ms at ${t.toFixed(2)} s`).join(', ')}`);
 console.log(`busiest celebration frame: puzzle ${puzzle.toFixed(2)} ms, spelling ${spelling.toFixed(2)} ms`);
+// The exit popup's openings (its two whole-screen shades): inside the settings panel (the tap at
+// 13.0 s, the popup at about 13.4 s), and by the back key at 16.0, 69.0 and 95.5 s.
+const popups = [[13.3, 13.7], [15.95, 16.3], [68.95, 69.3], [95.45, 95.8]]
+  .map(([a, b]) => `${Math.max(0, ...framesIn(a, b)).toFixed(1)} ms at ${a}`);
+console.log(`exit popup openings, longest frame of each: ${popups.join(', ')}`);
 // Second by second, to tell the frames that load the next pictures from the celebration's own.
 for (const [name, a, b] of [['puzzle', 29, 38], ['spelling', 60, 69]]) {
   const row = [];

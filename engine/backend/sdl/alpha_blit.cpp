@@ -92,7 +92,8 @@ __attribute__((target("avx2"))) int blendRowAvx2(const Uint32* src, Uint32* dst,
 // The browser's SDL has no x86 blitters: it blends a pixel-alpha picture with its plain C code,
 // whose sums differ from the ones above (each channel moved from the destination towards the
 // source by (s − d) · alpha >> 8, red and blue at once in one 32-bit word). These are those very
-// sums, four pixels at a time; the same check against SDL as anywhere else takes or refuses them.
+// sums, four pixels at a time in 16-bit lanes; the same check against SDL as anywhere else takes
+// or refuses them.
 // The modulated blends and the fills keep their sums above, in 16-bit lanes.
 #if defined(BT_BLEND_WASM)
 namespace {
@@ -109,9 +110,25 @@ Uint32 blendPixelPlainC(Uint32 s, Uint32 d) {
     return rb | g | da << 24;
 }
 
+// Each pixel's alpha lane (the fourth of its four 16-bit lanes) in all four.
+v128_t alphaEverywhere(v128_t x) {
+    return wasm_i8x16_shuffle(x, x, 6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
+}
+
+// Two pixels in 16-bit lanes (B, G, R, A each), blended as blendPixelPlainC. Its sums, one
+// channel at a time, are d + ⌊(s − d) · a / 256⌋ = (d · (256 − a) + s · a) >> 8 (the borrow
+// between red and blue in one word reaches neither), and the alpha a + (d · (255 − a) >> 8) =
+// (a · 256 + d · (255 − a)) >> 8; each sum stays under 65,536, so 16-bit lanes hold them.
+v128_t blendLanesPlainC(v128_t s16, v128_t d16) {
+    const v128_t alphaLanes = wasm_i16x8_make(0, 0, 0, -1, 0, 0, 0, -1);
+    const v128_t a = alphaEverywhere(s16);
+    const v128_t ws = wasm_v128_bitselect(wasm_i16x8_splat(256), a, alphaLanes);
+    const v128_t wd = wasm_i16x8_sub(wasm_i16x8_make(256, 256, 256, 255, 256, 256, 256, 255), a);
+    return wasm_u16x8_shr(wasm_i16x8_add(wasm_i16x8_mul(d16, wd), wasm_i16x8_mul(s16, ws)), 8);
+}
+
 void blendRowWasm(const Uint32* src, Uint32* dst, int count) {
     const v128_t zero = wasm_i32x4_splat(0), opaque = wasm_i32x4_splat(255);
-    const v128_t rbMask = wasm_i32x4_splat(0xff00ff), gMask = wasm_i32x4_splat(0xff00);
     int i = 0;
     for (; i + 4 <= count; i += 4) {
         const v128_t s = wasm_v128_load(src + i);
@@ -124,20 +141,11 @@ void blendRowWasm(const Uint32* src, Uint32* dst, int count) {
             continue;
         }
         const v128_t d = wasm_v128_load(dst + i);
-        const v128_t drb = wasm_v128_and(d, rbMask), dg = wasm_v128_and(d, gMask);
-        const v128_t rb = wasm_v128_and(
-            wasm_i32x4_add(
-                drb, wasm_u32x4_shr(
-                         wasm_i32x4_mul(wasm_i32x4_sub(wasm_v128_and(s, rbMask), drb), a), 8)),
-            rbMask);
-        const v128_t g = wasm_v128_and(
-            wasm_i32x4_add(
-                dg,
-                wasm_u32x4_shr(wasm_i32x4_mul(wasm_i32x4_sub(wasm_v128_and(s, gMask), dg), a), 8)),
-            gMask);
-        const v128_t da = wasm_i32x4_add(
-            a, wasm_u32x4_shr(wasm_i32x4_mul(wasm_u32x4_shr(d, 24), wasm_v128_xor(a, opaque)), 8));
-        v128_t r = wasm_v128_or(wasm_v128_or(rb, g), wasm_i32x4_shl(da, 24));
+        const v128_t lo =
+            blendLanesPlainC(wasm_u16x8_extend_low_u8x16(s), wasm_u16x8_extend_low_u8x16(d));
+        const v128_t hi =
+            blendLanesPlainC(wasm_u16x8_extend_high_u8x16(s), wasm_u16x8_extend_high_u8x16(d));
+        v128_t r = wasm_u8x16_narrow_i16x8(lo, hi);
         r = wasm_v128_bitselect(s, r, full);
         r = wasm_v128_bitselect(d, r, none);
         wasm_v128_store(dst + i, r);
@@ -149,11 +157,6 @@ void blendRowWasm(const Uint32* src, Uint32* dst, int count) {
 v128_t div255Lanes16(v128_t x) {
     return wasm_u16x8_shr(
         wasm_i16x8_add(wasm_i16x8_add(x, wasm_i16x8_splat(1)), wasm_u16x8_shr(x, 8)), 8);
-}
-
-// Each pixel's alpha lane (the fourth of its four 16-bit lanes) in all four.
-v128_t alphaEverywhere(v128_t x) {
-    return wasm_i8x16_shuffle(x, x, 6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
 }
 
 // Two pixels in 16-bit lanes (B, G, R, A each), blended as blendModulatedPixel.
@@ -205,6 +208,29 @@ int fillRowWasm(Uint32* dst, int count, Uint32 keep, Uint32 add, bool targetAlph
         const v128_t hi = wasm_i16x8_add(
             div255Lanes16(wasm_i16x8_mul(wasm_u16x8_extend_high_u8x16(d), weight)), colour);
         wasm_v128_store(dst + i, wasm_u8x16_narrow_i16x8(lo, hi));
+    }
+    return i;
+}
+
+// An enlarged row, four pixels at a time (as stretchRow, for a step of at most one source pixel):
+// the four come from four source pixels in a row from `pos`'s, picked byte by byte; returns how
+// many it did.
+int stretchRowWasm(const Uint32* from, int size, Uint32 step, Uint32 pos, int count, Uint32* out) {
+    const v128_t steps =
+        wasm_i32x4_mul(wasm_i32x4_make(0, 1, 2, 3), wasm_i32x4_splat(static_cast<int>(step)));
+    const v128_t bytes = wasm_i8x16_make(0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3);
+    int i = 0;
+    for (; i + 4 <= count; i += 4, pos += 4 * step) {
+        const int base = static_cast<int>(pos >> 16);
+        if (base + 4 > size) break;  // the rest one at a time, inside the row
+        const v128_t at = wasm_i32x4_sub(
+            wasm_u32x4_shr(wasm_i32x4_add(wasm_i32x4_splat(static_cast<int>(pos)), steps), 16),
+            wasm_i32x4_splat(base));
+        const v128_t first = wasm_i32x4_shl(at, 2);  // each pixel's first byte in the four
+        const v128_t pick = wasm_i8x16_add(
+            wasm_i8x16_shuffle(first, first, 0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12),
+            bytes);
+        wasm_v128_store(out + i, wasm_i8x16_swizzle(wasm_v128_load(from + base), pick));
     }
     return i;
 }
@@ -738,10 +764,47 @@ namespace {
 // The source pixels of `count` pixels of a row of `from` stretched over `scaled` pixels, from
 // pixel `first` of the stretched row on, as SDL's nearest-pixel stretch picks them: 16.16 steps
 // of `size` / `scaled` from half a step in.
+#if defined(BT_BLEND_AVX2)
+// Eight pixels at a time of an enlarged row (a step under one pixel: eight of them fall on eight
+// source pixels or fewer), each group picked from the eight source pixels under it; returns
+// how many it did.
+__attribute__((target("avx2"))) int stretchRowAvx2(const Uint32* from, int size, Uint32 step,
+                                                   Uint32 pos, int count, Uint32* out) {
+    const __m256i steps = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
+                                             _mm256_set1_epi32(static_cast<int>(step)));
+    int i = 0;
+    for (; i + 8 <= count; i += 8, pos += 8 * step) {
+        const int base = static_cast<int>(pos >> 16);
+        if (base + 8 > size) break;  // the rest one at a time, inside the row
+        const __m256i at = _mm256_srli_epi32(
+            _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(pos)), steps), 16);
+        const __m256i source = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + base));
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(out + i),
+            _mm256_permutevar8x32_epi32(source, _mm256_sub_epi32(at, _mm256_set1_epi32(base))));
+    }
+    return i;
+}
+#endif
+
 void stretchRow(const Uint32* from, int size, int scaled, int first, int count, Uint32* out) {
     const Uint32 step = (Uint32(size) << 16) / Uint32(scaled);
     Uint32 pos = step / 2 + Uint32(first) * step;
-    for (int i = 0; i < count; ++i, pos += step) out[i] = from[pos >> 16];
+    int i = 0;
+#if defined(BT_BLEND_AVX2)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2 && step <= 0x10000u) {
+        i = stretchRowAvx2(from, size, step, pos, count, out);
+        pos += Uint32(i) * step;
+    }
+#endif
+#if defined(BT_BLEND_WASM)
+    if (step <= 0x10000u) {
+        i = detail::stretchRowWasm(from, size, step, pos, count, out);
+        pos += Uint32(i) * step;
+    }
+#endif
+    for (; i < count; ++i, pos += step) out[i] = from[pos >> 16];
 }
 
 bool scalable(const SDL_Surface* source, const SDL_Rect& at) {

@@ -110,6 +110,9 @@ class TextureCache {
     std::size_t aheadCount();
     /// Bytes of the pictures decoded ahead and not yet asked for (for tests).
     std::size_t aheadBytes();
+    /// Whether the threads are decoding ahead, or may start a picture queued (for a benchmark
+    /// that leaves them the rest of each frame's time, as a window's loop does).
+    bool busyAhead();
     /// Called with each name asked for (to learn which pictures a screen needs).
     void setRequestObserver(std::function<void(const std::string&)> observer) {
         observer_ = std::move(observer);
@@ -188,6 +191,7 @@ class TextureCache {
     std::size_t aheadBytes_ = 0;                                     // of the done ones
     std::uint64_t startedBytes_ = 0;  // declared, of those being decoded by decodeNext
     int sizing_ = 0;                  // threads reading the header of the picture they start
+    int decoding_ = 0;                // threads decoding a picture
     std::size_t keptBytes_ = 0;       // of the pictures no one holds that the forecast names
     std::size_t spareRoom_ = 0;       // of the spare budget, what its pictures leave
     std::vector<std::shared_ptr<const void>> discard_;  // pictures the worker is to free
