@@ -208,7 +208,8 @@ std::string KeyValueStore::serialise(const std::map<std::string, bool>& values) 
 
 // [SECTION] Reading
 
-KeyValueStore::Disk KeyValueStore::readDisk(std::map<std::string, bool>& out, std::string& why) {
+KeyValueStore::Disk KeyValueStore::readDisk(std::map<std::string, bool>& out, std::string& why,
+                                            std::string* bytes) {
     struct stat st {};
     if (::lstat(file_.c_str(), &st) != 0) {
         if (errno == ENOENT) return Disk::Missing;
@@ -226,6 +227,7 @@ KeyValueStore::Disk KeyValueStore::readDisk(std::map<std::string, bool>& out, st
         return Disk::Refused;
     }
     mode_ = st.st_mode & 07777;
+    if (bytes) *bytes = r.bytes;
     if (r.bytes.empty()) return Disk::Read;
 
     std::map<std::string, bool> values;
@@ -325,8 +327,9 @@ bool KeyValueStore::flush() {
     }
     // Another game may have written since: take its flags, then ours on top.
     std::map<std::string, bool> merged;
-    std::string why;
-    if (readDisk(merged, why) == Disk::Refused) {
+    std::string why, onDisk;
+    const Disk disk = readDisk(merged, why, &onDisk);
+    if (disk == Disk::Refused) {
         reportFlush("store: " + why + "; not written");
         return false;
     }
@@ -346,8 +349,11 @@ bool KeyValueStore::flush() {
                     std::to_string(kStoreFileCap) + "); the old file is kept");
         return false;
     }
+    // A file that holds these bytes already (nothing changed since, or only back to what it
+    // was) is left as it is: screens flush as they open, and each write is a new file synced
+    // to the disk (and, in the browser, saved to the page's storage).
     std::string error;
-    if (!replaceFile(file_, text, error, {mode_, ops_})) {
+    if ((disk != Disk::Read || text != onDisk) && !replaceFile(file_, text, error, {mode_, ops_})) {
         reportFlush("store: cannot write " + inQuotes(file_) + " (" + error +
                     "); the old file is kept");
         return false;

@@ -431,6 +431,44 @@ TEST_F(StoreTest, TheNewFileIsSyncedBeforeItTakesTheNameAndTheFolderAfter) {
     EXPECT_LT(rename, folderSync);
 }
 
+// Screens flush as they open: a flush that would write the bytes the file holds leaves it alone,
+// and one with something new (here, or from another game) writes.
+TEST_F(StoreTest, AFlushWithNothingNewLeavesTheFileAlone) {
+    RecordingOps ops;
+    KeyValueStore s(path(), log, nullptr, &ops);
+    KeyValueStore other(path(), log);
+    const std::string renamed =
+        "rename " + fs::path(temporaryFileFor(path())).filename().string() + " flags.store";
+    struct Step {
+        std::function<void()> change;
+        bool writes;
+        const char* what;
+    };
+    const Step steps[] = {
+        {[&] { s.setBool("rectads", true); }, true, "a new key"},
+        {[] {}, false, "nothing changed"},
+        {[&] { s.setBool("rectads", true); }, false, "the same value again"},
+        {[&] { s.setBool("rectads", false); }, true, "another value"},
+        {[&] {
+             other.setBool("theirs", true);
+             ASSERT_TRUE(other.flush());
+         },
+         false, "another game's key, already in the file"},
+        {[&] { s.erase("rectads"); }, true, "a key erased"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        ops.calls.clear();
+        ASSERT_TRUE(s.flush());
+        EXPECT_EQ(ops.find(renamed) != std::string::npos, step.writes);
+        EXPECT_TRUE(errors.empty());
+    }
+    KeyValueStore reread(path(), log);
+    EXPECT_TRUE(reread.getBool("theirs", false));
+    EXPECT_EQ(reread.values().count("rectads"), 0u);
+}
+
 TEST_F(StoreTest, AWriteFailingEveryFrameIsReportedOnceUntilItChangesOrWorks) {
     RecordingOps ops;
     KeyValueStore s(path(), log, nullptr, &ops);

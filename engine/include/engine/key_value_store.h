@@ -50,8 +50,9 @@ class KeyValueStore {
     bool setBool(const std::string& key, bool value);
     /// Removes a key; the next flush removes it from the file too (another game's keys stay).
     void erase(const std::string& key);
-    /// Writes the file. Returns false when it was not written: a failure (reported), or a store
-    /// that is not saved (reported when it was read). Memory is kept either way.
+    /// Writes the file, unless it holds those bytes already (then left as it is). Returns false
+    /// when it was not written: a failure (reported), or a store that is not saved (reported
+    /// when it was read). Memory is kept either way.
     bool flush();
     const std::string& path() const { return path_; }
     const std::map<std::string, bool>& values() const { return values_; }
@@ -67,8 +68,9 @@ class KeyValueStore {
 
   private:
     enum class Disk { Read, Missing, Refused };
-    // Reads the file as it is now into `out`; on Refused `why` says why it must be left alone.
-    Disk readDisk(std::map<std::string, bool>& out, std::string& why);
+    // Reads the file as it is now into `out` (and its bytes into `bytes`, when given); on
+    // Refused `why` says why it must be left alone.
+    Disk readDisk(std::map<std::string, bool>& out, std::string& why, std::string* bytes = nullptr);
     void load();
     void reportFlush(const std::string& failure);
 
