@@ -16,7 +16,7 @@ namespace engine::sdl {
 namespace {
 #ifdef __EMSCRIPTEN__
 // In the browser the device is the page's audio context. Closing it for a rest and making a new
-// one for the next sound took 4 to 6 ms of that sound's frame, so a rest holds the context
+// one for the next sound costs 4 to 6 ms of that sound's frame, so a rest holds the context
 // instead (suspended, the mixer's callbacks stop as they do with the device closed) and a wake
 // lets it run again; the mixer, its chunks and its settings stay as they were.
 constexpr bool kRestKeepsDevice = true;

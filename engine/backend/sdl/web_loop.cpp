@@ -89,6 +89,9 @@ EM_JS(double, bt_web_page_number, (const char* key), {
 // rows takes a small part of one, and a frame's callback stays well under 8 ms.
 constexpr double kDecodeAheadMs = 3.0;
 
+// A sound asked for ahead is decoded only by a frame that has not run this long, in ms.
+constexpr double kSoundAheadMs = 1.0;
+
 // A look at the folder at least this often, in frames, whatever the page saw.
 constexpr int kLookEvery = 60;
 
@@ -176,11 +179,13 @@ void frame(void*) {
                           : page.rest.paceAfter((now - quietSince) / 1000) * 1000);
     }
     if (page.store.changed()) bt_web_save_store();
+    // A sound asked for ahead is decoded whole (a recording takes several ms here), so one starts
+    // only where the frame's step left nearly all of the frame's time.
+    page.backend->decodeSoundsAhead([now] { return emscripten_get_now() < now + kSoundAheadMs; });
     // What the next screens show is decoded in what is left of the frame's time, a band of rows
     // at a time (the page has no thread to decode it on).
     const double until = now + kDecodeAheadMs;
     page.engine->textures().decodeBetweenFrames([until] { return emscripten_get_now() < until; });
-    page.backend->decodeSoundsAhead([until] { return emscripten_get_now() < until; });
     if (!going) {
         page.ended = true;
         emscripten_cancel_main_loop();

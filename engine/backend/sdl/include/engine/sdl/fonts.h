@@ -17,7 +17,7 @@ namespace engine::sdl {
 /// platform and whatever faces the machine has besides; a family not listed, or one whose file
 /// cannot be opened, takes the table's first face; when nothing can be opened, text measures as
 /// empty and draws nothing, reported once. Each file is opened once, as one face whose size is
-/// set to the size asked for (reading and parsing a face again for each size cost a screen
+/// set to the size asked for (reading and parsing a face again for each size costs a screen's
 /// opening several milliseconds in the browser).
 class FontLibrary : public FontMetrics {
   public:
@@ -37,7 +37,7 @@ class FontLibrary : public FontMetrics {
     /// Opens the face of every file of the font table and runs its hinting set-up once (the
     /// first glyph of a face runs the font's own program), so that the first label drawn in a
     /// face neither opens nor readies it. A face that cannot be opened is reported when a label
-    /// asks for it, as before.
+    /// asks for it.
     void openAhead();
     /// Faces opened so far (each file once, whatever its sizes).
     std::size_t openFaces() const;

@@ -38,7 +38,7 @@ class MixerSoundPlayer : public SoundPlayer {
     /// Called once a frame with the time in seconds: closes the device once nothing has played
     /// for kRestAfterSeconds.
     void rest(double now);
-    /// The device is closed for rest (it opens again for the next effect).
+    /// The device rests: closed (held, in the browser) until the next effect.
     bool resting() const { return resting_; }
     /// Whether an effect or music is playing now.
     bool playing() const;
