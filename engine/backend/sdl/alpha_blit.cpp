@@ -505,6 +505,32 @@ class Draws {
     std::uint32_t seed_;
 };
 
+// Sets every pixel of `s` (32 bits each), row by row, to pixel(x, y).
+template <class Pixel>
+void fillPixels(SDL_Surface* s, Pixel pixel) {
+    for (int y = 0; y < s->h; ++y) {
+        auto* r = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < s->w; ++x) r[x] = pixel(x, y);
+    }
+}
+
+// A target's pixels before a check draws on it: every value of every channel somewhere.
+Uint32 checkBackground(int x, int y) {
+    return static_cast<Uint32>(x * 40503 + y * 9973) * 2246822519u;
+}
+
+// Whether `a` and `b` (32 bits a pixel, of one size) hold the same pixels.
+bool samePixels(const SDL_Surface* a, const SDL_Surface* b) {
+    for (int y = 0; y < a->h; ++y) {
+        const auto* ra =
+            reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(a->pixels) + y * a->pitch);
+        const auto* rb =
+            reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(b->pixels) + y * b->pitch);
+        if (!std::equal(ra, ra + a->w, rb)) return false;
+    }
+    return true;
+}
+
 // The part of `rect` on `target`, inside `clip` where there is one; false when none shows.
 bool cutOf(const SDL_Surface* target, const SDL_Rect& rect, const SDL_Rect* clip, SDL_Rect& cut) {
     SDL_Rect area{0, 0, target->w, target->h};
@@ -847,11 +873,7 @@ bool scalesAsSdl(Uint32 targetFormat) {
     bool same = picture && theirs && ours;
     if (same) {
         Draws next(31337);
-        for (int y = 0; y < picture->h; ++y) {
-            auto* r = reinterpret_cast<Uint32*>(static_cast<Uint8*>(picture->pixels) +
-                                                y * picture->pitch);
-            for (int x = 0; x < picture->w; ++x) r[x] = next();
-        }
+        fillPixels(picture, [&](int, int) { return next(); });
     }
     static constexpr SDL_Rect kCases[] = {
         {10, 12, 44, 35}, {-7, -5, 44, 35}, {50, 60, 17, 11}, {3, 40, 60, 23},
@@ -860,13 +882,7 @@ bool scalesAsSdl(Uint32 targetFormat) {
     const SDL_Rect clip{25, 28, 31, 27};
     for (const SDL_Rect& at : kCases) {
         for (int clipped = 0; clipped < 2 && same; ++clipped) {
-            for (SDL_Surface* s : {theirs, ours})
-                for (int y = 0; y < kSide; ++y) {
-                    auto* r =
-                        reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
-                    for (int x = 0; x < kSide; ++x)
-                        r[x] = static_cast<Uint32>(x * 40503 + y * 9973) * 2246822519u;
-                }
+            for (SDL_Surface* s : {theirs, ours}) fillPixels(s, checkBackground);
             SDL_Surface* sized =
                 SDL_CreateRGBSurfaceWithFormat(0, at.w, at.h, 32, SDL_PIXELFORMAT_ARGB8888);
             same = sized != nullptr;
@@ -880,13 +896,7 @@ bool scalesAsSdl(Uint32 targetFormat) {
                 SDL_FreeSurface(sized);
             }
             if (same) drawScaled(picture, ours, at, clipped ? &clip : nullptr, kUnmodulated);
-            for (int y = 0; y < kSide && same; ++y) {
-                const auto* a = reinterpret_cast<const Uint32*>(
-                    static_cast<Uint8*>(theirs->pixels) + y * theirs->pitch);
-                const auto* b = reinterpret_cast<const Uint32*>(static_cast<Uint8*>(ours->pixels) +
-                                                                y * ours->pitch);
-                same = std::equal(a, a + kSide, b);
-            }
+            same = same && samePixels(theirs, ours);
         }
     }
     for (SDL_Surface* s : {picture, theirs, ours})
@@ -1147,11 +1157,7 @@ bool turnsAsSdl(Uint32 targetFormat) {
     bool same = picture && ours && renderer;
     if (same) {
         Draws next(777);
-        for (int y = 0; y < picture->h; ++y) {
-            auto* r = reinterpret_cast<Uint32*>(static_cast<Uint8*>(picture->pixels) +
-                                                y * picture->pitch);
-            for (int x = 0; x < picture->w; ++x) r[x] = next();
-        }
+        fillPixels(picture, [&](int, int) { return next(); });
         texture = SDL_CreateTextureFromSurface(renderer, picture);
         same = texture != nullptr;
     }
@@ -1176,13 +1182,7 @@ bool turnsAsSdl(Uint32 targetFormat) {
         if (!same) break;
         for (int clipped = 0; clipped < 2 && same; ++clipped) {
             const SDL_Rect clip{25, 28, 31, 27};
-            for (SDL_Surface* s : {theirs, ours})
-                for (int y = 0; y < kSide; ++y) {
-                    auto* r =
-                        reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
-                    for (int x = 0; x < kSide; ++x)
-                        r[x] = static_cast<Uint32>(x * 40503 + y * 9973) * 2246822519u;
-                }
+            for (SDL_Surface* s : {theirs, ours}) fillPixels(s, checkBackground);
             SDL_RenderSetClipRect(renderer, clipped ? &clip : nullptr);
             SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
             same = SDL_RenderCopyExF(renderer, texture, nullptr, &c.dst, c.angle, nullptr,
@@ -1201,13 +1201,7 @@ bool turnsAsSdl(Uint32 targetFormat) {
                 if (same) drawTurned(sized, ours, copy, clipped ? &clip : nullptr, kUnmodulated);
             }
             if (sized) SDL_FreeSurface(sized);
-            for (int y = 0; y < kSide && same; ++y) {
-                const auto* a = reinterpret_cast<const Uint32*>(
-                    static_cast<Uint8*>(theirs->pixels) + y * theirs->pitch);
-                const auto* b = reinterpret_cast<const Uint32*>(static_cast<Uint8*>(ours->pixels) +
-                                                                y * ours->pitch);
-                for (int x = 0; x < kSide && same; ++x) same = a[x] == b[x];
-            }
+            same = same && samePixels(theirs, ours);
         }
     }
     if (texture) SDL_DestroyTexture(texture);
