@@ -27,14 +27,13 @@ RunResult runWindow(Engine& engine, SdlBackend& backend, const script::Script* s
     for (;;) {
         const Clock::time_point begun = Clock::now();
         if (!loop.step(std::chrono::duration<double>(begun - start).count())) break;
-        if (!loop.inBackground())
-            backend.decodeSoundsAhead([&] { return Clock::now() < begun + kDecodeAhead; });
-        const Clock::time_point now = Clock::now();
         if (loop.inBackground()) {
             SDL_WaitEventTimeout(nullptr, 100);
             next = Clock::now();
             continue;
         }
+        backend.decodeSoundsAhead([&] { return Clock::now() < begun + kDecodeAhead; });
+        const Clock::time_point now = Clock::now();
         // A window nobody touches steps less often; the next input ends its sleep at once.
         const double rest = loop.restPace();
         const auto frame = std::chrono::duration_cast<Clock::duration>(
