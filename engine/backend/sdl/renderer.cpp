@@ -444,18 +444,7 @@ void SdlRenderer::replay(const SDL_Rect* clip) {
     // whatever reaches past the design area (a balloon rising in from below).
     SDL_Rect inside{};
     const bool any = SDL_IntersectRect(clip ? clip : &output_, &viewport_, &inside);
-    // An opaque picture over the whole rectangle (a screen's background) paints every pixel:
-    // no need to clear under it.
-    const Item* first = nullptr;
-    for (const Item& item : items_)
-        if (!clip || SDL_HasIntersection(clip, &item.bounds)) {
-            first = &item;
-            break;
-        }
-    const bool covered = clip && first && first->op == Item::Op::Blit &&
-                         first->blend == SDL_BLENDMODE_NONE && first->color.r == 255 &&
-                         first->color.g == 255 && first->color.b == 255 &&
-                         contains(first->rect, *clip) && contains(viewport_, *clip);
+    const bool covered = clip && coveredWhole(*clip);
     // The one rectangle redrawn, the same as the last frame's (a picture turning or pulsing in
     // place): what lies under its first changed item is as the last frame left it, so it is
     // kept, then put back in one copy instead of drawn again layer by layer.
@@ -538,11 +527,29 @@ bool SdlRenderer::drawnAbove(const SDL_Rect& clip, std::vector<SDL_Rect>& above)
     return above.size() <= kMaxRects && total < area(clip);
 }
 
+bool SdlRenderer::coveredWhole(const SDL_Rect& rect) const {
+    // An opaque picture over the whole rectangle (a screen's background) paints every pixel:
+    // no need to clear under it.
+    const Item* first = nullptr;
+    for (const Item& item : items_)
+        if (SDL_HasIntersection(&rect, &item.bounds)) {
+            first = &item;
+            break;
+        }
+    return first && first->op == Item::Op::Blit && first->blend == SDL_BLENDMODE_NONE &&
+           first->color.r == 255 && first->color.g == 255 && first->color.b == 255 &&
+           contains(first->rect, rect) && contains(viewport_, rect);
+}
+
 void SdlRenderer::redrawUnder(const SDL_Rect& rect) {
     SDL_RenderSetClipRect(renderer_, &rect);
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(renderer_, kClear.r, kClear.g, kClear.b, kClear.a);
-    SDL_RenderFillRect(renderer_, &rect);
+    // Cleared only where the background does not paint every pixel: SDL's fill writes past the
+    // processor's caches, so the copy over it would read its rows back from memory.
+    if (!coveredWhole(rect)) {
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer_, kClear.r, kClear.g, kClear.b, kClear.a);
+        SDL_RenderFillRect(renderer_, &rect);
+    }
     SDL_Rect inside{};
     if (!SDL_IntersectRect(&rect, &viewport_, &inside)) return;
     SDL_RenderSetClipRect(renderer_, &inside);

@@ -127,6 +127,8 @@ class SdlRenderer : public Renderer {
     bool drawnAbove(const SDL_Rect& clip, std::vector<SDL_Rect>& above) const;
     // The items under the first changed one, drawn again from the clear colour in `rect`.
     void redrawUnder(const SDL_Rect& rect);
+    // The first item drawn in `rect` is an opaque picture over all of it (nothing to clear).
+    bool coveredWhole(const SDL_Rect& rect) const;
     void execute(const Item& item, const SDL_Rect* clip);
     void copyRows(Uint32* kept, const SDL_Rect& rect, bool toTarget);
     bool turnOwn(const Item& item, const SDL_Rect* clip);
