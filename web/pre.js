@@ -88,11 +88,14 @@
     });
   };
 
+  // The pack's files follow each other in the order of the list.
   function unpack(entry, buffer) {
+    var at = 0;
     entry.files.forEach(function (f) {
       var dir = f.name.substring(0, f.name.lastIndexOf('/'));
       if (dir) FS.mkdirTree('/' + dir);
-      FS.writeFile('/' + f.name, new Uint8Array(buffer, f.offset, f.size));
+      FS.writeFile('/' + f.name, new Uint8Array(buffer, at, f.size));
+      at += f.size;
     });
   }
 

@@ -84,7 +84,10 @@ self.addEventListener('fetch', (event) => {
   if (request.method !== 'GET' || url.origin !== self.location.origin) return;
   event.respondWith((async () => {
     const cache = await caches.open(CACHE);
-    const hit = await cache.match(request, { ignoreSearch: request.mode === 'navigate' });
+    // The page is kept once, as "./": a visit to index.html is the same page.
+    const page = request.mode === 'navigate' && /\/(?:index\.html)?$/.test(url.pathname);
+    const hit = await cache.match(page ? new URL('./', self.location.href).href : request,
+      { ignoreSearch: request.mode === 'navigate' });
     if (hit) return hit;
     const response = await fetch(request);
     // A language pack of this build is kept the first time it is played.

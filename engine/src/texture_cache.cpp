@@ -524,13 +524,23 @@ void TextureCache::trimSpare() {
         spare.push_back(
             {w != wanted_.end(), w != wanted_.end() ? w->second : 0, entry.lastUse, b, &entry});
     }
-    std::unique_lock<std::mutex> lock(mutex_);
-    const std::size_t keepBudget = aheadBudget_ > aheadBytes_ ? aheadBudget_ - aheadBytes_ : 0;
     std::sort(spare.begin(), spare.end(),
               [](const Spare& a, const Spare& b) { return a.place < b.place; });
-    std::size_t kept = 0, bytes = 0;
+    // The list's pictures still to decode come before the pictures kept after them: the last
+    // screen's pictures at the end of a list would otherwise leave no room for its first ones
+    // (the mode chooser keeps the last game's pictures, and the fifth background waits).
+    std::size_t last = 0;
+    for (const Spare& s : spare)
+        if (s.wanted && s.bytes > 0) last = std::max(last, s.place + 1);
+    const std::vector<std::pair<std::size_t, std::uint64_t>> toDecode = stillToDecode(last);
+    std::unique_lock<std::mutex> lock(mutex_);
+    const std::size_t keepBudget = aheadBudget_ > aheadBytes_ ? aheadBudget_ - aheadBytes_ : 0;
+    std::size_t kept = 0, bytes = 0, next = 0;
+    std::uint64_t before = 0;  // of the pictures to decode placed before the one looked at
     for (Spare& s : spare) {
-        if (s.wanted && s.bytes > 0 && kept + s.bytes <= keepBudget) {
+        for (; next < toDecode.size() && toDecode[next].first < s.place; ++next)
+            before += toDecode[next].second;
+        if (s.wanted && s.bytes > 0 && kept + before + s.bytes <= keepBudget) {
             s.entry->kept = true;
             kept += s.bytes;
         } else {
@@ -559,6 +569,39 @@ void TextureCache::trimSpare() {
     spareRoom_ = spareBudget_ > bytes ? spareBudget_ - bytes : 0;
     lock.unlock();
     work_.notify_one();
+}
+
+// The pictures of the running screen's list placed before `limit` that are neither held nor
+// decoded ahead, each with its place and the bytes its pixels will take (known from an earlier
+// decode, or read from its header once).
+std::vector<std::pair<std::size_t, std::uint64_t>> TextureCache::stillToDecode(std::size_t limit) {
+    std::vector<std::pair<std::size_t, std::uint64_t>> out;
+    if (limit == 0) return out;
+    std::unordered_map<std::string, std::uint64_t> started;  // by file, being decoded or done
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const auto& [name, a] : ahead_)
+            if (a->done || (a->started && a->sized))
+                started.emplace(a->path, a->done ? 0 : a->declared);
+    }
+    for (const auto& [file, place] : wanted_) {
+        if (place >= limit) continue;
+        const auto entry = cache_.find(file);
+        if (entry != cache_.end() && entry->second.texture) continue;  // decoded already
+        std::uint64_t bytes = 0;
+        if (const auto s = started.find(file); s != started.end()) {
+            bytes = s->second;  // what is done counts among the pictures decoded ahead
+        } else if (entry != cache_.end() && entry->second.width > 0) {
+            bytes = std::uint64_t(entry->second.width) * std::uint64_t(entry->second.height) * 4;
+        } else {
+            auto [known, added] = declared_.try_emplace(file, 0);
+            if (added) known->second = declaredBytes(file);
+            bytes = known->second;
+        }
+        if (bytes > 0) out.emplace_back(place, bytes);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 std::size_t TextureCache::releaseUnused() {

@@ -482,6 +482,35 @@ TEST(TextureCache, APictureBeingDecodedWhenTheHintComesCountsInTheRoomMadeForIt)
     EXPECT_EQ(std::count(after.begin(), after.end(), "a.png"), 2);
 }
 
+TEST(TextureCache, AListsFirstPicturesToDecodeComeBeforeTheLastScreensPicturesItNamesLater) {
+    // The mode chooser names the next screens' backgrounds first and the last game's pictures
+    // later: those no one holds any more are kept only while the pictures before them fit too.
+    TempDir dir;
+    for (const char* name : {"first.png", "early.png", "late.png"})
+        fixtures::writePng(dir.file(name), 100, 100);  // 40,000 bytes each
+    RecordingLoader loader;
+    ResourcePath path;
+    path.setSearchPaths({dir.path()});
+    Log log;
+    TextureCache cache(loader, path, log);
+    cache.setSpareBudget(0);
+    cache.setAheadBudget(2 * 40000);
+    cache.get("early.png");  // the last screen's, no one holds them now
+    cache.get("late.png");
+    cache.decodeAhead({"first.png", "early.png", "late.png"});
+    ASSERT_TRUE(waitForAhead(cache, 40000)) << "first is decoded ahead";
+    EXPECT_FALSE(cache.busyAhead());
+    const std::size_t before = cache.decodeCount();
+    EXPECT_NE(cache.get("first.png")->image, nullptr);
+    EXPECT_NE(cache.get("early.png")->image, nullptr);
+    EXPECT_EQ(cache.decodeCount(), before + 1) << "first taken from ahead, early kept";
+    cache.get("late.png");  // let go for first: decoded again
+    EXPECT_EQ(cache.decodeCount(), before + 2);
+    const auto loaded = loader.loaded();
+    EXPECT_EQ(std::count(loaded.begin(), loaded.end(), "early.png"), 1);
+    EXPECT_EQ(std::count(loaded.begin(), loaded.end(), "late.png"), 2);
+}
+
 TEST(TextureCache, AScreenExpectedNextByItsNameHasItsFirstPicturesDecodedAhead) {
     TempDir dir;
     fixtures::writePng(dir.file("next.png"), 12, 6);

@@ -689,8 +689,12 @@ test('second_visit_works_offline', async () => {
   await new Promise((resolve) => server.close(resolve));
   server.closeAllConnections?.();
   try {
-    await openGame(browser, `${base}/?trace=1&ads=off`, game.page);
-    await until(game, scene('main_Screen'), 'the main screen, offline');
+    // The page is kept once: its own name is the same page.
+    for (const page of ['', 'index.html']) {
+      game.trace.length = 0;
+      await openGame(browser, `${base}/${page}?trace=1&ads=off`, game.page);
+      await until(game, scene('main_Screen'), `the main screen, offline, at /${page}`);
+    }
     const missing = game.errors.filter((e) => /cannot|could not|failed/i.test(e));
     if (missing.length) throw new Error('offline errors: ' + missing.join(' | '));
   } finally {

@@ -29,8 +29,8 @@ site, template = Path(sys.argv[1]), Path(sys.argv[2])
 TEXTS = "Texts.plist"
 CODE = re.compile(r"^[a-z]{2,3}$")
 # What the page loads before the packs; the service worker keeps them with the packs, and the
-# files of the one module the page runs.
-CORE = ["./", "index.html", "page.js", "manifest.webmanifest", "icon-192.png", "icon-512.png",
+# files of the one module the page runs. The page itself ("index.html") is kept once, as "./".
+CORE = ["./", "page.js", "manifest.webmanifest", "icon-192.png", "icon-512.png",
         "files.json"]
 MODULES = {"plain": "bramble-tots", "simd": "bramble-tots-simd"}
 MODULE_FILES = {kind: [stem + ".js", stem + ".wasm"] for kind, stem in MODULES.items()}
@@ -45,13 +45,16 @@ def name_of(path):
 
 
 def write_pack(stem, paths):
-    """Writes the pack of `paths` as STEM-DIGEST.pack; returns its entry for files.json."""
+    """Writes the pack of `paths` as STEM-DIGEST.pack; returns its entry for files.json.
+
+    The files follow each other in the pack in the order of the entry's list, so the list gives
+    each one's size alone: its place is the sum of the sizes before it."""
     blobs = [(name_of(p), p.read_bytes()) for p in paths]
     digest = hashlib.sha256()
     entries, offset = [], 0
     for name, data in blobs:
         digest.update(name.encode() + b"\0" + len(data).to_bytes(8, "little") + data)
-        entries.append({"name": name, "offset": offset, "size": len(data)})
+        entries.append({"name": name, "size": len(data)})
         offset += len(data)
     pack = f"{stem}-{digest.hexdigest()[:12]}.pack"
     for old in site.glob(f"{stem}-*.pack"):
@@ -116,7 +119,7 @@ index.write_text(page, encoding="utf-8")
 
 # [SECTION] The version, the file list and the service worker
 digest = hashlib.sha256()
-for name in [n for n in CORE if n not in ("./", "files.json")] + \
+for name in ["index.html"] + [n for n in CORE if n not in ("./", "files.json")] + \
         [f for kind in sorted(MODULE_FILES) for f in MODULE_FILES[kind]] + \
         [base["pack"]] + [langs[c]["pack"] for c in sorted(langs)]:
     digest.update(name.encode() + b"\0" + (site / name).read_bytes())

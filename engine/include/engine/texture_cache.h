@@ -171,6 +171,7 @@ class TextureCache {
     void letGo(Entry& entry);
     bool revive(Entry& entry, const std::string& name);
     void trimSpare();
+    std::vector<std::pair<std::size_t, std::uint64_t>> stillToDecode(std::size_t limit);
     ImageLoader& loader_;
     const ResourcePath& path_;
     Log& log_;
@@ -181,6 +182,8 @@ class TextureCache {
     std::function<void(const std::string&)> observer_;
     // The files the last decodeAhead named, each with its place in the list.
     std::unordered_map<std::string, std::size_t> wanted_;
+    // Bytes of pixels by file, from the header, for pictures of a list not decoded yet.
+    std::unordered_map<std::string, std::uint64_t> declared_;
     // Decoding ahead: guarded by mutex_ (the worker sees nothing else of the cache).
     std::mutex mutex_;
     // One thread is woken for each picture that may start (it wakes the next, if another may);
