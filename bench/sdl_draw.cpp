@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -194,6 +195,43 @@ void BM_TurnedPicture(benchmark::State& state) {
     SDL_FreeSurface(target);
 }
 BENCHMARK(BM_TurnedPicture)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The main screen's board as a resting window draws it at each step: the board's picture (76 %
+// of its pixels partly transparent) at its size in a 732 × 976 window, blended over the
+// background's rows there, which are copied in first. Counter: nanoseconds a pixel of the board.
+void BM_BoardOverBackground(benchmark::State& state) {
+    SDL_Surface* board = IMG_Load(BT_ASSETS_DIR "/main_board.png");
+    SDL_Surface* background = IMG_Load(BT_ASSETS_DIR "/main_bg_ipad.png");
+    if (!board || !background) {
+        state.SkipWithError("the main screen's pictures are missing");
+        return;
+    }
+    auto sized = [](SDL_Surface* from, int w, int h) {
+        SDL_Surface* to = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_SetSurfaceBlendMode(from, SDL_BLENDMODE_NONE);
+        SDL_BlitScaled(from, nullptr, to, nullptr);
+        return to;
+    };
+    SDL_Surface* picture = sized(board, 602, 202);
+    SDL_Surface* under = sized(background, 732, 976);
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 732, 976, 32, SDL_PIXELFORMAT_RGB888);
+    SDL_SetSurfaceBlendMode(picture, SDL_BLENDMODE_BLEND);
+    const SDL_Rect at{53, 40, 602, 202};
+    for (auto _ : state) {
+        for (int y = at.y; y < at.y + at.h; ++y)
+            std::memcpy(static_cast<Uint8*>(target->pixels) + y * target->pitch + at.x * 4,
+                        static_cast<Uint8*>(under->pixels) + y * under->pitch + at.x * 4,
+                        static_cast<std::size_t>(at.w) * 4);
+        if (!sdl::blendPixelAlpha(picture, target, at, nullptr))
+            state.SkipWithError("the engine's blend is not taken here");
+        benchmark::ClobberMemory();
+    }
+    state.counters["ns_per_pixel"] = benchmark::Counter(
+        static_cast<double>(at.w) * at.h,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    for (SDL_Surface* s : {board, background, picture, under, target}) SDL_FreeSurface(s);
+}
+BENCHMARK(BM_BoardOverBackground)->Unit(benchmark::kMicrosecond);
 
 // The game on its main screen for 60 virtual seconds, headless, as `--headless --script` runs it.
 void BM_HeadlessRunOfTheMainScreen(benchmark::State& state) {

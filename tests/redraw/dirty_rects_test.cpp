@@ -8,6 +8,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "app/game_application.h"
 #include "app/game_constants.h"
@@ -106,6 +107,67 @@ TEST_P(DirtyRectangles, GiveThePixelsOfAFullRedrawThroughTheTour) {
     }
     EXPECT_GT(compared, 300);
     EXPECT_GT(partialFrames, 100);  // most frames redrew only a part: the test did test that
+    app.reset();
+    host_bridge::setHost(nullptr);
+}
+
+// The main screen left alone in a window that rests steps every 50 ms, then every 100 ms: the
+// board, the title and the button move farther at each step, and what lies under the button is
+// put back from the pixels kept of it. Every step is compared, at the window's own shape and at
+// another.
+TEST(DirtyRectanglesAtRest, GiveThePixelsOfAFullRedrawOnTheMainScreen) {
+    resetSharedState();
+    engine::sdl::BackendOptions b;
+    b.headless = true;
+    engine::sdl::SdlBackend backend(b);
+    engine::EngineOptions o;
+    o.searchPaths = {BT_ASSETS_DIR};
+    o.random = engine::makeSeededRandom(7);
+    engine::Engine engine(backend, std::move(o));
+    host::DesktopHost host(engine, host::AdMode::Off);
+    host_bridge::setHost(&host);
+    std::unique_ptr<GameApplication> app(gameStartHook());
+    ASSERT_TRUE(app->applicationDidFinishLaunching());
+    std::string error;
+    auto script = engine::script::parse("at 60 quit\n", error);
+    ASSERT_TRUE(script) << error;
+    engine::sdl::RunHooks hooks;
+    hooks.update = [&](double dt) { host.update(dt); };
+    engine::sdl::ScriptPlayer player(engine, backend.fontLibrary(), *script, hooks, {});
+
+    const Shape shapes[] = {{"Window", 732, 976}, {"Letterboxed", 600, 700}};
+    std::vector<std::unique_ptr<engine::sdl::Offscreen>> partial, whole;
+    for (const Shape& shape : shapes) {
+        partial.push_back(std::make_unique<engine::sdl::Offscreen>(
+            shape.w, shape.h, &backend.fontLibrary(), kDesignSize));
+        whole.push_back(std::make_unique<engine::sdl::Offscreen>(
+            shape.w, shape.h, &backend.fontLibrary(), kDesignSize));
+        ASSERT_TRUE(partial.back()->ok() && whole.back()->ok());
+        partial.back()->renderer().setIncremental(true);
+        for (auto* s : {partial.back().get(), whole.back().get()})
+            s->renderer().setFit(engine::sdl::SdlRenderer::Fit::Letterbox);
+    }
+    auto draw = [&](engine::sdl::Offscreen& screen) {
+        engine.drawFrame(screen.renderer(), [&](engine::Renderer& r) { host.draw(r); });
+    };
+    // Full frames until the board bobs, then as a resting window steps.
+    double t = 0;
+    int parts = 0;
+    for (int k = 0; t < 40.0; ++k) {
+        const double dt = t < 5.0 ? 1.0 / 60.0 : t < 30.0 ? 0.05 : 0.1;
+        ASSERT_TRUE(player.frame(t, dt));
+        t += dt;
+        for (std::size_t i = 0; i < partial.size(); ++i) {
+            draw(*partial[i]);
+            draw(*whole[i]);
+            const auto& damage = partial[i]->renderer().damage();
+            parts +=
+                damage.size() > 1 || (damage.size() == 1 && damage[0].w < partial[i]->surface()->w);
+            ASSERT_EQ(differingPixels(partial[i]->surface(), whole[i]->surface()), 0)
+                << shapes[i].name << " at " << t << " s";
+        }
+    }
+    EXPECT_GT(parts, 600);  // nearly every step redrew only parts of the screen
     app.reset();
     host_bridge::setHost(nullptr);
 }

@@ -43,23 +43,24 @@ Uint32 blendPixel(Uint32 s, Uint32 d) {
 #if defined(__x86_64__) && defined(__GNUC__)
 #define BT_BLEND_AVX2 1
 
-// Four pixels widened to 16-bit lanes (B, G, R, A each), blended; the same sums as blendPixel.
-__attribute__((target("avx2"))) inline __m256i blendWide(__m256i s16, __m256i d16) {
-    const __m256i alphaLane =
-        _mm256_set_epi16(255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0);
-    __m256i w = _mm256_shufflelo_epi16(s16, _MM_SHUFFLE(3, 3, 3, 3));
-    w = _mm256_shufflehi_epi16(w, _MM_SHUFFLE(3, 3, 3, 3));
-    const __m256i ws = _mm256_or_si256(w, alphaLane);
-    const __m256i wd = _mm256_xor_si256(w, _mm256_set1_epi16(255));
-    const __m256i ps = _mm256_srli_epi16(_mm256_mullo_epi16(s16, ws), 8);
-    const __m256i pd = _mm256_srli_epi16(_mm256_mullo_epi16(d16, wd), 8);
-    return _mm256_add_epi16(ps, pd);
-}
-
-// Eight pixels at a time where the processor has AVX2; returns how many it did.
+// Eight pixels at a time where the processor has AVX2; returns how many it did. The sums are
+// blendPixel's: each product's top byte, (x · w) >> 8, is the high half of (x << 8) · w, which
+// takes one multiply a lane and no shift.
 __attribute__((target("avx2"))) int blendRowAvx2(const Uint32* src, Uint32* dst, int count) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i amask = _mm256_set1_epi32(static_cast<int>(0xff000000u));
+    // Each pixel's alpha into the 16-bit lanes of its four channels: pixels 0 and 1 of each
+    // 128-bit half (the low unpack), then 2 and 3 (the high one).
+    const __m256i alphaLow =
+        _mm256_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1, 3, -1, 3, -1, 3,
+                         -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1);
+    const __m256i alphaHigh =
+        _mm256_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1, 11, -1, 11,
+                         -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1);
+    // The source's alpha is weighed by 255, not by itself.
+    const __m256i alphaLane =
+        _mm256_set_epi16(255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0);
+    const __m256i low = _mm256_set1_epi16(255);
     int i = 0;
     for (; i + 8 <= count; i += 8) {
         const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
@@ -73,9 +74,14 @@ __attribute__((target("avx2"))) int blendRowAvx2(const Uint32* src, Uint32* dst,
             continue;
         }
         const __m256i d = _mm256_loadu_si256(out);
-        // Within each 128-bit half: pixels 0 and 1 low, 2 and 3 high, packed back in order.
-        const __m256i lo = blendWide(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero));
-        const __m256i hi = blendWide(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero));
+        const __m256i wl = _mm256_shuffle_epi8(s, alphaLow);
+        const __m256i wh = _mm256_shuffle_epi8(s, alphaHigh);
+        const __m256i lo = _mm256_add_epi16(
+            _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, s), _mm256_or_si256(wl, alphaLane)),
+            _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, d), _mm256_xor_si256(wl, low)));
+        const __m256i hi = _mm256_add_epi16(
+            _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, s), _mm256_or_si256(wh, alphaLane)),
+            _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, d), _mm256_xor_si256(wh, low)));
         __m256i r = _mm256_packus_epi16(lo, hi);
         r = _mm256_blendv_epi8(r, s, full);
         r = _mm256_blendv_epi8(r, d, none);

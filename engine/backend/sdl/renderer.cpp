@@ -379,6 +379,7 @@ void SdlRenderer::computeDamage() {
             changed = items_[i].hash != previous_[i].hash ||
                       !SDL_RectEquals(&items_[i].bounds, &previous_[i].bounds);
         if (changed) damage_.push_back(output_);
+        if (changed) dropUnders(0);
         whole_ = false;
         return;
     }
@@ -409,6 +410,7 @@ void SdlRenderer::computeDamage() {
         for (std::size_t i = head; i < n0 - tail; ++i) add(previous_[i].bounds);
         for (std::size_t i = head; i < n1 - tail; ++i) add(items_[i].bounds);
     }
+    checkUnders();
     if (rects.empty()) return;
     mergeRects(rects);
     // A rectangle that cuts an item SDL would resample takes the item whole.
@@ -444,18 +446,7 @@ void SdlRenderer::replay(const SDL_Rect* clip) {
     // whatever reaches past the design area (a balloon rising in from below).
     SDL_Rect inside{};
     const bool any = SDL_IntersectRect(clip ? clip : &output_, &viewport_, &inside);
-    // An opaque picture over the whole rectangle (a screen's background) paints every pixel:
-    // no need to clear under it.
-    const Item* first = nullptr;
-    for (const Item& item : items_)
-        if (!clip || SDL_HasIntersection(clip, &item.bounds)) {
-            first = &item;
-            break;
-        }
-    const bool covered = clip && first && first->op == Item::Op::Blit &&
-                         first->blend == SDL_BLENDMODE_NONE && first->color.r == 255 &&
-                         first->color.g == 255 && first->color.b == 255 &&
-                         contains(first->rect, *clip) && contains(viewport_, *clip);
+    const bool covered = clip && coveredWhole(*clip);
     // The one rectangle redrawn, the same as the last frame's (a picture turning or pulsing in
     // place): what lies under its first changed item is as the last frame left it, so it is
     // kept, then put back in one copy instead of drawn again layer by layer.
@@ -538,16 +529,106 @@ bool SdlRenderer::drawnAbove(const SDL_Rect& clip, std::vector<SDL_Rect>& above)
     return above.size() <= kMaxRects && total < area(clip);
 }
 
+bool SdlRenderer::coveredWhole(const SDL_Rect& rect) const {
+    // An opaque picture over the whole rectangle (a screen's background) paints every pixel:
+    // no need to clear under it.
+    const Item* first = nullptr;
+    for (const Item& item : items_)
+        if (SDL_HasIntersection(&rect, &item.bounds)) {
+            first = &item;
+            break;
+        }
+    return first && first->op == Item::Op::Blit && first->blend == SDL_BLENDMODE_NONE &&
+           first->color.r == 255 && first->color.g == 255 && first->color.b == 255 &&
+           contains(first->rect, rect) && contains(viewport_, rect);
+}
+
 void SdlRenderer::redrawUnder(const SDL_Rect& rect) {
+    if (putBackUnder(rect)) return;
     SDL_RenderSetClipRect(renderer_, &rect);
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(renderer_, kClear.r, kClear.g, kClear.b, kClear.a);
-    SDL_RenderFillRect(renderer_, &rect);
+    // Cleared only where the background does not paint every pixel: SDL's fill writes past the
+    // processor's caches, so the copy over it would read its rows back from memory.
+    if (!coveredWhole(rect)) {
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer_, kClear.r, kClear.g, kClear.b, kClear.a);
+        SDL_RenderFillRect(renderer_, &rect);
+    }
     SDL_Rect inside{};
     if (!SDL_IntersectRect(&rect, &viewport_, &inside)) return;
     SDL_RenderSetClipRect(renderer_, &inside);
+    int drawn = 0;
     for (std::size_t i = 0; i < firstChanged_; ++i)
-        if (SDL_HasIntersection(&inside, &items_[i].bounds)) execute(items_[i], &inside);
+        if (SDL_HasIntersection(&inside, &items_[i].bounds)) {
+            execute(items_[i], &inside);
+            ++drawn;
+        }
+    // One picture copied over all of it (the background alone) costs what putting it back
+    // would; more is kept for the next frame.
+    if (drawn > 1 || (drawn == 1 && !coveredWhole(rect))) keepUnder(rect);
+}
+
+// [SECTION] Kept layers
+
+void SdlRenderer::checkUnders() {
+    // The first changed item is where the frames part: the items under it are as they were.
+    constexpr std::uint64_t kIdleFrames = 120;
+    const auto gone = std::stable_partition(unders_.begin(), unders_.end(), [&](const Under& u) {
+        return u.below <= firstChanged_ && frame_ - u.lastFrame <= kIdleFrames;
+    });
+    dropUnders(static_cast<std::size_t>(gone - unders_.begin()));
+}
+
+void SdlRenderer::dropUnders(std::size_t from) {
+    for (std::size_t i = from; i < unders_.size(); ++i)
+        if (unders_[i].pixels.size > spareUnder_.size) spareUnder_ = std::move(unders_[i].pixels);
+    unders_.resize(std::min(from, unders_.size()));
+}
+
+bool SdlRenderer::putBackUnder(const SDL_Rect& rect) {
+    if (!target_ || !contains(viewport_, rect)) return false;
+    auto it = std::find_if(unders_.begin(), unders_.end(), [&](const Under& u) {
+        return u.below <= firstChanged_ && contains(u.rect, rect);
+    });
+    if (it == unders_.end()) return false;
+    it->lastFrame = frame_;
+    SDL_RenderFlush(renderer_);  // what was queued before draws first
+    const auto bytes = static_cast<std::size_t>(rect.w) * 4;
+    for (int y = 0; y < rect.h; ++y)
+        std::memcpy(static_cast<Uint8*>(target_->pixels) + (rect.y + y) * target_->pitch +
+                        static_cast<std::ptrdiff_t>(rect.x) * 4,
+                    it->pixels.data.get() +
+                        static_cast<std::ptrdiff_t>(rect.y - it->rect.y + y) * it->rect.w +
+                        (rect.x - it->rect.x),
+                    bytes);
+    // Items between the kept ones and the first changed one are drawn over them.
+    SDL_RenderSetClipRect(renderer_, &rect);
+    for (std::size_t i = it->below; i < firstChanged_; ++i)
+        if (SDL_HasIntersection(&rect, &items_[i].bounds)) execute(items_[i], &rect);
+    return true;
+}
+
+void SdlRenderer::keepUnder(const SDL_Rect& rect) {
+    if (!contains(viewport_, rect) || target_->format->BytesPerPixel != 4 || SDL_MUSTLOCK(target_))
+        return;
+    const auto size = static_cast<std::size_t>(area(rect));
+    if (size * 4 > kUnderBytes) return;
+    // A rectangle it holds makes another unneeded; the least lately used go past the budget.
+    auto kept = std::stable_partition(unders_.begin(), unders_.end(), [&](const Under& u) {
+        return u.below != firstChanged_ || !contains(rect, u.rect);
+    });
+    dropUnders(static_cast<std::size_t>(kept - unders_.begin()));
+    std::sort(unders_.begin(), unders_.end(),
+              [](const Under& a, const Under& b) { return a.lastFrame > b.lastFrame; });
+    std::size_t held = size;
+    std::size_t fit = 0;
+    while (fit < unders_.size() && (held += unders_[fit].pixels.size) * 4 <= kUnderBytes) ++fit;
+    dropUnders(fit);
+    Pixels pixels = std::move(spareUnder_);
+    spareUnder_ = Pixels{};
+    if (pixels.size < size) pixels = Pixels{std::make_unique_for_overwrite<Uint32[]>(size), size};
+    SDL_RenderFlush(renderer_);  // the items under it, drawn
+    copyRows(pixels.data.get(), rect, false);
+    unders_.push_back(Under{rect, firstChanged_, frame_, std::move(pixels)});
 }
 
 void SdlRenderer::copyRows(Uint32* kept, const SDL_Rect& rect, bool toTarget) {

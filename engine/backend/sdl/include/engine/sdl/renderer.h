@@ -127,6 +127,8 @@ class SdlRenderer : public Renderer {
     bool drawnAbove(const SDL_Rect& clip, std::vector<SDL_Rect>& above) const;
     // The items under the first changed one, drawn again from the clear colour in `rect`.
     void redrawUnder(const SDL_Rect& rect);
+    // The first item drawn in `rect` is an opaque picture over all of it (nothing to clear).
+    bool coveredWhole(const SDL_Rect& rect) const;
     void execute(const Item& item, const SDL_Rect* clip);
     void copyRows(Uint32* kept, const SDL_Rect& rect, bool toTarget);
     bool turnOwn(const Item& item, const SDL_Rect* clip);
@@ -182,6 +184,30 @@ class SdlRenderer : public Renderer {
         std::vector<Uint32> pixels;
     };
     Backdrop backdrop_;
+    // What the items under a changed one looked like in rectangles drawn again under it, kept
+    // while those items stay as they were: a picture that changes over pictures that do not
+    // (a button breathing over the screen's art) puts them back in one copy each frame.
+    struct Pixels {
+        std::unique_ptr<Uint32[]> data;
+        std::size_t size = 0;  // pixels
+    };
+    struct Under {
+        SDL_Rect rect{0, 0, 0, 0};
+        std::size_t below = 0;  // the first `below` items, drawn there
+        std::uint64_t lastFrame = 0;
+        Pixels pixels;
+    };
+    std::vector<Under> unders_;
+    Pixels spareUnder_;  // the memory of one let go, for the next (not cleared, not given back)
+    void dropUnders(std::size_t from);                    // lets go of unders_[from...]
+    static constexpr std::size_t kUnderBytes = 2u << 20;  // at most, every rectangle together
+    // Lets go of what the items under a rectangle no longer look like.
+    void checkUnders();
+    // Draws the items under the first changed one in `rect` (inside the picture) from what was
+    // kept of them; false when nothing kept holds it.
+    bool putBackUnder(const SDL_Rect& rect);
+    // Keeps what the items under the first changed one look like in `rect`, just drawn there.
+    void keepUnder(const SDL_Rect& rect);
     bool incremental_ = false;
     bool whole_ = true;
     int depth_ = 0;  // frames begun and not yet ended
