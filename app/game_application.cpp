@@ -53,8 +53,8 @@ GameApplication* gameStartHook() {
     return new GameApplication();
 }
 
-void keepOneHeap() {
+void setUpHeaps() {
 #if defined(__GLIBC__)
-    mallopt(M_ARENA_MAX, 1);
+    mallopt(M_MMAP_THRESHOLD, kOwnMappingBytes);
 #endif
 }

@@ -17,8 +17,14 @@ class GameApplication : public engine::Application {
 /// keeps the application for the life of the process.
 GameApplication* gameStartHook();
 
-/// Keeps the allocations of every thread in one heap (glibc's malloc; nothing elsewhere): the
-/// threads that decode pictures ahead would each get a heap of their own, and what one frees
-/// the others never reuse (a window's peak memory 5 to 9 MB higher). The game's main() calls it
-/// first, before any thread starts.
-void keepOneHeap();
+/// Blocks of at least this many bytes (a picture's pixels, a scaled copy) are mapped on their own.
+inline constexpr int kOwnMappingBytes = 128 << 10;
+
+/// Sets up glibc's malloc (nothing elsewhere) for the threads that decode pictures ahead beside
+/// the frame thread: each thread keeps its own heap, so a decode never holds the lock the frame
+/// waits for, and every block of kOwnMappingBytes or more is mapped on its own and given back
+/// when freed (glibc would otherwise raise that threshold once such a block is freed, and keep
+/// the pixels in a heap: one heap's lock held while another thread frees a picture into it, and
+/// what one heap keeps the others never reuse). The game's main() calls it first, before any
+/// thread starts.
+void setUpHeaps();

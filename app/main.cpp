@@ -246,7 +246,7 @@ std::string licencesText(const std::string& assets) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    keepOneHeap();
+    setUpHeaps();
     for (int i = 1; i < argc; ++i) {
         if (std::string_view(argv[i]) == "--help" || std::string_view(argv[i]) == "-h") {
             usage(stdout);

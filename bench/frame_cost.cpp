@@ -427,7 +427,7 @@ const Moment kMoments[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
-    keepOneHeap();  // as the game binary does
+    setUpHeaps();  // as the game binary does
     for (const Moment& m : kMoments) {
         benchmark::RegisterBenchmark((std::string("BM_BusiestFrame/") + m.name).c_str(),
                                      [&m](benchmark::State& st) { BM_BusiestFrame(st, m); })
