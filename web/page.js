@@ -131,6 +131,17 @@
     if (document.hidden) ctx.suspend(); else ctx.resume();
   });
 
+  // What the store's flushes wait to write (they are written just after the frame that asked)
+  // is written and saved at once when the tab is hidden or the page goes away: a page closed
+  // right after a flag changed still keeps it.
+  function storeNow() {
+    if (Module && Module._bt_web_store_now) Module._bt_web_store_now();
+  }
+  document.addEventListener('visibilitychange', function () {
+    if (document.hidden) storeNow();
+  });
+  window.addEventListener('pagehide', storeNow);
+
   // [SECTION] Rest: the game's loop steps less often while nobody touches the tab
   // (engine/backend/sdl/web_loop.cpp). Each input and each change of the tab's visibility is
   // noted, and wakes a resting loop at once: the game sees the input at the next display frame.
@@ -245,6 +256,8 @@
     page: {
       language: language,
       saveDeadline: window.btSaveDeadline,  // ms a save may take (a test gives its own)
+      // ms from a frame that flushed the store to the store's write (a test gives its own)
+      storeWriteAfterMs: window.btStoreWriteAfter,
       // ms without input before the loop rests, and from step to step while it rests, then the
       // same for the long rest of a tab left alone (a test or a measurement gives its own;
       // restAfter 0: never)

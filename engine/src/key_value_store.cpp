@@ -318,7 +318,27 @@ bool KeyValueStore::flush() {
     if (trace_) trace_->emit("flush");
     if (path_.empty()) return true;
     if (!saving_) return false;  // said once, when the store was read
+    if (ask_) {
+        if (!pending_) {
+            pending_ = true;
+            ask_();
+        }
+        return true;
+    }
+    return write();
+}
 
+void KeyValueStore::deferFlushes(std::function<void()> ask) {
+    ask_ = std::move(ask);
+}
+
+bool KeyValueStore::flushPending() {
+    if (!pending_) return true;
+    pending_ = false;
+    return write();
+}
+
+bool KeyValueStore::write() {
     StoreLock lock(file_ + ".lock", mode_);
     if (!lock.locked()) {
         reportFlush("store: cannot write " + inQuotes(file_) + " (" + lock.error() +

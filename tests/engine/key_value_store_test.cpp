@@ -469,6 +469,50 @@ TEST_F(StoreTest, AFlushWithNothingNewLeavesTheFileAlone) {
     EXPECT_EQ(reread.values().count("rectads"), 0u);
 }
 
+// A loop that writes between its frames: the flushes of a frame ask it once, the file is
+// written only when it asks for the write, with every flag set until then, and a failed write
+// is still an error.
+TEST_F(StoreTest, DeferredFlushesAskOnceAndWriteWhenTheLoopSays) {
+    RecordingOps ops;
+    KeyValueStore s(path(), log, nullptr, &ops);
+    int asked = 0;
+    s.deferFlushes([&] { ++asked; });
+    EXPECT_TRUE(s.flushPending());  // nothing waits
+    s.setBool("rectads", true);
+    EXPECT_TRUE(s.flush());
+    s.setBool("sound", true);
+    EXPECT_TRUE(s.flush());
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(s.flushWaiting());
+    EXPECT_TRUE(ops.calls.empty());
+    EXPECT_FALSE(fs::exists(path()));
+
+    EXPECT_TRUE(s.flushPending());
+    EXPECT_FALSE(s.flushWaiting());
+    KeyValueStore reread(path(), log);
+    EXPECT_TRUE(reread.getBool("rectads", false));
+    EXPECT_TRUE(reread.getBool("sound", false));
+    ops.calls.clear();
+    EXPECT_TRUE(s.flushPending());  // written already
+    EXPECT_TRUE(ops.calls.empty());
+
+    s.setBool("rectads", false);
+    EXPECT_TRUE(s.flush());
+    EXPECT_EQ(asked, 2);
+    ops.failWrites = ENOSPC;
+    EXPECT_FALSE(s.flushPending());
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("cannot write"), std::string::npos);
+    EXPECT_TRUE(KeyValueStore(path(), log).getBool("rectads", false));  // the old file kept
+
+    // Without the loop, flush() writes at once again.
+    ops.failWrites = 0;
+    s.deferFlushes(nullptr);
+    EXPECT_TRUE(s.flush());
+    EXPECT_FALSE(KeyValueStore(path(), log).getBool("rectads", true));
+    EXPECT_EQ(asked, 2);
+}
+
 TEST_F(StoreTest, AWriteFailingEveryFrameIsReportedOnceUntilItChangesOrWorks) {
     RecordingOps ops;
     KeyValueStore s(path(), log, nullptr, &ops);

@@ -630,6 +630,43 @@ test('failed_store_save_is_an_error_and_keeps_the_old_value', async () => {
   if (after !== before) throw new Error(`the stored copy changed: ${after}`);
 });
 
+// The store's flushes are written just after the frame that asked for them. Held back for an
+// hour here, a flag still reaches the browser's storage when the tab is hidden, and when the
+// page goes away, right after it changed.
+test('flag_changed_just_before_the_tab_hides_or_the_page_goes_is_kept', async () => {
+  const page = await browser.newPage();
+  await page.evaluateOnNewDocument(() => { window.btStoreWriteAfter = 3600000; });
+  const game = await openGame(browser, `${base}/?seed=7&trace=1&ads=off&script=scripts/flag_twice.script`, page);
+  const written = async (value) => {
+    const set = await until(game, (g) => g.trace.find((e, i) => e.ev === 'store' && e.key === 'AllowApplovin' &&
+      e.value === value && g.trace.slice(i).some((f) => f.ev === 'flush')), `the flag set to ${value} and flushed`);
+    await clockAt(game, set.t + 0.3);
+    await page.evaluate(() => Module.storeSaved());
+    const held = await storedText(game);
+    if (held && held.includes(`AllowApplovin=${value}`)) throw new Error('the write was not held back: ' + held);
+  };
+  await written(true);
+  const other = await browser.newPage();
+  await other.goto(`${base}/manifest.webmanifest`);
+  await other.bringToFront();
+  await page.waitForFunction(() => document.hidden, { timeout: WAIT, polling: 50 });
+  await page.evaluate(() => Module.storeSaved());
+  const hidden = await storedText(game);
+  if (!hidden || !hidden.includes('AllowApplovin=true')) throw new Error('not kept when hidden: ' + hidden);
+
+  await page.bringToFront();
+  await written(false);
+  // The page going away (its pagehide; whether the browser then finishes a save begun there is
+  // the browser's own affair).
+  await page.evaluate(() => window.dispatchEvent(new PageTransitionEvent('pagehide', { persisted: false })));
+  await page.evaluate(() => Module.storeSaved());
+  const gone = await storedText(game);
+  if (!gone || !gone.includes('AllowApplovin=false')) throw new Error('not kept when the page goes away: ' + gone);
+  await other.close();
+  await page.close();
+  if (game.errors.length) throw new Error('errors: ' + game.errors.join(' | '));
+});
+
 test('second_visit_works_offline', async () => {
   const game = await openGame(browser, `${base}/?trace=1&ads=off`);
   // The service worker has taken over, with the game and its pack cached.

@@ -12,7 +12,7 @@ target_link_options(bramble-tots PRIVATE
   # file, since a '$' does not survive the build tool's quoting.
   "SHELL:-s DEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/tools/web/library_funcs.json"
   "SHELL:-s EXPORTED_RUNTIME_METHODS=['ccall']"
-  "SHELL:-s EXPORTED_FUNCTIONS=['_main','_bt_web_store_failed','_bt_web_store_saved_again','_bt_web_flush_store','_bt_web_scene_dump','_bt_web_clock','_bt_web_redraw_whole','_bt_web_wake','_bt_web_resting','_bt_web_blends']"
+  "SHELL:-s EXPORTED_FUNCTIONS=['_main','_bt_web_store_failed','_bt_web_store_saved_again','_bt_web_flush_store','_bt_web_store_now','_bt_web_scene_dump','_bt_web_clock','_bt_web_redraw_whole','_bt_web_wake','_bt_web_resting','_bt_web_blends']"
   -lnodefs.js
   "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/store_merge.js"
   "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/pre.js")

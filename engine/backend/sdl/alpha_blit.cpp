@@ -121,40 +121,74 @@ v128_t alphaEverywhere(v128_t x) {
     return wasm_i8x16_shuffle(x, x, 6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
 }
 
-// Two pixels in 16-bit lanes (B, G, R, A each), blended as blendPixelPlainC. Its sums, one
-// channel at a time, are d + ⌊(s − d) · a / 256⌋ = (d · (256 − a) + s · a) >> 8 (the borrow
-// between red and blue in one word reaches neither), and the alpha a + (d · (255 − a) >> 8) =
-// (a · 256 + d · (255 − a)) >> 8; each sum stays under 65,536, so 16-bit lanes hold them.
-v128_t blendLanesPlainC(v128_t s16, v128_t d16) {
-    const v128_t alphaLanes = wasm_i16x8_make(0, 0, 0, -1, 0, 0, 0, -1);
-    const v128_t a = alphaEverywhere(s16);
-    const v128_t ws = wasm_v128_bitselect(wasm_i16x8_splat(256), a, alphaLanes);
-    const v128_t wd = wasm_i16x8_sub(wasm_i16x8_make(256, 256, 256, 255, 256, 256, 256, 255), a);
-    return wasm_u16x8_shr(wasm_i16x8_add(wasm_i16x8_mul(d16, wd), wasm_i16x8_mul(s16, ws)), 8);
-}
+// Four pixels blended as blendPixelPlainC. Its sums, one channel at a time, are
+// d + ⌊(s − d) · a / 256⌋ = (d · (256 − a) + s · a) >> 8 (the borrow between red and blue in one
+// word reaches neither), and the alpha a + (d · (255 − a) >> 8) = (d · (255 − a) + a · 256) >> 8;
+// each sum stays under 65,536, so 16-bit lanes hold them. What the source gives them is worked
+// out once and kept while the source repeats (a picture's runs of one colour, an enlarged row's
+// repeated pixels): the destination's weights (256 − a, or 255 − a in the alpha lane: one byte
+// each) and the source's share, `low` and `high` (s · a, or a · 256 in the alpha lane; the
+// first two pixels and the last two).
+struct SourceTerms {
+    enum class Kind { Transparent, Opaque, Blended, Mixed };  // Mixed: some of each
+    Kind kind = Kind::Transparent;
+    v128_t weights, low, high, transparent, opaque;
+
+    explicit SourceTerms(v128_t s) {
+        const v128_t a = wasm_u32x4_shr(s, 24);
+        transparent = wasm_i32x4_eq(a, wasm_i32x4_splat(0));
+        opaque = wasm_i32x4_eq(a, wasm_i32x4_splat(255));
+        if (wasm_i32x4_all_true(transparent)) return;
+        kind = Kind::Opaque;
+        if (wasm_i32x4_all_true(opaque)) return;
+        kind = wasm_v128_any_true(wasm_v128_or(transparent, opaque)) ? Kind::Mixed : Kind::Blended;
+        const v128_t a8 =
+            wasm_i8x16_shuffle(s, s, 3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
+        // 0 − a wraps to 256 − a; alpha 0 (weight 256) is the transparent pixels' own case.
+        weights = wasm_i8x16_sub(wasm_i32x4_splat(static_cast<int>(0xff000000u)), a8);
+        const v128_t alphaLanes = wasm_i16x8_make(0, 0, 0, -1, 0, 0, 0, -1);
+        low = wasm_v128_bitselect(wasm_i16x8_shl(wasm_u16x8_extend_low_u8x16(a8), 8),
+                                  wasm_u16x8_extmul_low_u8x16(s, a8), alphaLanes);
+        high = wasm_v128_bitselect(wasm_i16x8_shl(wasm_u16x8_extend_high_u8x16(a8), 8),
+                                   wasm_u16x8_extmul_high_u8x16(s, a8), alphaLanes);
+    }
+
+    // Four destination pixels under the four source pixels `s` these terms were made of.
+    v128_t blend(v128_t s, v128_t d) const {
+        const v128_t lo = wasm_i16x8_add(wasm_u16x8_extmul_low_u8x16(d, weights), low);
+        const v128_t hi = wasm_i16x8_add(wasm_u16x8_extmul_high_u8x16(d, weights), high);
+        // Each sum is under 65,536; its top byte is the channel.
+        v128_t r =
+            wasm_i8x16_shuffle(lo, hi, 1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
+        if (kind == Kind::Mixed) {
+            r = wasm_v128_bitselect(s, r, opaque);
+            r = wasm_v128_bitselect(d, r, transparent);
+        }
+        return r;
+    }
+};
 
 void blendRowWasm(const Uint32* src, Uint32* dst, int count) {
-    const v128_t zero = wasm_i32x4_splat(0), opaque = wasm_i32x4_splat(255);
     int i = 0;
-    for (; i + 4 <= count; i += 4) {
-        const v128_t s = wasm_v128_load(src + i);
-        const v128_t a = wasm_u32x4_shr(s, 24);
-        const v128_t none = wasm_i32x4_eq(a, zero);
-        if (wasm_i32x4_all_true(none)) continue;  // four transparent pixels
-        const v128_t full = wasm_i32x4_eq(a, opaque);
-        if (wasm_i32x4_all_true(full)) {  // four opaque ones
-            wasm_v128_store(dst + i, s);
-            continue;
+    if (count >= 4) {
+        v128_t last = wasm_v128_load(src);
+        SourceTerms terms(last);
+        for (; i + 4 <= count; i += 4) {
+            const v128_t s = wasm_v128_load(src + i);
+            if (!wasm_i32x4_all_true(wasm_i32x4_eq(s, last))) {
+                last = s;
+                terms = SourceTerms(s);
+            }
+            switch (terms.kind) {
+                case SourceTerms::Kind::Transparent:
+                    break;
+                case SourceTerms::Kind::Opaque:
+                    wasm_v128_store(dst + i, s);
+                    break;
+                default:
+                    wasm_v128_store(dst + i, terms.blend(s, wasm_v128_load(dst + i)));
+            }
         }
-        const v128_t d = wasm_v128_load(dst + i);
-        const v128_t lo =
-            blendLanesPlainC(wasm_u16x8_extend_low_u8x16(s), wasm_u16x8_extend_low_u8x16(d));
-        const v128_t hi =
-            blendLanesPlainC(wasm_u16x8_extend_high_u8x16(s), wasm_u16x8_extend_high_u8x16(d));
-        v128_t r = wasm_u8x16_narrow_i16x8(lo, hi);
-        r = wasm_v128_bitselect(s, r, full);
-        r = wasm_v128_bitselect(d, r, none);
-        wasm_v128_store(dst + i, r);
     }
     for (; i < count; ++i) dst[i] = blendPixelPlainC(src[i], dst[i]);
 }
@@ -221,11 +255,55 @@ int fillRowWasm(Uint32* dst, int count, Uint32 keep, Uint32 add, bool targetAlph
 // An enlarged row, four pixels at a time (as stretchRow, for a step of at most one source pixel):
 // the four come from four source pixels in a row from `pos`'s, picked byte by byte; returns how
 // many it did.
+// An enlargement by 3/2 (the step of two pixels in three): where SDL's picks of twelve pixels in
+// a row follow 0 0 1 2, 2 3 4 4, 5 6 6 7 from the source pixel of the first, they are three fixed
+// shuffles of eight source pixels. Whether they do depends only on the step's fraction at the
+// first: the fractions for which each of the twelve falls on its pixel.
+constexpr Uint32 kThreeHalves = (2u << 16) / 3;
+constexpr int kThreeHalvesPicks[12] = {0, 0, 1, 2, 2, 3, 4, 4, 5, 6, 6, 7};
+struct Fractions {
+    long long low = 0, high = 0x10000;  // [low, high)
+};
+constexpr Fractions threeHalvesFractions() {
+    Fractions f;
+    for (int i = 0; i < 12; ++i) {
+        const long long at = static_cast<long long>(i) * kThreeHalves;
+        f.low = std::max(f.low, kThreeHalvesPicks[i] * 0x10000LL - at);
+        f.high = std::min(f.high, (kThreeHalvesPicks[i] + 1) * 0x10000LL - at);
+    }
+    return f;
+}
+
+// Twelve pixels at a time of a row enlarged by 3/2, while the picks follow the pattern; returns
+// how many it did.
+int stretchThreeHalvesWasm(const Uint32* from, int size, Uint32 pos, int count, Uint32* out) {
+    constexpr Fractions kFits = threeHalvesFractions();
+    static_assert(kFits.low < kFits.high);
+    int i = 0;
+    for (; i + 12 <= count; i += 12, pos += 12 * kThreeHalves) {
+        const int base = static_cast<int>(pos >> 16);
+        const long long fraction = pos & 0xffffu;
+        if (fraction < kFits.low || fraction >= kFits.high || base + 8 > size) break;
+        const v128_t a = wasm_v128_load(from + base), b = wasm_v128_load(from + base + 4);
+        wasm_v128_store(out + i,
+                        wasm_i8x16_shuffle(a, a, 0, 1, 2, 3, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11));
+        wasm_v128_store(out + i + 4, wasm_i8x16_shuffle(a, b, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17,
+                                                        18, 19, 16, 17, 18, 19));
+        wasm_v128_store(out + i + 8, wasm_i8x16_shuffle(b, b, 4, 5, 6, 7, 8, 9, 10, 11, 8, 9, 10,
+                                                        11, 12, 13, 14, 15));
+    }
+    return i;
+}
+
 int stretchRowWasm(const Uint32* from, int size, Uint32 step, Uint32 pos, int count, Uint32* out) {
     const v128_t steps =
         wasm_i32x4_mul(wasm_i32x4_make(0, 1, 2, 3), wasm_i32x4_splat(static_cast<int>(step)));
     const v128_t bytes = wasm_i8x16_make(0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3);
     int i = 0;
+    if (step == kThreeHalves) {
+        i = stretchThreeHalvesWasm(from, size, pos, count, out);
+        pos += Uint32(i) * step;
+    }
     for (; i + 4 <= count; i += 4, pos += 4 * step) {
         const int base = static_cast<int>(pos >> 16);
         if (base + 4 > size) break;  // the rest one at a time, inside the row
@@ -579,8 +657,10 @@ bool askedOnce(Uint32 format) {
 // Whether this SDL blends these formats as blendRow does: a table of sources (every alpha,
 // many colours) over a table of destinations, once each way, compared pixel for pixel.
 bool sameAsSdl(Uint32 targetFormat) {
-    // Every alpha along a row; the tests compare every value of every channel.
-    constexpr int kSide = 256, kRows = 16;
+    // Every alpha along a row; the tests compare every value of every channel. The last rows
+    // repeat each source pixel eight times (a picture's runs of one colour) over destinations
+    // that do not repeat, every alpha again.
+    constexpr int kSide = 256, kRows = 24, kRunRows = 8;
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kSide, kRows, 32, SDL_PIXELFORMAT_ARGB8888);
     SDL_Surface* d = SDL_CreateRGBSurfaceWithFormat(0, kSide, kRows, 32, targetFormat);
     bool same = s && d;
@@ -590,7 +670,13 @@ bool sameAsSdl(Uint32 targetFormat) {
             auto* sr = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
             auto* dr = reinterpret_cast<Uint32*>(static_cast<Uint8*>(d->pixels) + y * d->pitch);
             for (int x = 0; x < kSide; ++x) {
-                sr[x] = (static_cast<Uint32>(x) << 24) | (next() & 0xffffff);
+                if (y < kRows - kRunRows)
+                    sr[x] = (static_cast<Uint32>(x) << 24) | (next() & 0xffffff);
+                else if (x % 8 == 0)
+                    sr[x] = (static_cast<Uint32>(x / 8 + 32 * (y - (kRows - kRunRows))) << 24) |
+                            (next() & 0xffffff);
+                else
+                    sr[x] = sr[x - 1];
                 dr[x] = next();
             }
         }

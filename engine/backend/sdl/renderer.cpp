@@ -625,7 +625,9 @@ void SdlRenderer::keepUnder(const SDL_Rect& rect) {
     dropUnders(fit);
     Pixels pixels = std::move(spareUnder_);
     spareUnder_ = Pixels{};
-    if (pixels.size < size) pixels = Pixels{std::make_unique_for_overwrite<Uint32[]>(size), size};
+    // Left unset, as the copy below fills it (the browser's C++ library has no
+    // make_unique_for_overwrite).
+    if (pixels.size < size) pixels = Pixels{std::unique_ptr<Uint32[]>(new Uint32[size]), size};
     SDL_RenderFlush(renderer_);  // the items under it, drawn
     copyRows(pixels.data.get(), rect, false);
     unders_.push_back(Under{rect, firstChanged_, frame_, std::move(pixels)});

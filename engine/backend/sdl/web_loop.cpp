@@ -3,7 +3,9 @@
 // loop to the browser and never returns; the desktop's driver (desktop_loop.cpp) paces the same
 // steps itself. The page keeps the store's folder (the store and the files beside it) in its
 // persistent storage: after any frame in which a file of that folder was written, the page is
-// asked to save it (web/pre.js).
+// asked to save it (web/pre.js). The store's own flushes are written in a task of their own just
+// after the frame that asked for them (the browser's file system and storage calls take a good
+// part of a frame), and at once when the tab is hidden or the page goes away.
 //
 // A tab nobody touches rests as a desktop window does (rest.h): after a quiet spell with no input,
 // the loop steps and draws only every third frame of a 60 Hz display (every sixth once the tab has
@@ -41,6 +43,7 @@ extern "C" {
 void bt_web_store_failed(const char* why);
 void bt_web_store_saved_again();
 void bt_web_flush_store();
+void bt_web_store_now();
 const char* bt_web_scene_dump();
 double bt_web_clock();
 void bt_web_redraw_whole();
@@ -144,6 +147,14 @@ struct Page {
 
 Page* g_page = nullptr;
 
+// Writes what the store's flushes left to write and has the page save the folder when a file of
+// it changed.
+void writeStore(void* = nullptr) {
+    if (!g_page) return;
+    (void)g_page->engine->store().flushPending();
+    if (g_page->store.changed()) bt_web_save_store();
+}
+
 // Steps every `pace` ms on a timer, or at every display frame for 0.
 void setPace(Page& page, double pace) {
     if (pace == page.pace || page.ended) return;
@@ -178,6 +189,7 @@ void frame(void*) {
                           ? 0
                           : page.rest.paceAfter((now - quietSince) / 1000) * 1000);
     }
+    if (!going) (void)page.engine->store().flushPending();
     if (page.store.changed()) bt_web_save_store();
     // A sound asked for ahead is decoded whole (a recording takes several ms here), so one starts
     // only where the frame's step left nearly all of the frame's time.
@@ -228,6 +240,12 @@ RunResult runWindow(Engine& engine, SdlBackend& backend, const script::Script* s
     // The first frame saves what start-up flushed.
     if (!engine.store().path().empty())
         g_page->store.folder = std::filesystem::path(engine.store().path()).parent_path().string();
+    // The page may hold the store's writes back for longer (storeWriteAfterMs; a test of what a
+    // hidden or closed page saves).
+    const double writeAfter = std::max(0.0, bt_web_page_number("storeWriteAfterMs"));
+    engine.store().deferFlushes([writeAfter] {
+        emscripten_async_call(writeStore, nullptr, static_cast<int>(std::lround(writeAfter)));
+    });
     // 0: the browser's display rate. The last argument leaves main's stack as it is, so the
     // engine and everything else main made stay alive for the loop.
     emscripten_set_main_loop_arg(frame, nullptr, 0, 1);
@@ -256,7 +274,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE void bt_web_store_saved_again() {
 extern "C" EMSCRIPTEN_KEEPALIVE void bt_web_flush_store() {
     if (!engine::sdl::g_page) return;
     (void)engine::sdl::g_page->engine->store().flush();
+    (void)engine::sdl::g_page->engine->store().flushPending();
     engine::sdl::bt_web_save_store();
+}
+
+// Called by the page when its tab is hidden or the page goes away: writes what the store's
+// flushes left to write, and has the page save the folder when a file of it changed.
+extern "C" EMSCRIPTEN_KEEPALIVE void bt_web_store_now() {
+    engine::sdl::writeStore();
 }
 
 // The running scene as the JSON of a scene dump, for the page's tests to find what is where; an

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -54,6 +55,17 @@ class KeyValueStore {
     /// when it was not written: a failure (reported), or a store that is not saved (reported
     /// when it was read). Memory is kept either way.
     bool flush();
+    /// For a loop that writes between its frames (the browser's, whose storage calls are slow):
+    /// from now on flush() only notes that the file is to be written, calls `ask` (once, until
+    /// it is written) and returns true, and flushPending() writes it. The loop calls
+    /// flushPending() soon after, and at once when the game may stop (a page hidden or closed).
+    /// Null: flush() writes at once again.
+    void deferFlushes(std::function<void()> ask);
+    /// Writes the file when a deferred flush() asked for it; flush()'s answer, or true when
+    /// nothing waited.
+    bool flushPending();
+    /// Whether a deferred flush() waits for flushPending().
+    bool flushWaiting() const { return pending_; }
     const std::string& path() const { return path_; }
     const std::map<std::string, bool>& values() const { return values_; }
     /// False when the store was found in a state it must not replace (see above).
@@ -73,6 +85,7 @@ class KeyValueStore {
     Disk readDisk(std::map<std::string, bool>& out, std::string& why, std::string* bytes = nullptr);
     void load();
     void reportFlush(const std::string& failure);
+    bool write();
 
     std::string path_;  // as given
     std::string file_;  // the file itself (a symbolic link followed)
@@ -82,9 +95,11 @@ class KeyValueStore {
     std::map<std::string, bool> values_;
     std::set<std::string> changed_;  // keys set or erased since the last write
     bool saving_ = true;
-    std::string kept_;         // the last file with unreadable lines that a copy was kept of
-    mode_t mode_ = 0644;       // permission bits of the file
-    std::string lastFailure_;  // the last flush failure reported; empty after a good write
+    std::string kept_;           // the last file with unreadable lines that a copy was kept of
+    mode_t mode_ = 0644;         // permission bits of the file
+    std::string lastFailure_;    // the last flush failure reported; empty after a good write
+    std::function<void()> ask_;  // see deferFlushes
+    bool pending_ = false;       // a deferred flush waits
 };
 
 }  // namespace engine
