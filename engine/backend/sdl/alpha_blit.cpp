@@ -199,6 +199,17 @@ void blendRowWasm(const Uint32* src, Uint32* dst, int count) {
         v128_t last = wasm_v128_load(src);
         SourceTerms terms(last);
         for (; i + 4 <= count; i += 4) {
+            // A run of the same four pixels: eight at a time, one test for both.
+            while (terms.kind == SourceTerms::Kind::Blended && i + 8 <= count) {
+                const v128_t s0 = wasm_v128_load(src + i), s1 = wasm_v128_load(src + i + 4);
+                if (!wasm_i32x4_all_true(
+                        wasm_v128_and(wasm_i32x4_eq(s0, last), wasm_i32x4_eq(s1, last))))
+                    break;
+                wasm_v128_store(dst + i, terms.blend(s0, wasm_v128_load(dst + i)));
+                wasm_v128_store(dst + i + 4, terms.blend(s1, wasm_v128_load(dst + i + 4)));
+                i += 8;
+            }
+            if (i + 4 > count) break;
             const v128_t s = wasm_v128_load(src + i);
             if (!wasm_i32x4_all_true(wasm_i32x4_eq(s, last))) {
                 last = s;
@@ -683,9 +694,9 @@ bool askedOnce(Uint32 format) {
 // many colours) over a table of destinations, once each way, compared pixel for pixel.
 bool sameAsSdl(Uint32 targetFormat) {
     // Every alpha along a row; the tests compare every value of every channel. The last rows
-    // repeat each source pixel eight times (a picture's runs of one colour) over destinations
+    // repeat each source pixel sixteen times (a picture's runs of one colour) over destinations
     // that do not repeat, every alpha again.
-    constexpr int kSide = 256, kRows = 24, kRunRows = 8;
+    constexpr int kSide = 256, kRows = 32, kRunRows = 16, kRun = 16;
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kSide, kRows, 32, SDL_PIXELFORMAT_ARGB8888);
     SDL_Surface* d = SDL_CreateRGBSurfaceWithFormat(0, kSide, kRows, 32, targetFormat);
     bool same = s && d;
@@ -697,8 +708,9 @@ bool sameAsSdl(Uint32 targetFormat) {
             for (int x = 0; x < kSide; ++x) {
                 if (y < kRows - kRunRows)
                     sr[x] = (static_cast<Uint32>(x) << 24) | (next() & 0xffffff);
-                else if (x % 8 == 0)
-                    sr[x] = (static_cast<Uint32>(x / 8 + 32 * (y - (kRows - kRunRows))) << 24) |
+                else if (x % kRun == 0)
+                    sr[x] = (static_cast<Uint32>(x / kRun + kSide / kRun * (y - (kRows - kRunRows)))
+                             << 24) |
                             (next() & 0xffffff);
                 else
                     sr[x] = sr[x - 1];
