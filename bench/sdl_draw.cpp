@@ -6,6 +6,7 @@
 //   both paths pay for rotation alike.
 // - A headless scripted run of the game on its main screen: virtual seconds per real second
 //   (goal: at least 50).
+// - The popup's two whole-screen shades blended over a screen (BM_PopupShades).
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -232,6 +233,36 @@ void BM_BoardOverBackground(benchmark::State& state) {
     for (SDL_Surface* s : {board, background, picture, under, target}) SDL_FreeSurface(s);
 }
 BENCHMARK(BM_BoardOverBackground)->Unit(benchmark::kMicrosecond);
+
+// The exit popup's two shades (its 768 x 1024 picture, most of it one translucent colour) over a
+// 768 x 1024 screen: at its size, then at 1.5 times past every edge, as the popup draws them,
+// over the screen's rows copied in first. Counter: nanoseconds a pixel of the screen, both shades.
+void BM_PopupShades(benchmark::State& state) {
+    SDL_Surface* loaded = IMG_Load(BT_ASSETS_DIR "/Loading_Potrait_bachkground.png");
+    SDL_Surface* background = IMG_Load(BT_ASSETS_DIR "/main_bg_ipad.png");
+    if (!loaded || !background) {
+        state.SkipWithError("the popup's pictures are missing");
+        return;
+    }
+    SDL_Surface* shade = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_Surface* under = SDL_CreateRGBSurfaceWithFormat(0, 768, 1024, 32, SDL_PIXELFORMAT_RGB888);
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 768, 1024, 32, SDL_PIXELFORMAT_RGB888);
+    SDL_SetSurfaceBlendMode(background, SDL_BLENDMODE_NONE);
+    SDL_BlitScaled(background, nullptr, under, nullptr);
+    SDL_SetSurfaceBlendMode(shade, SDL_BLENDMODE_BLEND);
+    const SDL_Rect screen{0, 0, 768, 1024}, enlarged{-192, -256, 1152, 1536};
+    for (auto _ : state) {
+        std::memcpy(target->pixels, under->pixels, static_cast<std::size_t>(under->pitch) * 1024);
+        if (!sdl::blendPixelAlpha(shade, target, screen, nullptr) ||
+            !sdl::blendScaled(shade, target, enlarged, nullptr))
+            state.SkipWithError("the engine's blend is not taken here");
+        benchmark::ClobberMemory();
+    }
+    state.counters["ns_per_pixel"] = benchmark::Counter(
+        768.0 * 1024, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    for (SDL_Surface* s : {loaded, background, shade, under, target}) SDL_FreeSurface(s);
+}
+BENCHMARK(BM_PopupShades)->Unit(benchmark::kMicrosecond);
 
 // The game on its main screen for 60 virtual seconds, headless, as `--headless --script` runs it.
 void BM_HeadlessRunOfTheMainScreen(benchmark::State& state) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace {
@@ -84,6 +85,42 @@ TEST_P(AlphaBlitTest, EachBlendPathOnItsOwnGivesSdlsPixels) {
                     << (x & 0xff);
         }
     }
+}
+
+// A source that repeats (a picture's runs of one colour, most of a popup's shade) is blended
+// from terms worked out once for the run: runs of each kind and length, eight pixels of one
+// group repeated, one group mixing transparent, opaque and blended pixels, each over
+// destinations that change from pixel to pixel.
+TEST_P(AlphaBlitTest, RunsOfOneSourceGiveSdlsPixels) {
+    constexpr int kWidth = 1024;
+    const std::vector<std::vector<Uint32>> kRuns = {
+        {0x5f3c141eu},                            // one blended colour (a shade's)
+        {0x00123456u, 0xff654321u, 0x80ffffffu},  // transparent, opaque, blended
+        {0x00000000u, 0xff102030u, 0x5f3c141eu, 0x01fefefeu, 0xfe010101u, 0x5f3c141eu, 0x00abcdefu,
+         0xff000000u},  // a group mixing every kind
+    };
+    const int kLengths[] = {1, 7, 8, 9, 16, 23, 64, 200};
+    std::vector<Uint32> start(kWidth);
+    for (int x = 0; x < kWidth; ++x) start[x] = static_cast<Uint32>(x) * 2654435761u;
+    int row = 0;
+    for (const auto& colours : kRuns)
+        for (int length : kLengths) {
+            SCOPED_TRACE("row " + std::to_string(row++) + ", runs of " + std::to_string(length));
+            Surface source(kWidth, 1, SDL_PIXELFORMAT_ARGB8888);
+            Surface sdl(kWidth, 1, GetParam());
+            Surface ours(kWidth, 1, GetParam());
+            // Runs of one colour, or (the mixed group) the group repeated run after run.
+            for (int x = 0; x < kWidth; ++x) {
+                const std::size_t n = colours.size();
+                source.at(x, 0) = n == 8 ? colours[static_cast<std::size_t>((x + length) % 8)]
+                                         : colours[static_cast<std::size_t>(x / length) % n];
+                sdl.at(x, 0) = ours.at(x, 0) = start[static_cast<std::size_t>(x)];
+            }
+            SDL_SetSurfaceBlendMode(source.s, SDL_BLENDMODE_BLEND);
+            ASSERT_EQ(SDL_BlitSurface(source.s, nullptr, sdl.s, nullptr), 0);
+            ASSERT_TRUE(engine::sdl::blendPixelAlpha(source.s, ours.s, {0, 0, kWidth, 1}, nullptr));
+            EXPECT_EQ(pixels(ours), pixels(sdl));
+        }
 }
 
 TEST_P(AlphaBlitTest, BlitsCutByEdgesAndClipLandWhereSdlsDo) {

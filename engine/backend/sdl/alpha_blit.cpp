@@ -45,7 +45,9 @@ Uint32 blendPixel(Uint32 s, Uint32 d) {
 
 // Eight pixels at a time where the processor has AVX2; returns how many it did. The sums are
 // blendPixel's: each product's top byte, (x · w) >> 8, is the high half of (x << 8) · w, which
-// takes one multiply a lane and no shift.
+// takes one multiply a lane and no shift. What the source gives them is worked out once and
+// kept while the source repeats (a picture's runs of one colour: most of a popup's shade, an
+// enlarged row's plain stretches): the source's weighed share and the destination's weights.
 __attribute__((target("avx2"))) int blendRowAvx2(const Uint32* src, Uint32* dst, int count) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i amask = _mm256_set1_epi32(static_cast<int>(0xff000000u));
@@ -61,30 +63,53 @@ __attribute__((target("avx2"))) int blendRowAvx2(const Uint32* src, Uint32* dst,
     const __m256i alphaLane =
         _mm256_set_epi16(255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0);
     const __m256i low = _mm256_set1_epi16(255);
+    enum class Kind { Transparent, Opaque, Blended, Mixed };  // Mixed: some of each
+    Kind kind = Kind::Transparent;
+    __m256i last = zero, none = zero, full = zero;
+    __m256i shareLo = zero, shareHi = zero, weightLo = zero, weightHi = zero;
+    bool known = false;
     int i = 0;
     for (; i + 8 <= count; i += 8) {
         const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
-        const __m256i a = _mm256_and_si256(s, amask);
-        const __m256i none = _mm256_cmpeq_epi32(a, zero);
-        if (_mm256_movemask_epi8(none) == -1) continue;  // eight transparent pixels
-        const __m256i full = _mm256_cmpeq_epi32(a, amask);
+        if (!known || _mm256_movemask_epi8(_mm256_cmpeq_epi32(s, last)) != -1) {
+            known = true;
+            last = s;
+            const __m256i a = _mm256_and_si256(s, amask);
+            none = _mm256_cmpeq_epi32(a, zero);
+            full = _mm256_cmpeq_epi32(a, amask);
+            const int transparent = _mm256_movemask_epi8(none), opaque = _mm256_movemask_epi8(full);
+            if (transparent == -1) {
+                kind = Kind::Transparent;
+            } else if (opaque == -1) {
+                kind = Kind::Opaque;
+            } else {
+                kind = (transparent | opaque) != 0 ? Kind::Mixed : Kind::Blended;
+                const __m256i wl = _mm256_shuffle_epi8(s, alphaLow);
+                const __m256i wh = _mm256_shuffle_epi8(s, alphaHigh);
+                shareLo = _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, s),
+                                             _mm256_or_si256(wl, alphaLane));
+                shareHi = _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, s),
+                                             _mm256_or_si256(wh, alphaLane));
+                weightLo = _mm256_xor_si256(wl, low);
+                weightHi = _mm256_xor_si256(wh, low);
+            }
+        }
+        if (kind == Kind::Transparent) continue;  // eight transparent pixels
         auto* out = reinterpret_cast<__m256i*>(dst + i);
-        if (_mm256_movemask_epi8(full) == -1) {  // eight opaque ones
+        if (kind == Kind::Opaque) {  // eight opaque ones
             _mm256_storeu_si256(out, s);
             continue;
         }
         const __m256i d = _mm256_loadu_si256(out);
-        const __m256i wl = _mm256_shuffle_epi8(s, alphaLow);
-        const __m256i wh = _mm256_shuffle_epi8(s, alphaHigh);
-        const __m256i lo = _mm256_add_epi16(
-            _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, s), _mm256_or_si256(wl, alphaLane)),
-            _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, d), _mm256_xor_si256(wl, low)));
-        const __m256i hi = _mm256_add_epi16(
-            _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, s), _mm256_or_si256(wh, alphaLane)),
-            _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, d), _mm256_xor_si256(wh, low)));
+        const __m256i lo =
+            _mm256_add_epi16(shareLo, _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, d), weightLo));
+        const __m256i hi =
+            _mm256_add_epi16(shareHi, _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, d), weightHi));
         __m256i r = _mm256_packus_epi16(lo, hi);
-        r = _mm256_blendv_epi8(r, s, full);
-        r = _mm256_blendv_epi8(r, d, none);
+        if (kind == Kind::Mixed) {
+            r = _mm256_blendv_epi8(r, s, full);
+            r = _mm256_blendv_epi8(r, d, none);
+        }
         _mm256_storeu_si256(out, r);
     }
     return i;
