@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -47,34 +48,64 @@ void PrintTo(const Shape& shape, std::ostream* os) {
     *os << shape.name << " " << shape.w << "x" << shape.h;
 }
 
+// The game started headless on the tour's seed, as the tour runs it, with a player of `script`
+// over it; the bridge's host is unset again however the test ends.
+struct RunningGame {
+    RunningGame(engine::script::Script script, engine::sdl::RunOptions options = {})
+        : backend(freshBackend()),
+          engine(backend, engineOptions(errors)),
+          host(engine, host::AdMode::Off) {
+        host_bridge::setHost(&host);
+        app.reset(gameStartHook());
+        launched = app->applicationDidFinishLaunching();
+        engine::sdl::RunHooks hooks;
+        hooks.update = [this](double dt) { host.update(dt); };
+        player.emplace(engine, backend.fontLibrary(), std::move(script), hooks, options);
+    }
+    ~RunningGame() {
+        app.reset();
+        host_bridge::setHost(nullptr);
+    }
+
+    static engine::sdl::BackendOptions freshBackend() {
+        resetSharedState();
+        engine::sdl::BackendOptions b;
+        b.headless = true;
+        return b;
+    }
+    static engine::EngineOptions engineOptions(std::vector<std::string>& errors) {
+        engine::EngineOptions o;
+        o.searchPaths = {BT_ASSETS_DIR};
+        o.random = engine::makeSeededRandom(7);  // the tour's seed
+        o.errorCapture = &errors;
+        return o;
+    }
+
+    engine::sdl::SdlBackend backend;
+    std::vector<std::string> errors;
+    engine::Engine engine;
+    host::DesktopHost host;
+    std::unique_ptr<GameApplication> app;
+    bool launched = false;
+    std::optional<engine::sdl::ScriptPlayer> player;
+};
+
 class DirtyRectangles : public ::testing::TestWithParam<Shape> {};
 
 TEST_P(DirtyRectangles, GiveThePixelsOfAFullRedrawThroughTheTour) {
     const Shape shape = GetParam();
-    resetSharedState();
-    engine::sdl::BackendOptions b;
-    b.headless = true;
-    engine::sdl::SdlBackend backend(b);
-    std::vector<std::string> errors;
-    engine::EngineOptions o;
-    o.searchPaths = {BT_ASSETS_DIR};
-    o.random = engine::makeSeededRandom(7);  // the tour's seed
-    o.errorCapture = &errors;
-    engine::Engine engine(backend, std::move(o));
-    host::DesktopHost host(engine, host::AdMode::Off);
-    host_bridge::setHost(&host);
-    std::unique_ptr<GameApplication> app(gameStartHook());
-    ASSERT_TRUE(app->applicationDidFinishLaunching());
-
     std::string error;
     auto script =
         engine::script::load(std::string(BT_SOURCE_DIR) + "/tools/tour/tour.script", error);
     ASSERT_TRUE(script) << error;
-    engine::sdl::RunHooks hooks;
-    hooks.update = [&](double dt) { host.update(dt); };
     engine::sdl::RunOptions options;
     options.shotsDir = ::testing::TempDir();
-    engine::sdl::ScriptPlayer player(engine, backend.fontLibrary(), *script, hooks, options);
+    RunningGame game(*script, options);
+    ASSERT_TRUE(game.launched);
+    auto& backend = game.backend;
+    auto& engine = game.engine;
+    auto& host = game.host;
+    auto& player = *game.player;
 
     engine::sdl::Offscreen partial(shape.w, shape.h, &backend.fontLibrary(), kDesignSize);
     engine::sdl::Offscreen whole(shape.w, shape.h, &backend.fontLibrary(), kDesignSize);
@@ -107,8 +138,6 @@ TEST_P(DirtyRectangles, GiveThePixelsOfAFullRedrawThroughTheTour) {
     }
     EXPECT_GT(compared, 300);
     EXPECT_GT(partialFrames, 100);  // most frames redrew only a part: the test did test that
-    app.reset();
-    host_bridge::setHost(nullptr);
 }
 
 // The main screen left alone in a window that rests steps every 50 ms, then every 100 ms: the
@@ -116,24 +145,15 @@ TEST_P(DirtyRectangles, GiveThePixelsOfAFullRedrawThroughTheTour) {
 // put back from the pixels kept of it. Every step is compared, at the window's own shape and at
 // another.
 TEST(DirtyRectanglesAtRest, GiveThePixelsOfAFullRedrawOnTheMainScreen) {
-    resetSharedState();
-    engine::sdl::BackendOptions b;
-    b.headless = true;
-    engine::sdl::SdlBackend backend(b);
-    engine::EngineOptions o;
-    o.searchPaths = {BT_ASSETS_DIR};
-    o.random = engine::makeSeededRandom(7);
-    engine::Engine engine(backend, std::move(o));
-    host::DesktopHost host(engine, host::AdMode::Off);
-    host_bridge::setHost(&host);
-    std::unique_ptr<GameApplication> app(gameStartHook());
-    ASSERT_TRUE(app->applicationDidFinishLaunching());
     std::string error;
     auto script = engine::script::parse("at 60 quit\n", error);
     ASSERT_TRUE(script) << error;
-    engine::sdl::RunHooks hooks;
-    hooks.update = [&](double dt) { host.update(dt); };
-    engine::sdl::ScriptPlayer player(engine, backend.fontLibrary(), *script, hooks, {});
+    RunningGame game(*script);
+    ASSERT_TRUE(game.launched);
+    auto& backend = game.backend;
+    auto& engine = game.engine;
+    auto& host = game.host;
+    auto& player = *game.player;
 
     const Shape shapes[] = {{"Window", 732, 976}, {"Letterboxed", 600, 700}};
     std::vector<std::unique_ptr<engine::sdl::Offscreen>> partial, whole;
@@ -168,8 +188,6 @@ TEST(DirtyRectanglesAtRest, GiveThePixelsOfAFullRedrawOnTheMainScreen) {
         }
     }
     EXPECT_GT(parts, 600);  // nearly every step redrew only parts of the screen
-    app.reset();
-    host_bridge::setHost(nullptr);
 }
 
 // A window of another shape than the design's, so the picture is scaled and letterboxed; and

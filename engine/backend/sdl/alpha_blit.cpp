@@ -288,9 +288,6 @@ int fillRowWasm(Uint32* dst, int count, Uint32 keep, Uint32 add, bool targetAlph
     return i;
 }
 
-// An enlarged row, four pixels at a time (as stretchRow, for a step of at most one source pixel):
-// the four come from four source pixels in a row from `pos`'s, picked byte by byte; returns how
-// many it did.
 // An enlargement by 3/2 (the step of two pixels in three): where SDL's picks of twelve pixels in
 // a row follow 0 0 1 2, 2 3 4 4, 5 6 6 7 from the source pixel of the first, they are three fixed
 // shuffles of eight source pixels. Whether they do depends only on the step's fraction at the
@@ -331,6 +328,9 @@ int stretchThreeHalvesWasm(const Uint32* from, int size, Uint32 pos, int count, 
     return i;
 }
 
+// An enlarged row, four pixels at a time (as stretchRow, for a step of at most one source pixel):
+// the four come from four source pixels in a row from `pos`'s, picked byte by byte, after the
+// twelve at a time of an enlargement by 3/2; returns how many it did.
 int stretchRowWasm(const Uint32* from, int size, Uint32 step, Uint32 pos, int count, Uint32* out) {
     const v128_t steps =
         wasm_i32x4_mul(wasm_i32x4_make(0, 1, 2, 3), wasm_i32x4_splat(static_cast<int>(step)));

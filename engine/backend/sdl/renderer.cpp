@@ -548,7 +548,8 @@ void SdlRenderer::redrawUnder(const SDL_Rect& rect) {
     SDL_RenderSetClipRect(renderer_, &rect);
     // Cleared only where the background does not paint every pixel: SDL's fill writes past the
     // processor's caches, so the copy over it would read its rows back from memory.
-    if (!coveredWhole(rect)) {
+    const bool covered = coveredWhole(rect);
+    if (!covered) {
         SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
         SDL_SetRenderDrawColor(renderer_, kClear.r, kClear.g, kClear.b, kClear.a);
         SDL_RenderFillRect(renderer_, &rect);
@@ -564,7 +565,7 @@ void SdlRenderer::redrawUnder(const SDL_Rect& rect) {
         }
     // One picture copied over all of it (the background alone) costs what putting it back
     // would; more is kept for the next frame.
-    if (drawn > 1 || (drawn == 1 && !coveredWhole(rect))) keepUnder(rect);
+    if (drawn > 1 || (drawn == 1 && !covered)) keepUnder(rect);
 }
 
 // [SECTION] Kept layers
@@ -592,14 +593,9 @@ bool SdlRenderer::putBackUnder(const SDL_Rect& rect) {
     if (it == unders_.end()) return false;
     it->lastFrame = frame_;
     SDL_RenderFlush(renderer_);  // what was queued before draws first
-    const auto bytes = static_cast<std::size_t>(rect.w) * 4;
-    for (int y = 0; y < rect.h; ++y)
-        std::memcpy(static_cast<Uint8*>(target_->pixels) + (rect.y + y) * target_->pitch +
-                        static_cast<std::ptrdiff_t>(rect.x) * 4,
-                    it->pixels.data.get() +
-                        static_cast<std::ptrdiff_t>(rect.y - it->rect.y + y) * it->rect.w +
-                        (rect.x - it->rect.x),
-                    bytes);
+    copyRows(it->pixels.data.get() + static_cast<std::ptrdiff_t>(rect.y - it->rect.y) * it->rect.w +
+                 (rect.x - it->rect.x),
+             rect, true, it->rect.w);
     // Items between the kept ones and the first changed one are drawn over them.
     SDL_RenderSetClipRect(renderer_, &rect);
     for (std::size_t i = it->below; i < firstChanged_; ++i)
@@ -633,12 +629,13 @@ void SdlRenderer::keepUnder(const SDL_Rect& rect) {
     unders_.push_back(Under{rect, firstChanged_, frame_, std::move(pixels)});
 }
 
-void SdlRenderer::copyRows(Uint32* kept, const SDL_Rect& rect, bool toTarget) {
+void SdlRenderer::copyRows(Uint32* kept, const SDL_Rect& rect, bool toTarget, int stride) {
     const auto bytes = static_cast<std::size_t>(rect.w) * 4;
+    if (stride == 0) stride = rect.w;
     for (int y = 0; y < rect.h; ++y) {
         auto* row = static_cast<Uint8*>(target_->pixels) + (rect.y + y) * target_->pitch +
                     static_cast<std::ptrdiff_t>(rect.x) * 4;
-        Uint32* mine = kept + static_cast<std::ptrdiff_t>(y) * rect.w;
+        Uint32* mine = kept + static_cast<std::ptrdiff_t>(y) * stride;
         if (toTarget)
             std::memcpy(row, mine, bytes);
         else

@@ -130,7 +130,9 @@ class SdlRenderer : public Renderer {
     // The first item drawn in `rect` is an opaque picture over all of it (nothing to clear).
     bool coveredWhole(const SDL_Rect& rect) const;
     void execute(const Item& item, const SDL_Rect* clip);
-    void copyRows(Uint32* kept, const SDL_Rect& rect, bool toTarget);
+    // `rect`'s rows between the target and `kept`, whose rows are `stride` pixels apart (0:
+    // rect.w), into the target or out of it.
+    void copyRows(Uint32* kept, const SDL_Rect& rect, bool toTarget, int stride = 0);
     bool turnOwn(const Item& item, const SDL_Rect* clip);
     SDL_Surface* blitSource(const Item& item, SDL_Rect& at);
     SDL_Surface* turnSource(const Item& item);
